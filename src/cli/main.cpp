@@ -1,0 +1,10 @@
+#include <unistd.h>
+
+#include <iostream>
+
+#include "cli/Cli.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return tessaly::RunCli(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+}

@@ -1,0 +1,49 @@
+// What the engine's stages need of the window that runs them.
+#pragma once
+
+#include <string>
+
+#include "platform/Bitmap.h"
+
+namespace tessaly {
+
+class IBusyIndicator {
+ public:
+  virtual ~IBusyIndicator() = default;
+  // The status bar's one text.
+  virtual void SetStatus(const std::string& text) = 0;
+  // One step of the progress bar (see TProgressPosition), then ProcessMessages.
+  virtual void StepProgress() = 0;
+  // Lets pending window messages be handled. Called once per row or record:
+  // an implementation decides how often that really does work.
+  virtual void ProcessMessages() = 0;
+  virtual void HideProgress() = 0;
+  // Opens a Result Image window on a copy of the bitmap.
+  virtual void ShowResultImage(const TBitmap& bitmap) = 0;
+};
+
+// The progress bar's position: at Max it starts over at 0, then advances by 1,
+// so it runs through 1 .. Max and is never reset between commands.
+struct TProgressPosition {
+  int Position = 0;
+  int Max = 100;
+  void Step() {
+    if (Position == Max) Position = 0;
+    ++Position;
+  }
+};
+
+// For headless runs: keeps the position and the texts, shows nothing.
+class TSilentBusyIndicator : public IBusyIndicator {
+ public:
+  void SetStatus(const std::string& text) override { Status = text; }
+  void StepProgress() override { Progress.Step(); }
+  void ProcessMessages() override {}
+  void HideProgress() override {}
+  void ShowResultImage(const TBitmap&) override {}
+
+  std::string Status;
+  TProgressPosition Progress;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,76 @@
+// The Encrypt and Decrypt sequences: hide a watermark in the low bits of the
+// darkest source pixels, and get it back, keeping every intermediate record
+// in the three record lists.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/BusyIndicator.h"
+#include "platform/Bitmap.h"
+#include "platform/RecordList.h"
+
+namespace tessaly {
+
+// The largest watermark side the one-byte header can carry.
+inline constexpr int kMaxWatermarkSide = 255;
+
+class TCryptEngine {
+ public:
+  TCryptEngine(TRecordList& unsort, TRecordList& sort, TRecordList& newPicture, IBusyIndicator& busy)
+      : LB_RGB_Unsort(unsort), LB_RGB_sort(sort), LB_RGB_New(newPicture), busy_(busy) {}
+
+  // The four bitmaps; whoever runs the engine sets the first three by loading.
+  std::unique_ptr<TBitmap> SourceBitmap;
+  std::unique_ptr<TBitmap> WatermarkBitmap;
+  std::unique_ptr<TBitmap> EmbeddedBitmap;
+  std::unique_ptr<TBitmap> ExtractedBitmap;
+
+  // Why Encrypt or Decrypt cannot run on the pictures loaded now, or nothing.
+  // Checked before anything changes.
+  std::optional<std::string> EncryptRefusal() const;
+  std::optional<std::string> DecryptRefusal() const;
+
+  // The sequences. A refusal is thrown as ERefused before anything changes; a
+  // platform error ends the sequence where it arises, the lists keeping what
+  // was written.
+  void Encrypt();
+  void Decrypt();
+
+  // The stages, in the order the sequences run them.
+  void ResetValueLists();
+  void CollectSourceValues();
+  void EmbedWatermark();
+  // Puts the first eight digits of payloadDigits into carrier `carrier`.
+  void EmbedBits(std::int64_t carrier, const std::string& payloadDigits);
+  void BuildEmbeddedImage();
+  void CollectDecryptValues();
+  void RetrieveWatermark();
+  void BuildWatermarkImage();
+
+  TRecordList& LB_RGB_Unsort;
+  TRecordList& LB_RGB_sort;
+  TRecordList& LB_RGB_New;
+
+ private:
+  // One value-first line per pixel of a 24-bit bitmap, raster order.
+  void CollectValueFirst(const TBitmap& bitmap, TRecordList& list);
+  int WatermarkByte(const std::uint8_t* row, int x) const;
+
+  IBusyIndicator& busy_;
+};
+
+// A command that cannot run on the pictures given; its text is for the user.
+class ERefused : public std::exception {
+ public:
+  explicit ERefused(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,114 @@
+// TBitmap: a device-independent picture in one of the BMP pixel formats, with
+// its own BMP reader and writer (BmpCodec.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+
+// A colour as 0x00BBGGRR; bits 24 to 31 carry nothing.
+using TColor = std::uint32_t;
+
+enum class TPixelFormat { pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
+
+int BitsPerPixel(TPixelFormat format);
+const char* PixelFormatName(TPixelFormat format);
+
+// Where the red, green and blue bits of a 16- or 32-bit pixel lie.
+struct TChannelMasks {
+  std::uint32_t Red = 0, Green = 0, Blue = 0;
+  friend bool operator==(const TChannelMasks&, const TChannelMasks&) = default;
+};
+TChannelMasks DefaultMasks(TPixelFormat format);
+
+class TBitmap;
+
+// Read-only colour access, as a canvas reports it.
+class TCanvas {
+ public:
+  explicit TCanvas(const TBitmap& bitmap) : bitmap_(bitmap) {}
+  // The colour of pixel (x, y) for every format, the palette looked up (an
+  // index past the palette is black). Outside the picture: 0xFFFFFFFF.
+  TColor Pixels(int x, int y) const;
+
+ private:
+  const TBitmap& bitmap_;
+};
+
+// Limits on what a file may make us allocate. An uncompressed file must hold
+// its pixel data, so memory follows the file's size up to kMaxPixels; an RLE
+// file can claim a huge picture in a few bytes, so it gets its own, smaller cap
+// (still above a 100-megapixel photo).
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 30;     // 1,073,741,824
+inline constexpr std::uint64_t kMaxRlePixels = std::uint64_t{1} << 27;  // 134,217,728
+
+class TBitmap {
+ public:
+  TBitmap();
+  TBitmap(const TBitmap& other);
+  TBitmap& operator=(const TBitmap& other);
+  TBitmap(TBitmap&&) noexcept;
+  TBitmap& operator=(TBitmap&&) noexcept;
+  ~TBitmap();
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  TPixelFormat PixelFormat() const { return format_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+
+  // Resizing keeps the pixels of the common top-left area; new pixels are 0.
+  void SetWidth(int width);
+  void SetHeight(int height);
+  // Converts in place; every pixel keeps its colour (towards a palette format
+  // the nearest grey of a grey palette is taken).
+  void SetPixelFormat(TPixelFormat format);
+
+  // Row y (0 at the top) in the bitmap's own format, padded to 4 bytes.
+  std::uint8_t* ScanLine(int y);
+  const std::uint8_t* ScanLine(int y) const;
+  std::size_t RowBytes() const { return stride_; }
+
+  TCanvas Canvas() const { return TCanvas(*this); }
+
+  // Palette of a 1-, 4- or 8-bit picture, as colours 0x00BBGGRR.
+  const std::vector<TColor>& Palette() const { return palette_; }
+  void SetPalette(std::vector<TColor> palette) { palette_ = std::move(palette); }
+  // Channel layout of a 15-, 16- or 32-bit picture.
+  const TChannelMasks& Masks() const { return masks_; }
+
+  // Errors: "Cannot open file %s", "Bitmap image is not valid",
+  // "Stream read error". A file of length 0 gives an empty bitmap.
+  void LoadFromFile(const std::string& fileName);
+  void LoadFromMemory(const std::uint8_t* data, std::size_t size);
+  // Writes through a temporary file beside the target, renamed over it only
+  // once complete; on any failure the target is untouched and the error is
+  // "Cannot create file %s".
+  void SaveToFile(const std::string& fileName) const;
+  std::vector<std::uint8_t> SaveToMemory() const;
+
+ private:
+  friend class BmpDecoder;
+  friend class TCanvas;
+  void Reset(int width, int height, TPixelFormat format);  // zero-filled
+  std::uint8_t* RowPtr(int y) const;
+
+  int width_ = 0;
+  int height_ = 0;
+  TPixelFormat format_ = TPixelFormat::pf24bit;
+  std::size_t stride_ = 0;
+  std::vector<TColor> palette_;
+  TChannelMasks masks_{};
+  // Rows bottom-up, as a BMP file stores them, so that loading and saving an
+  // uncompressed picture is a single block copy.
+  struct FreeDeleter {
+    void operator()(std::uint8_t* p) const noexcept;
+  };
+  std::unique_ptr<std::uint8_t, FreeDeleter> bits_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,455 @@
+// The BMP reader and writer of TBitmap.
+//
+// Every size in a header is a claim to check, never a fact: each read is
+// bounds-checked against the input, every product is computed in 64 bits
+// against a limit first, and memory for uncompressed pixels is reserved only
+// once the file is known to hold them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/Bitmap.h"
+#include "platform/Channel.h"
+#include "platform/Error.h"
+
+namespace tessaly {
+
+namespace {
+
+// Random access to the bytes of a file or of memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t Size() const = 0;
+  // Reads exactly n bytes at offset; the caller has checked the range.
+  virtual void Read(std::uint64_t offset, void* dst, std::size_t n) const = 0;
+
+  // Throws "Stream read error" unless [offset, offset + n) lies in the input.
+  void Require(std::uint64_t offset, std::uint64_t n) const {
+    if (offset > Size() || n > Size() - offset) throw EPlatformError(msg::kStreamRead);
+  }
+  void ReadChecked(std::uint64_t offset, void* dst, std::size_t n) const {
+    Require(offset, n);
+    if (n) Read(offset, dst, n);
+  }
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  void Read(std::uint64_t offset, void* dst, std::size_t n) const override { std::memcpy(dst, data_ + offset, n); }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+class FileSource final : public ByteSource {
+ public:
+  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  void Read(std::uint64_t offset, void* dst, std::size_t n) const override {
+    auto* out = static_cast<char*>(dst);
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, out, std::min<std::size_t>(n, 1u << 30), static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      // A file that shrinks under us, or a read error, ends the stream early.
+      if (got <= 0) throw EPlatformError(msg::kStreamRead);
+      out += got;
+      offset += static_cast<std::uint64_t>(got);
+      n -= static_cast<std::size_t>(got);
+    }
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+[[noreturn]] void Invalid() { throw EPlatformError(msg::kBitmapInvalid); }
+
+enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpegOrRle24 = 4, kPng = 5, kAlphaBitfields = 6 };
+
+struct Header {
+  std::uint32_t offBits = 0;
+  std::uint32_t size = 0;  // of the info header
+  std::int64_t width = 0, height = 0;
+  std::uint16_t planes = 0, bpp = 0;
+  std::uint32_t compression = kRgb;
+  std::uint32_t colorsUsed = 0;
+  TChannelMasks masks{};
+  bool core = false;
+  bool topDown = false;
+};
+
+bool IsWindowsHeaderSize(std::uint32_t s) { return s == 40 || s == 52 || s == 56 || s == 108 || s == 124; }
+
+}  // namespace
+
+class BmpDecoder {
+ public:
+  static void Decode(const ByteSource& src, TBitmap& out);
+
+ private:
+  static Header ReadHeader(const ByteSource& src);
+  static void DecodeRle(const ByteSource& src, const Header& h, TBitmap& bmp);
+};
+
+Header BmpDecoder::ReadHeader(const ByteSource& src) {
+  const std::uint64_t size = src.Size();
+  std::uint8_t fh[18] = {};
+  src.Read(0, fh, static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof fh)));
+  if (fh[0] != 'B' || (size >= 2 && fh[1] != 'M')) Invalid();
+  if (size < sizeof fh) throw EPlatformError(msg::kStreamRead);
+
+  Header h;
+  h.offBits = U32(fh + 10);
+  h.size = U32(fh + 14);
+  // 12: OS/2 1.x core header; 16 to 64: OS/2 2.x; 40, 52, 56, 108, 124: Windows.
+  if (h.size != 12 && !(h.size >= 16 && h.size <= 64) && !IsWindowsHeaderSize(h.size)) Invalid();
+  std::uint8_t ih[124] = {};
+  src.ReadChecked(14, ih, h.size);
+
+  if (h.size == 12) {
+    h.core = true;
+    h.width = U16(ih + 4);
+    h.height = U16(ih + 6);
+    h.planes = U16(ih + 8);
+    h.bpp = U16(ih + 10);
+  } else {
+    h.width = static_cast<std::int32_t>(U32(ih + 4));
+    h.height = static_cast<std::int32_t>(U32(ih + 8));
+    h.planes = U16(ih + 12);
+    h.bpp = U16(ih + 14);
+    // Fields an OS/2 2.x header leaves out read as 0, which the zeroed buffer gives.
+    h.compression = U32(ih + 16);
+    h.colorsUsed = U32(ih + 32);
+    if (h.size >= 52) h.masks = {U32(ih + 40), U32(ih + 44), U32(ih + 48)};
+  }
+
+  if (h.planes != 1) Invalid();
+  if (h.width < 0 || h.height == INT32_MIN) Invalid();
+  if (h.height < 0) {
+    h.topDown = true;
+    h.height = -h.height;
+  }
+  switch (h.bpp) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: Invalid();  // 0 (embedded JPEG/PNG), 2, 64 and nonsense
+  }
+  const bool os2 = !h.core && !IsWindowsHeaderSize(h.size);
+  switch (h.compression) {
+    case kRgb: break;
+    case kRle8: if (h.bpp != 8 || h.topDown) Invalid(); break;
+    case kRle4: if (h.bpp != 4 || h.topDown) Invalid(); break;
+    case kBitfields:
+    case kAlphaBitfields:
+      // For an OS/2 2.x header, 3 means Huffman 1D: not supported.
+      if (os2 || (h.bpp != 16 && h.bpp != 32)) Invalid();
+      if (h.size == 40) {
+        std::uint8_t m[12];
+        src.ReadChecked(14 + 40, m, sizeof m);
+        h.masks = {U32(m), U32(m + 4), U32(m + 8)};
+      }
+      break;
+    default: Invalid();  // JPEG, PNG, OS/2 RLE24, unknown
+  }
+  const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
+  if (pixels > kMaxPixels) Invalid();
+  if ((h.compression == kRle8 || h.compression == kRle4) && pixels > kMaxRlePixels) Invalid();
+  return h;
+}
+
+void BmpDecoder::Decode(const ByteSource& src, TBitmap& out) {
+  if (src.Size() == 0) {
+    out = TBitmap();
+    return;
+  }
+  const Header h = ReadHeader(src);
+
+  TPixelFormat format = TPixelFormat::pf24bit;
+  TChannelMasks masks{};
+  switch (h.bpp) {
+    case 1: format = TPixelFormat::pf1bit; break;
+    case 4: format = TPixelFormat::pf4bit; break;
+    case 8: format = TPixelFormat::pf8bit; break;
+    case 24: format = TPixelFormat::pf24bit; break;
+    case 16:
+    case 32: {
+      const bool fields = h.compression == kBitfields || h.compression == kAlphaBitfields;
+      const TPixelFormat plain = h.bpp == 16 ? TPixelFormat::pf15bit : TPixelFormat::pf32bit;
+      masks = fields ? h.masks : DefaultMasks(plain);
+      const std::uint32_t limit = h.bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+      for (std::uint32_t m : {masks.Red, masks.Green, masks.Blue})
+        if (!IsContiguousMask(m) || (m & ~limit)) Invalid();
+      if ((masks.Red & masks.Green) || (masks.Red & masks.Blue) || (masks.Green & masks.Blue)) Invalid();
+      format = h.bpp == 32 ? TPixelFormat::pf32bit
+               : masks == DefaultMasks(TPixelFormat::pf15bit) ? TPixelFormat::pf15bit
+                                                               : TPixelFormat::pf16bit;
+      break;
+    }
+  }
+
+  // Palette: 3-byte entries after a core header, 4-byte ones otherwise.
+  std::vector<TColor> palette;
+  if (h.bpp <= 8) {
+    const std::uint64_t start = 14ull + h.size;
+    const std::uint64_t entrySize = h.core ? 3 : 4;
+    std::uint64_t count = std::uint64_t{1} << h.bpp;
+    if (h.core) {
+      // A core header has no count; a short palette shows in the data offset.
+      if (h.offBits >= start) count = std::min(count, (h.offBits - start) / entrySize);
+    } else if (h.colorsUsed != 0) {
+      count = std::min<std::uint64_t>(count, h.colorsUsed);
+    }
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(count * entrySize));
+    src.ReadChecked(start, raw.data(), raw.size());
+    palette.resize(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      const std::uint8_t* e = raw.data() + i * entrySize;
+      palette[i] = e[2] | (e[1] << 8) | (e[0] << 16);
+    }
+  }
+
+  TBitmap bmp;
+  bmp.Reset(static_cast<int>(h.width), static_cast<int>(h.height), format);
+  bmp.palette_ = std::move(palette);
+  if (h.bpp == 16 || h.bpp == 32) bmp.masks_ = masks;
+
+  if (!bmp.Empty()) {
+    if (h.offBits < 14ull + h.size) Invalid();
+    if (h.compression == kRle8 || h.compression == kRle4) {
+      DecodeRle(src, h, bmp);
+    } else {
+      // Only now, with the pixels known to be in the file, is memory touched.
+      src.Require(h.offBits, bmp.size_);
+      src.Read(h.offBits, bmp.bits_.get(), bmp.size_);
+      if (h.topDown) {
+        std::vector<std::uint8_t> tmp(bmp.stride_);
+        for (int y = 0; y < bmp.height_ / 2; ++y) {
+          std::uint8_t* a = bmp.bits_.get() + static_cast<std::size_t>(y) * bmp.stride_;
+          std::uint8_t* b = bmp.bits_.get() + static_cast<std::size_t>(bmp.height_ - 1 - y) * bmp.stride_;
+          std::memcpy(tmp.data(), a, bmp.stride_);
+          std::memcpy(a, b, bmp.stride_);
+          std::memcpy(b, tmp.data(), bmp.stride_);
+        }
+      }
+    }
+  }
+  out = std::move(bmp);
+}
+
+// RLE8 and RLE4. Runs and absolute runs past the right edge are clipped, deltas
+// and lines past the top end the picture; data that ends early leaves the rest
+// of the picture at index 0. Every step consumes input, so decoding ends.
+void BmpDecoder::DecodeRle(const ByteSource& src, const Header& h, TBitmap& bmp) {
+  const std::uint64_t avail = src.Size() > h.offBits ? src.Size() - h.offBits : 0;
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(avail));
+  if (avail) src.Read(h.offBits, data.data(), data.size());
+  const bool four = h.compression == kRle4;
+  const std::int64_t width = h.width, height = h.height;
+  std::int64_t x = 0, y = 0;  // y counts from the bottom row, as stored
+  auto put = [&](std::uint32_t index) {
+    if (x < width && y < height) {
+      std::uint8_t* row = bmp.bits_.get() + static_cast<std::size_t>(y) * bmp.stride_;
+      if (four) {
+        std::uint8_t& b = row[x >> 1];
+        b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | (index & 0x0F))
+                    : static_cast<std::uint8_t>((b & 0x0F) | (index << 4));
+      } else {
+        row[x] = static_cast<std::uint8_t>(index);
+      }
+    }
+    ++x;
+  };
+  std::size_t pos = 0;
+  const std::size_t n = data.size();
+  while (pos + 2 <= n && y < height) {
+    const std::uint8_t count = data[pos], value = data[pos + 1];
+    pos += 2;
+    if (count > 0) {
+      const std::int64_t run = std::min<std::int64_t>(count, std::max<std::int64_t>(0, width - x));
+      for (std::int64_t i = 0; i < run; ++i) put(four ? ((i & 1) ? (value & 0x0F) : (value >> 4)) : value);
+      x += count - run;
+      continue;
+    }
+    switch (value) {
+      case 0:  // end of line
+        x = 0;
+        ++y;
+        break;
+      case 1:  // end of bitmap
+        return;
+      case 2:  // delta
+        if (pos + 2 > n) return;
+        x += data[pos];
+        y += data[pos + 1];
+        pos += 2;
+        break;
+      default: {  // absolute run of `value` pixels, padded to a 16-bit boundary
+        const std::size_t bytes = four ? (value + 1u) / 2 : value;
+        const std::size_t padded = (bytes + 1) & ~std::size_t{1};
+        const std::size_t have = std::min(bytes, n - pos);
+        for (std::uint32_t i = 0; i < value; ++i) {
+          const std::size_t at = four ? i / 2 : i;
+          if (at >= have) break;
+          const std::uint8_t b = data[pos + at];
+          if (x >= width) {
+            x += value - i;
+            break;
+          }
+          put(four ? ((i & 1) ? (b & 0x0F) : (b >> 4)) : b);
+        }
+        if (padded > n - pos) return;
+        pos += padded;
+      }
+    }
+  }
+}
+
+void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
+  try {
+    BmpDecoder::Decode(MemorySource(data, size), *this);
+  } catch (const std::bad_alloc&) {
+    throw EPlatformError("Out of memory");
+  }
+}
+
+void TBitmap::LoadFromFile(const std::string& fileName) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EPlatformError(msg::CannotOpenFile(fileName));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EPlatformError(msg::CannotOpenFile(fileName));
+  try {
+    BmpDecoder::Decode(FileSource(fd, static_cast<std::uint64_t>(st.st_size)), *this);
+  } catch (const std::bad_alloc&) {
+    throw EPlatformError("Out of memory");
+  }
+}
+
+namespace {
+
+// Everything in front of the pixel data: file header, info header, masks, palette.
+std::vector<std::uint8_t> EncodeHeader(const TBitmap& b, std::uint64_t imageSize) {
+  const TPixelFormat f = b.PixelFormat();
+  const bool masked = f == TPixelFormat::pf16bit || (f == TPixelFormat::pf32bit && !(b.Masks() == DefaultMasks(f)));
+  // A palette of 0 entries would read back as "all 2^bpp entries": write one
+  // black entry instead, which shows the same (an index past it is black too).
+  const std::size_t paletteCount =
+      BitsPerPixel(f) <= 8 ? std::clamp<std::size_t>(b.Palette().size(), 1, std::size_t{1} << BitsPerPixel(f)) : 0;
+  const std::uint32_t offBits = static_cast<std::uint32_t>(14 + 40 + (masked ? 12 : 0) + 4 * paletteCount);
+  const std::uint64_t fileSize = offBits + imageSize;
+  std::vector<std::uint8_t> out;
+  out.reserve(offBits);
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, fileSize <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(fileSize) : 0);
+  Put32(out, 0);
+  Put32(out, offBits);
+  Put32(out, 40);
+  Put32(out, static_cast<std::uint32_t>(b.Width()));
+  Put32(out, static_cast<std::uint32_t>(b.Height()));
+  Put16(out, 1);
+  Put16(out, static_cast<std::uint32_t>(BitsPerPixel(f)));
+  Put32(out, masked ? kBitfields : kRgb);
+  Put32(out, imageSize <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(imageSize) : 0);
+  Put32(out, 0);
+  Put32(out, 0);
+  Put32(out, static_cast<std::uint32_t>(paletteCount));
+  Put32(out, 0);
+  if (masked) {
+    Put32(out, b.Masks().Red);
+    Put32(out, b.Masks().Green);
+    Put32(out, b.Masks().Blue);
+  }
+  for (std::size_t i = 0; i < paletteCount; ++i) {
+    const TColor c = i < b.Palette().size() ? b.Palette()[i] : 0;
+    out.push_back(static_cast<std::uint8_t>(c >> 16));
+    out.push_back(static_cast<std::uint8_t>(c >> 8));
+    out.push_back(static_cast<std::uint8_t>(c));
+    out.push_back(0);
+  }
+  return out;
+}
+
+std::uint64_t ImageBytes(const TBitmap& b) { return b.Empty() ? 0 : std::uint64_t{b.RowBytes()} * b.Height(); }
+
+const std::uint8_t* BottomRow(const TBitmap& b) { return b.ScanLine(b.Height() - 1); }
+
+bool WriteAll(int fd, const std::uint8_t* p, std::uint64_t n) {
+  while (n > 0) {
+    const ssize_t done = ::write(fd, p, static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 30)));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    n -= static_cast<std::uint64_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> TBitmap::SaveToMemory() const {
+  const std::uint64_t imageSize = ImageBytes(*this);
+  std::vector<std::uint8_t> out = EncodeHeader(*this, imageSize);
+  if (imageSize) out.insert(out.end(), BottomRow(*this), BottomRow(*this) + imageSize);
+  return out;
+}
+
+void TBitmap::SaveToFile(const std::string& fileName) const {
+  const auto fail = [&] { return EPlatformError(msg::CannotCreateFile(fileName)); };
+  if (fileName.empty()) throw fail();
+  const std::size_t slash = fileName.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (base.empty()) throw fail();
+  std::string tmp = dir + (slash == std::string::npos ? "/" : "") + "." + base + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw fail();
+
+  // A replaced file keeps its permissions; a new one gets the usual 0666 & ~umask.
+  mode_t mode;
+  struct stat st{};
+  if (::stat(fileName.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const std::uint64_t imageSize = ImageBytes(*this);
+  const std::vector<std::uint8_t> header = EncodeHeader(*this, imageSize);
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, header.data(), header.size()) &&
+            (imageSize == 0 || WriteAll(fd, BottomRow(*this), imageSize)) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmp.c_str(), fileName.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    throw fail();
+  }
+}
+
+}  // namespace tessaly

@@ -1,0 +1,37 @@
+// The platform's one error type and the texts it carries.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace tessaly {
+
+// An error raised by the platform services (bitmaps, record lists). It ends the
+// running command; the shell shows Message() through DisplayText().
+class EPlatformError : public std::exception {
+ public:
+  explicit EPlatformError(std::string message) : message_(std::move(message)) {}
+  const std::string& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// The message texts, exactly as the user sees them (before DisplayText).
+namespace msg {
+std::string CannotOpenFile(const std::string& fileName);    // "Cannot open file %s"
+std::string CannotCreateFile(const std::string& fileName);  // "Cannot create file %s"
+std::string ListIndexOutOfBounds(std::int64_t index);       // "List index out of bounds (%d)"
+std::string InvalidInteger(const std::string& text);        // "'%s' is not a valid integer value"
+extern const char* const kBitmapInvalid;                    // "Bitmap image is not valid"
+extern const char* const kStreamRead;                       // "Stream read error"
+extern const char* const kUnableToInsert;                   // "Unable to insert a line"
+}  // namespace msg
+
+// The error display's rule: the message with "." appended when its last
+// character comes after "." in character order.
+std::string DisplayText(const std::string& message);
+
+}  // namespace tessaly

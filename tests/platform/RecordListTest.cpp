@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/Error.h"
+#include "platform/RadixSort.h"
+#include "platform/RecordList.h"
+
+using namespace tessaly;
+
+namespace {
+
+std::vector<std::string> Lines(const TRecordList& list) {
+  std::vector<std::string> out;
+  for (std::int64_t i = 0; i < list.Items.Count(); ++i) out.push_back(list.Items[i]);
+  return out;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EPlatformError& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(RecordList, SortsValueFirstLinesByValueThenRedGreenBlueThenIndex) {
+  TRecordList list;
+  const std::vector<std::string> added = {
+      "200 200 200 200 0000000001", "020 030 020 010 0000000002", "050 100 050 000 0000000003",
+      "005 005 005 005 0000000004", "020 010 020 030 0000000005", "020 010 020 030 0000000006"};
+  for (const auto& line : added) list.Items.Add(line);
+  EXPECT_EQ(Lines(list), added);
+  list.SetSorted(true);
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{
+                             "005 005 005 005 0000000004", "020 010 020 030 0000000005", "020 010 020 030 0000000006",
+                             "020 030 020 010 0000000002", "050 100 050 000 0000000003", "200 200 200 200 0000000001"}));
+}
+
+TEST(RecordList, SortsIndexFirstLinesByRasterIndexAlone) {
+  TRecordList list;
+  list.Items.Add("0000000010 000 000 000 000");
+  list.Items.Add("0000000009 255 255 255 255");
+  list.SetSorted(true);
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"0000000009 255 255 255 255", "0000000010 000 000 000 000"}));
+}
+
+// Lines of any shape follow the character order: a space before a digit, a
+// shorter line before a longer one with the same start.
+TEST(RecordList, OrdersAnyLinesByTheirCharacters) {
+  TRecordList list;
+  const std::vector<std::string> added = {"12", "1 2", "005 005 005 005 0000000004", "1", "", "abc", "ab", "255",
+                                          "0000000001 000 000 000 000", "\xc3\xa9", "Z"};
+  for (const auto& line : added) list.Items.Add(line);
+  EXPECT_EQ(Lines(list), added) << "lines read back exactly, in the order added";
+  list.SetSorted(true);
+  std::vector<std::string> expected = added;
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+  });
+  EXPECT_EQ(Lines(list), expected);
+  EXPECT_EQ(list.Items[0], "");
+  EXPECT_EQ(list.Items[1], "0000000001 000 000 000 000");
+}
+
+// Lines that look like a record but do not fit its packed form stay text.
+TEST(RecordList, KeepsNearRecordLinesExactly) {
+  const std::vector<std::string> lines = {"999 999 999 999 9999999999", "9999999999 999 999 999 999",
+                                          "256", "005 005 005 005 000000000x", "-01", "005 005 005 005  000000004"};
+  for (const auto& line : lines) {
+    TRecordList list;
+    list.Items.Add("005 005 005 005 0000000004");
+    list.Items.Add(line);
+    EXPECT_EQ(list.Items[1], line);
+    EXPECT_EQ(list.Items[0], "005 005 005 005 0000000004");
+  }
+}
+
+TEST(RecordList, PayloadLinesReadBackAndSort) {
+  TRecordList list;
+  for (int v : {180, 1, 0, 255, 16}) list.AddPayload(static_cast<std::uint8_t>(v));
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"180", "001", "000", "255", "016"}));
+  list.SetSorted(true);
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"000", "001", "016", "180", "255"}));
+}
+
+TEST(RecordList, OutOfBoundsNamesThePositionAsked) {
+  TRecordList list;
+  EXPECT_EQ(ErrorOf([&] { (void)list.Items[0]; }), "List index out of bounds (0)");
+  list.Items.Add("001");
+  list.Items.Add("002");
+  EXPECT_EQ(ErrorOf([&] { (void)list.Items[2]; }), "List index out of bounds (2)");
+  EXPECT_EQ(ErrorOf([&] { (void)list.Items[-1]; }), "List index out of bounds (-1)");
+  EXPECT_EQ(ErrorOf([&] { (void)list.ValueFirstAt(5); }), "List index out of bounds (5)");
+  EXPECT_EQ(ErrorOf([&] { (void)list.PayloadAt(2); }), "List index out of bounds (2)");
+}
+
+TEST(RecordList, SortedSwitchOnThenOffKeepsOrderAndAppends) {
+  TRecordList list;
+  list.Items.Add("003");
+  list.Items.Add("001");
+  list.SetSorted(true);
+  list.SetSorted(false);
+  list.Items.Add("002");
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"001", "003", "002"}));
+}
+
+TEST(RecordList, AddWhileSortedInsertsAtItsPlace) {
+  TRecordList list;
+  list.SetSorted(true);
+  EXPECT_EQ(list.Items.Add("0000000005 000 000 000 000"), 0);
+  EXPECT_EQ(list.Items.Add("0000000001 000 000 000 000"), 0);
+  EXPECT_EQ(list.Items.Add("0000000003 000 000 000 000"), 1);
+  EXPECT_EQ(list.Items.Add("zzz"), 3);
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"0000000001 000 000 000 000", "0000000003 000 000 000 000",
+                                                   "0000000005 000 000 000 000", "zzz"}));
+}
+
+TEST(RecordList, ClearEmptiesAndKeepsTheSwitch) {
+  TRecordList list;
+  list.AddValueFirst({1, 2, 3, 4, 5});
+  list.SetSorted(true);
+  const auto generation = list.Generation();
+  list.Clear();
+  EXPECT_EQ(list.Items.Count(), 0);
+  EXPECT_TRUE(list.Sorted());
+  EXPECT_NE(list.Generation(), generation);
+  list.SetSorted(false);
+  list.AddIndexFirst({static_cast<std::uint32_t>(list.Items.Count() + 1), 9, 9, 9, 9});
+  EXPECT_EQ(list.Items[0], "0000000001 009 009 009 009");
+}
+
+// A view polls Count() and Generation(): appends leave the generation alone,
+// anything that moves lines already shown changes it.
+TEST(RecordList, GenerationChangesOnlyWhenShownLinesMove) {
+  TRecordList list;
+  const auto g0 = list.Generation();
+  list.Items.Add("002");
+  list.Items.Add("001");
+  EXPECT_EQ(list.Generation(), g0);
+  list.SetSorted(true);
+  const auto g1 = list.Generation();
+  EXPECT_NE(g1, g0);
+  list.Items.Add("003");  // lands at the end
+  EXPECT_EQ(list.Generation(), g1);
+  list.Items.Add("000");  // lands in front
+  EXPECT_NE(list.Generation(), g1);
+}
+
+TEST(RecordList, TypedAccessMatchesTheText) {
+  TRecordList list;
+  list.AddValueFirst({105, 10, 200, 30, 6});
+  EXPECT_EQ(list.Items[0], "105 010 200 030 0000000006");
+  EXPECT_EQ(list.ValueFirstAt(0), (ValueFirstRecord{105, 10, 200, 30, 6}));
+  // The same fields read from a list held as text.
+  list.Items.Add("free text");
+  EXPECT_EQ(list.ValueFirstAt(0), (ValueFirstRecord{105, 10, 200, 30, 6}));
+  TRecordList other;
+  other.AddIndexFirst({6, 105, 10, 200, 30});
+  EXPECT_EQ(other.Items[0], "0000000006 105 010 200 030");
+  EXPECT_EQ(other.IndexFirstAt(0), (IndexFirstRecord{6, 105, 10, 200, 30}));
+}
+
+TEST(RecordList, HoldsFixedLayoutLinesInEightBytes) {
+  TRecordList list;
+  constexpr int kLines = 100000;
+  list.Items.SetCapacity(kLines);
+  for (int i = 0; i < kLines; ++i) list.AddValueFirst({1, 2, 3, 4, static_cast<std::uint32_t>(i + 1)});
+  EXPECT_LE(list.MemoryBytes(), std::size_t{8} * kLines);
+}
+
+TEST(RadixSort, AgreesWithStdSort) {
+  std::mt19937_64 rng(7);
+  for (std::size_t n : {0u, 1u, 2u, 95u, 96u, 97u, 1000u, 100000u}) {
+    for (int spread : {0, 1, 2}) {
+      std::vector<std::uint64_t> keys(n);
+      for (auto& k : keys) {
+        const std::uint64_t r = rng();
+        k = spread == 0 ? r : spread == 1 ? (r & 0x00FF00FF0000FFFFull) : (r % 5);
+      }
+      std::vector<std::uint64_t> expected = keys;
+      std::sort(expected.begin(), expected.end());
+      RadixSort(keys.data(), keys.size());
+      EXPECT_EQ(keys, expected) << "n=" << n << " spread=" << spread;
+    }
+  }
+}
