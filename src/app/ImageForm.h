@@ -1,0 +1,51 @@
+// The image windows: an MDI child showing its own copy of a picture at its
+// natural size, scrollable when the window is smaller.
+#pragma once
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include "platform/Bitmap.h"
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QScrollArea;
+
+namespace tessaly {
+
+class TImageForm : public QWidget {
+  Q_OBJECT
+ public:
+  // Puts a copy of the bitmap into the image control.
+  void SetPicture(const TBitmap& bitmap);
+  // The size of the client area: the picture's size.
+  void SetClientSize(int width, int height);
+  QMdiSubWindow* SubWindow() const;
+  const QImage& Picture() const { return picture_; }
+
+ protected:
+  TImageForm(const QString& caption, const QString& imageName, Qt::Alignment placement, QWidget* parent);
+
+ private:
+  QScrollArea* scroll_;
+  QLabel* image_;
+  QImage picture_;
+};
+
+// Opens a window of type Form in the MDI area on a copy of the bitmap, with
+// the picture's size as its client size.
+template <class Form>
+Form* OpenImageForm(QMdiArea* area, const TBitmap& bitmap) {
+  auto* form = new Form(nullptr);
+  QMdiSubWindow* sub = area->addSubWindow(form);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  form->SetPicture(bitmap);
+  sub->show();
+  form->SetClientSize(bitmap.Width(), bitmap.Height());
+  area->setActiveSubWindow(sub);
+  return form;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,103 @@
+#include "app/TransValue.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+namespace tessaly {
+
+namespace {
+
+struct LabelSpec {
+  const char* name;
+  const char* caption;  // spaces included: the underline runs under them too
+  int left, top;
+};
+
+// Declared order of the labels.
+constexpr LabelSpec kLabels[] = {
+    {"Label6", "   Index   ", 21, 33}, {"Label7", " Value ", 83, 33},   {"Label8", "  R  ", 127, 33},
+    {"Label9", "  G  ", 155, 33},      {"Label10", "   B  ", 182, 33},  {"Label11", " Index ", 384, 34},
+    {"Label12", "  Value  ", 240, 34}, {"Label13", "  R  ", 289, 34},   {"Label14", "  G  ", 315, 34},
+    {"Label15", "   B  ", 341, 34},    {"Label16", "Unsort", 96, 9},    {"Label17", "Sort", 311, 9},
+    {"Label18", "  Index  ", 457, 35}, {"Label19", " Value ", 519, 35}, {"Label20", "  R  ", 564, 35},
+    {"Label22", "NewPicture", 527, 10}, {"Label21", "  G  ", 588, 35},  {"Label23", "   B  ", 614, 35},
+};
+
+struct ListSpec {
+  const char* name;
+  int left, top, width, height;
+};
+
+constexpr ListSpec kLists[] = {
+    {"LB_RGB_Unsort", 18, 51, 214, 390},
+    {"LB_RGB_sort", 237, 52, 211, 390},
+    {"LB_RGB_New", 453, 53, 216, 390},
+};
+
+// A sans font standing in for "MS Sans Serif" at the given character height.
+QFont SansFont(int pixelSize) {
+  QFont font("MS Sans Serif");
+  font.setStyleHint(QFont::SansSerif);
+  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Liberation Sans", "Sans Serif"});
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+// Rows 13 pixels high, as the list boxes draw them.
+class FixedRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
+  }
+};
+
+}  // namespace
+
+TValueForm::TValueForm(QWidget* parent) : QWidget(parent) {
+  setObjectName("ValueForm");
+  setWindowTitle("TransValue");
+  setWindowFlags(Qt::Window);
+  // Closing hides the window; it never ends the program on its own.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFont(SansFont(11));
+  resize(696, 480);
+
+  QFont labelFont = SansFont(13);
+  labelFont.setUnderline(true);
+  for (const LabelSpec& spec : kLabels) {
+    auto* label = new QLabel(QString::fromLatin1(spec.caption), this);
+    label->setObjectName(spec.name);
+    label->setFont(labelFont);
+    // Fixed position, as wide as its text, 16 pixels high.
+    label->setGeometry(spec.left, spec.top, label->fontMetrics().horizontalAdvance(label->text()), 16);
+  }
+
+  TRecordList* lists[] = {&unsort_, &sort_, &new_};
+  QListView** views[] = {&LB_RGB_Unsort, &LB_RGB_sort, &LB_RGB_New};
+  for (int i = 0; i < 3; ++i) {
+    auto* view = new QListView(this);
+    view->setObjectName(kLists[i].name);
+    view->setGeometry(kLists[i].left, kLists[i].top, kLists[i].width, kLists[i].height);
+    view->setUniformItemSizes(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFont(SansFont(11));
+    view->setItemDelegate(new FixedRowDelegate(view));
+    models_[static_cast<std::size_t>(i)] = new TRecordListModel(*lists[i], this);
+    view->setModel(models_[static_cast<std::size_t>(i)]);
+    *views[i] = view;
+  }
+  setTabOrder(LB_RGB_Unsort, LB_RGB_sort);
+  setTabOrder(LB_RGB_sort, LB_RGB_New);
+}
+
+void TValueForm::SyncLists() {
+  for (TRecordListModel* model : models_) model->Sync();
+}
+
+}  // namespace tessaly

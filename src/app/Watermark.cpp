@@ -1,0 +1,8 @@
+#include "app/Watermark.h"
+
+namespace tessaly {
+
+TWatermarkForm::TWatermarkForm(QWidget* parent)
+    : TImageForm("WatermarkForm", "ImageWatermark", Qt::AlignTop | Qt::AlignLeft, parent) {}
+
+}  // namespace tessaly

@@ -1,0 +1,346 @@
+// The main window driven through its real menu actions.
+#include <QAction>
+#include <QApplication>
+#include <QListView>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "../TestSupport.h"
+#include "ScriptedDialogs.h"
+#include "app/Embbed.h"
+#include "app/Main.h"
+#include "app/Original.h"
+#include "app/TransValue.h"
+#include "app/Watermark.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  ScriptedDialogs* dialogs = nullptr;
+  TFormCrypt* main = nullptr;
+  TValueForm* values = nullptr;
+  std::unique_ptr<QTemporaryDir> dir;
+
+  QString File(const QString& name) const { return dir->filePath(name); }
+  void Write(const QString& name, const TBitmap& b) const { b.SaveToFile(File(name).toStdString()); }
+
+  // Finds the action by object name, checks it is enabled, and triggers it.
+  void Trigger(const char* name) {
+    auto* action = main->findChild<QAction*>(name);
+    QVERIFY2(action, name);
+    QVERIFY2(action->isEnabled(), name);
+    action->trigger();
+  }
+
+  void Load(const char* action, const QString& file) {
+    dialogs->nextFiles.push_back(File(file));
+    Trigger(action);
+  }
+
+  QString States() const {
+    return QString("%1%2%3").arg(main->Encrypt->isEnabled() ? "E" : "-", main->Decrypt->isEnabled() ? "D" : "-",
+                                 main->Save->isEnabled() ? "S" : "-");
+  }
+
+  int Windows(const QString& caption) const {
+    int n = 0;
+    for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
+      if (!sub->isHidden() && sub->widget()->windowTitle() == caption) ++n;
+    return n;
+  }
+
+  void CloseWindows(const QString& caption) {
+    for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
+      if (sub->widget()->windowTitle() == caption) sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // The worked example's pictures, plus a few others.
+  void WritePictures() {
+    Write("source.bmp", MakeBitmap24(3, 2, {{200, 200, 200}, {10, 20, 30}, {100, 50, 0}, {5, 5, 5}, {255, 0, 0}, {30, 20, 10}}));
+    Write("mark.bmp", MakeGrey8(1, 1, [](int, int) { return 180; }));
+    Write("tiny.bmp", MakeBitmap24(1, 1, {{1, 2, 3}}));
+    Write("mark2x2.bmp", MakeGrey8(2, 2, [](int x, int y) { return x + y; }));
+    Write("big.bmp", RandomBitmap24(400, 300, 4));
+    Write("wide.bmp", MakeGrey8(300, 1, [](int, int) { return 0; }));
+    WriteFile(File("text.bmp").toStdString(), {'n', 'o', 't', ' ', 'b', 'm', 'p'});
+  }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    auto owned = std::make_unique<ScriptedDialogs>();
+    dialogs = owned.get();
+    main = new TFormCrypt(std::move(owned));
+    values = new TValueForm;
+    main->AttachValueForm(values);
+    values->show();
+    main->show();
+    WritePictures();
+  }
+
+  void cleanup() {
+    delete main;
+    delete values;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void startState() {
+    QCOMPARE(main->windowTitle(), QString("Tessaly"));
+    QCOMPARE(States(), QString("---"));
+    QVERIFY(!main->ShowValue->isChecked());
+    QVERIFY(values->isVisible());
+    QVERIFY(main->PBar->isHidden());
+    QCOMPARE(main->StatusText(), QString());
+    QCOMPARE(main->File1->title(), QString("&Load"));
+    QCOMPARE(main->Edit1->title(), QString("&Option"));
+    const QStringList load = {"L&oad source Image", "", "Load &watermarking Image", "", "Load &embbed Image", "", "ShowValue"};
+    QStringList texts;
+    for (QAction* a : main->File1->actions()) texts << (a->isSeparator() ? QString() : a->text());
+    QCOMPARE(texts, load);
+    QCOMPARE(main->Save->text(), QString("&Save"));
+    QCOMPARE(main->Exit1->text(), QString("E&xit"));
+  }
+
+  void menuStates_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("states");
+    QTest::newRow("source alone enables nothing") << QStringList{"source"} << "---";
+    QTest::newRow("watermark alone enables Encrypt") << QStringList{"watermark"} << "E--";
+    QTest::newRow("marked picture enables Decrypt") << QStringList{"marked"} << "-D-";
+    QTest::newRow("Encrypt enables Save") << QStringList{"source", "watermark", "encrypt"} << "E-S";
+    QTest::newRow("watermark, close, marked") << QStringList{"watermark", "close:WatermarkForm", "marked"} << "-D-";
+    QTest::newRow("Decrypt disables Save")
+        << QStringList{"source", "watermark", "encrypt", "save", "close:WatermarkForm", "close:Result Image",
+                       "marked-saved", "decrypt"}
+        << "-D-";
+    QTest::newRow("failed Decrypt keeps Save")
+        << QStringList{"source", "watermark", "encrypt", "close:WatermarkForm", "close:Result Image", "marked",
+                       "decrypt"}
+        << "-DS";
+    QTest::newRow("Save stays after loading a marked picture")
+        << QStringList{"source", "watermark", "encrypt", "close:WatermarkForm", "close:Result Image", "marked"} << "-DS";
+    QTest::newRow("failed load changes nothing") << QStringList{"watermark", "close:WatermarkForm", "bad-marked"} << "E--";
+    QTest::newRow("cancel changes nothing") << QStringList{"watermark", "close:WatermarkForm", "cancel-marked"} << "E--";
+  }
+
+  void menuStates() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, states);
+    for (const QString& step : steps) {
+      if (step == "source") Load("OpenSource", "source.bmp");
+      else if (step == "watermark") Load("OpenWatermark", "mark.bmp");
+      else if (step == "marked") Load("OpenEmbbed", "source.bmp");
+      else if (step == "marked-saved") Load("OpenEmbbed", "marked.bmp");
+      else if (step == "save") Load("Save", "marked.bmp");
+      else if (step == "bad-marked") Load("OpenEmbbed", "text.bmp");
+      else if (step == "cancel-marked") Trigger("OpenEmbbed");
+      else if (step == "encrypt") Trigger("Encrypt");
+      else if (step == "decrypt") Trigger("Decrypt");
+      else if (step.startsWith("close:")) CloseWindows(step.mid(6));
+    }
+    QCOMPARE(States(), states);
+  }
+
+  void refusals_data() {
+    QTest::addColumn<QStringList>("open");  // windows to open first
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("second source") << QStringList{"OpenSource"} << "OpenSource"
+                                   << "Source Image has existed, Can't not open it again.";
+    QTest::newRow("second watermark") << QStringList{"OpenWatermark"} << "OpenWatermark"
+                                      << "Watermarking Image has existed, Can't not open it again.";
+    QTest::newRow("watermark after marked") << QStringList{"OpenEmbbed"} << "OpenWatermark"
+                                            << "You had opened the embbed image, so can't not open the watermarking Image.";
+    QTest::newRow("marked after watermark") << QStringList{"OpenWatermark"} << "OpenEmbbed"
+                                            << "You had opened the watermarking image, so can't not open the embbed image.";
+    QTest::newRow("second marked") << QStringList{"OpenEmbbed"} << "OpenEmbbed"
+                                   << "Embbed Image has existed, Can't not open it again.";
+    QTest::newRow("watermark with both open") << QStringList{"OpenSource", "OpenWatermark", "Encrypt"} << "OpenWatermark"
+                                              << "Watermarking Image has existed, Can't not open it again.";
+    QTest::newRow("marked with both open") << QStringList{"OpenSource", "OpenWatermark", "Encrypt"} << "OpenEmbbed"
+                                           << "You had opened the watermarking image, so can't not open the embbed image.";
+  }
+
+  void refusals() {
+    QFETCH(QStringList, open);
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    for (const QString& step : open) {
+      if (step == "Encrypt") Trigger("Encrypt");
+      else Load(step.toLatin1().constData(), step == "OpenWatermark" ? "mark.bmp" : "source.bmp");
+    }
+    const QString before = States();
+    const int opened = dialogs->dialogsOpened;
+    Trigger(command.toLatin1().constData());
+    QCOMPARE(dialogs->messages, QStringList{message});
+    QCOMPARE(dialogs->dialogsOpened, opened);
+    QCOMPARE(States(), before);
+  }
+
+  void encryptSaveAndDecryptRoundTrip() {
+    Load("OpenSource", "source.bmp");
+    Load("OpenWatermark", "mark.bmp");
+    Trigger("Encrypt");
+    QCOMPARE(dialogs->errors, QStringList());
+    QCOMPARE(Windows("Result Image"), 1);
+    QCOMPARE(main->StatusText(), QString("Finished.."));
+    QVERIFY(main->PBar->isHidden());
+    QCOMPARE(main->PBar->value(), 8);  // 2 + 1 + 3 + 2 steps
+    QCOMPARE(values->SortList().Items[0], std::string("005 005 005 005 0000000004"));
+    QCOMPARE(values->LB_RGB_New->model()->rowCount(), 6);
+
+    dialogs->nextFiles.push_back(File("marked.bmp"));
+    Trigger("Save");
+    TBitmap saved;
+    saved.LoadFromFile(File("marked.bmp").toStdString());
+    QCOMPARE(PixelAt(saved, 2, 1), (Rgb{30, 22, 12}));
+    QCOMPARE(dialogs->proposed.last(), QString());  // the save dialog's own name
+
+    CloseWindows("WatermarkForm");
+    CloseWindows("Result Image");
+    Load("OpenEmbbed", "marked.bmp");
+    QCOMPARE(dialogs->proposed.last(), File("mark.bmp"));  // one open dialog: proposes the last file
+    Trigger("Decrypt");
+    QCOMPARE(dialogs->errors, QStringList());
+    QCOMPARE(Windows("Result Image"), 2);
+    QCOMPARE(PixelAt(*main->Engine().ExtractedBitmap, 0, 0), (Rgb{180, 180, 180}));
+    QCOMPARE(States(), QString("-D-"));
+    QCOMPARE(main->PBar->value(), 19);
+  }
+
+  void commandFailingHalfway() {
+    Load("OpenSource", "source.bmp");
+    Load("OpenWatermark", "mark.bmp");
+    Trigger("Encrypt");
+    QVERIFY(main->Save->isEnabled());
+    CloseWindows("Source Image");
+    Load("OpenSource", "tiny.bmp");
+    CloseWindows("WatermarkForm");
+    CloseWindows("Result Image");
+    Load("OpenWatermark", "mark2x2.bmp");
+    Trigger("Encrypt");
+    QCOMPARE(dialogs->errors, QStringList{"List index out of bounds (1)"});
+    QVERIFY(main->PBar->isHidden());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!main->Save->isEnabled());
+    QCOMPARE(main->StatusText(), QString("Embbeding...."));
+    QCOMPARE(values->SortList().Items.Count(), 1);
+    QCOMPARE(values->NewList().Items.Count(), 1);
+    QCOMPARE(Windows("Result Image"), 0);
+  }
+
+  void loadErrorsAreShownWithTheirFullStop() {
+    Load("OpenSource", "text.bmp");
+    Load("OpenWatermark", "missing.bmp");
+    QCOMPARE(dialogs->errors,
+             (QStringList{"Bitmap image is not valid.", "Cannot open file " + File("missing.bmp") + "."}));
+    QCOMPARE(Windows("Source Image") + Windows("WatermarkForm"), 0);
+    QCOMPARE(States(), QString("---"));
+    QVERIFY(main->Engine().SourceBitmap && main->Engine().SourceBitmap->Empty());
+  }
+
+  void refusedCommands() {
+    Load("OpenWatermark", "mark.bmp");
+    Trigger("Encrypt");
+    QCOMPARE(dialogs->messages, QStringList{"Load a source image before you encrypt."});
+    CloseWindows("WatermarkForm");
+    Load("OpenSource", "source.bmp");
+    Load("OpenWatermark", "wide.bmp");
+    Trigger("Encrypt");
+    QCOMPARE(dialogs->messages.last(),
+             QString::fromUtf8("The watermarking image is 300 \u00d7 1 pixels; a watermark can be at most 255 \u00d7 255 pixels."));
+    QCOMPARE(values->SortList().Items.Count(), 0);
+    QVERIFY(main->PBar->isHidden());
+    QCOMPARE(States(), QString("E--"));
+  }
+
+  // During a pass the loads, Encrypt, Decrypt and Save are held back; the
+  // windows keep working, and Exit takes effect when the pass is over.
+  void commandsDuringAPass() {
+    Load("OpenSource", "big.bmp");
+    Load("OpenWatermark", "mark.bmp");
+    bool sawPass = false;
+    QString statesDuring;
+    bool showValueWorked = false;
+    QTimer::singleShot(0, this, [&] {
+      sawPass = main->PassRunning();
+      statesDuring = States() + (main->OpenSource->isEnabled() ? "L" : "-");
+      main->OpenSource->trigger();  // disabled: nothing happens
+      main->ShowValue->trigger();
+      main->ShowValue->trigger();
+      showValueWorked = values->isHidden();
+      main->Exit1->trigger();
+    });
+    Trigger("Encrypt");
+    QVERIFY(sawPass);
+    QCOMPARE(statesDuring, QString("----"));
+    QVERIFY(showValueWorked);
+    QCOMPARE(dialogs->dialogsOpened, 2);
+    QCOMPARE(States(), QString("E-S"));
+    QVERIFY(main->OpenSource->isEnabled());
+    QVERIFY(!main->isVisible());  // closed once the pass was over
+    QCOMPARE(values->SortList().Items.Count(), 400 * 300);
+  }
+
+  void showValueToggles() {
+    QVERIFY(values->isVisible());
+    Trigger("ShowValue");
+    QVERIFY(main->ShowValue->isChecked());
+    QVERIFY(values->isVisible());
+    Trigger("ShowValue");
+    QVERIFY(!main->ShowValue->isChecked());
+    QVERIFY(values->isHidden());
+    Trigger("ShowValue");
+    values->close();  // the close box hides it and leaves the mark
+    QVERIFY(values->isHidden());
+    QVERIFY(main->ShowValue->isChecked());
+    Trigger("ShowValue");  // mark goes, window stays hidden
+    QVERIFY(values->isHidden());
+    Trigger("ShowValue");
+    QVERIFY(values->isVisible());
+  }
+
+  void twoEncryptsLeaveTwoResultWindows() {
+    Load("OpenSource", "source.bmp");
+    Load("OpenWatermark", "mark.bmp");
+    Trigger("Encrypt");
+    Trigger("Encrypt");
+    QCOMPARE(Windows("Result Image"), 2);
+  }
+
+  void imageWindowsShowTheirPictureAtNaturalSize() {
+    Load("OpenSource", "big.bmp");
+    auto* form = main->findChild<TOriginalForm*>();
+    QVERIFY(form);
+    QCOMPARE(form->Picture().size(), QSize(400, 300));
+    QCOMPARE(form->size(), QSize(400, 300));
+    QCOMPARE(form->Picture().pixelColor(0, 0).red(), PixelAt(*main->Engine().SourceBitmap, 0, 0).r);
+    // Freeing the main window's bitmap leaves the window's copy alone.
+    main->Engine().SourceBitmap.reset();
+    QCOMPARE(form->Picture().size(), QSize(400, 300));
+  }
+
+  void saveFailureShowsTheError() {
+    Load("OpenSource", "source.bmp");
+    Load("OpenWatermark", "mark.bmp");
+    Trigger("Encrypt");
+    dialogs->nextFiles.push_back(File("no/such/dir/x.bmp"));
+    Trigger("Save");
+    QCOMPARE(dialogs->errors, QStringList{"Cannot create file " + File("no/such/dir/x.bmp") + "."});
+    QCOMPARE(States(), QString("E-S"));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
