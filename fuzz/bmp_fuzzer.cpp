@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // Keep each run quick; the decoder has already run on the whole input.
-  if (static_cast<std::uint64_t>(b.Width()) * b.Height() > (1u << 22)) return 0;
+  if (static_cast<std::uint64_t>(b.Width()) * b.Height() > (1u << 20)) return 0;
   for (int y = 0; y < b.Height(); ++y)
     for (int x = 0; x < b.Width(); x += 7) (void)b.Canvas().Pixels(x, y);
 

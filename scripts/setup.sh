@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Install what Tessaly needs (Debian 12 packages, only those missing), then
+# configure and build into build/.
+#
+#   scripts/setup.sh            everything: program, command-line tool, tests, benchmarks
+#   scripts/setup.sh --no-app   without the Qt desktop program
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${TESSALY_BUILD_DIR:-$root/build}"
+with_app=ON
+for arg in "$@"; do
+  case "$arg" in
+    --no-app) with_app=OFF ;;
+    *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev)
+if [ "$with_app" = ON ]; then
+  packages+=(qt6-base-dev libgl-dev xvfb xauth)
+fi
+packages+=(${TESSALY_EXTRA_PACKAGES:-})
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALY_BUILD_APP="$with_app" \
+  ${TESSALY_CMAKE_ARGS:-}
+cmake --build "$build_dir"
