@@ -1,6 +1,9 @@
 // The program's main block: the application, the main window, the TransValue
 // window, then the message loop until the main window closes.
 #include <QApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +20,25 @@ bool HasDisplay() {
   return false;
 }
 
+// The program's icon: a small tiled picture with one grey tile hidden in it.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const int tile = size / 4;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const bool hidden = x == 2 && y == 1;
+        const QColor colour = hidden ? QColor(128, 128, 128) : QColor::fromHsv((x * 40 + y * 70) % 360, 120, 220);
+        painter.fillRect(x * tile, y * tile, tile, tile, colour);
+      }
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,6 +50,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  QApplication::setApplicationName("Tessaly");
+  QApplication::setWindowIcon(ProgramIcon());
   tessaly::TFormCrypt FormCrypt;
   tessaly::TValueForm ValueForm;
   FormCrypt.AttachValueForm(&ValueForm);
