@@ -1,5 +1,6 @@
 // Load any bytes as a BMP; what loads must convert to 24 bits, save, and load
 // back to the same pixels.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // Keep each run quick; the decoder has already run on the whole input.
-  if (static_cast<std::uint64_t>(b.Width()) * b.Height() > (1u << 20)) return 0;
+  // A side of 0 still costs a loop turn per row or column.
+  if (static_cast<std::uint64_t>(std::max(b.Width(), 1)) * std::max(b.Height(), 1) > (1u << 20)) return 0;
   for (int y = 0; y < b.Height(); ++y)
     for (int x = 0; x < b.Width(); x += 7) (void)b.Canvas().Pixels(x, y);
 

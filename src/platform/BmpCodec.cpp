@@ -174,9 +174,15 @@ Header BmpDecoder::ReadHeader(const ByteSource& src) {
       break;
     default: Invalid();  // JPEG, PNG, OS/2 RLE24, unknown
   }
-  const std::uint64_t pixels = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.height);
-  if (pixels > kMaxPixels) Invalid();
-  if ((h.compression == kRle8 || h.compression == kRle4) && pixels > kMaxRlePixels) Invalid();
+  // Every row and column costs work even when the picture has no pixels, so
+  // count a side of 0 as 1. Pictures whose data need not be in the file (RLE,
+  // or no pixels at all) get the smaller cap: a few bytes cannot claim a
+  // billion rows.
+  const auto side = [](std::int64_t n) { return static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1)); };
+  const std::uint64_t cost = side(h.width) * side(h.height);
+  const bool rle = h.compression == kRle8 || h.compression == kRle4;
+  const bool backedByData = !rle && h.width > 0 && h.height > 0;
+  if (cost > (backedByData ? kMaxPixels : kMaxRlePixels)) Invalid();
   return h;
 }
 

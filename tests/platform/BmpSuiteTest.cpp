@@ -2,6 +2,7 @@
 // every questionable or bad one loads or fails with a platform error.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "../TestSupport.h"
@@ -55,7 +56,7 @@ TEST_P(OddImage, LoadsOrFailsCleanly) {
   static const std::set<std::string> allowed = {"Bitmap image is not valid", "Stream read error"};
   TBitmap b;
   try {
-    b.LoadFromFile(DataPath("bmpsuite/" + GetParam()));
+    b.LoadFromFile(DataPath(GetParam()));
   } catch (const EPlatformError& e) {
     EXPECT_TRUE(allowed.count(e.Message())) << e.Message();
     return;
@@ -71,7 +72,10 @@ TEST_P(OddImage, LoadsOrFailsCleanly) {
 std::vector<std::string> OddFiles() {
   std::vector<std::string> out;
   for (const char* folder : {"questionable", "bad"})
-    for (const auto& f : SuiteFiles(folder)) out.push_back(std::string(folder) + "/" + f);
+    for (const auto& f : SuiteFiles(folder)) out.push_back(std::string("bmpsuite/") + folder + "/" + f);
+  // What the fuzzer found, kept as regressions.
+  for (const auto& e : std::filesystem::directory_iterator(DataPath("regressions")))
+    if (e.path().extension() == ".bmp") out.push_back("regressions/" + e.path().filename().string());
   return out;
 }
 
