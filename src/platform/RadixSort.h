@@ -4,9 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tessaly {
 
 void RadixSort(std::uint64_t* keys, std::size_t n);
+
+// Sorts the keys ascending, taking a faster road when their shape allows:
+// when the high halves are distinct numbers 1 to N (index-first lines), each
+// key goes straight to its place; when the low halves already ascend
+// (value-first lines added in raster order), a stable sort on the high halves
+// is enough. Both use a buffer as large as the keys for the time of the sort;
+// without memory for it, or for other keys, the in-place sort above runs.
+void SortKeys(std::vector<std::uint64_t>& keys);
 
 }  // namespace tessaly

@@ -197,7 +197,7 @@ void TRecordList::SetSorted(bool sorted) {
   if (!sorted || count_ < 2) return;
   switch (mode_) {
     case Mode::kValueFirst:
-    case Mode::kIndexFirst: RadixSort(keys_.data(), keys_.size()); break;
+    case Mode::kIndexFirst: SortKeys(keys_); break;
     case Mode::kPayload: {
       std::array<std::size_t, 256> counts{};
       for (std::uint8_t b : bytes_) ++counts[b];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "platform/Error.h"
@@ -190,4 +191,67 @@ TEST(RadixSort, AgreesWithStdSort) {
       EXPECT_EQ(keys, expected) << "n=" << n << " spread=" << spread;
     }
   }
+}
+
+// Each shape of keys takes its own road through SortKeys; all must agree with
+// a plain sort.
+TEST(RadixSort, SortKeysAgreesWithStdSortOnEveryRoad) {
+  std::mt19937_64 rng(11);
+  const auto permutation = [&](std::size_t n) {
+    std::vector<std::uint64_t> at(n);
+    for (std::size_t i = 0; i < n; ++i) at[i] = i + 1;
+    std::shuffle(at.begin(), at.end(), rng);
+    return at;
+  };
+  const struct {
+    const char* name;
+    std::function<std::vector<std::uint64_t>(std::size_t)> make;
+  } shapes[] = {
+      {"index-first, a permutation of 1..N",
+       [&](std::size_t n) {
+         auto keys = permutation(n);
+         for (auto& k : keys) k = (k << 32) | static_cast<std::uint32_t>(rng());
+         return keys;
+       }},
+      {"index-first, one index twice",
+       [&](std::size_t n) {
+         auto keys = permutation(n);
+         for (auto& k : keys) k = (k << 32) | static_cast<std::uint32_t>(rng());
+         if (n > 1) keys[n - 1] = (keys[0] & ~0xFFFFFFFFull) | 5;
+         return keys;
+       }},
+      {"index-first, index 0 and past N",
+       [&](std::size_t n) {
+         auto keys = permutation(n);
+         for (auto& k : keys) k = (k << 32) | static_cast<std::uint32_t>(rng());
+         if (n > 1) keys[0] = 7, keys[1] = (std::uint64_t{n} + 1) << 32;
+         return keys;
+       }},
+      {"value-first, raster order",
+       [&](std::size_t n) {
+         std::vector<std::uint64_t> keys(n);
+         for (std::size_t i = 0; i < n; ++i) keys[i] = ((rng() % 7) << 56) | ((rng() & 0x0303) << 32) | (i + 1);
+         return keys;
+       }},
+      {"value-first, one colour for all",
+       [&](std::size_t n) {
+         std::vector<std::uint64_t> keys(n);
+         for (std::size_t i = 0; i < n; ++i) keys[i] = (0x80112233ull << 32) | (i + 1);
+         return keys;
+       }},
+      {"value-first, indexes out of order",
+       [&](std::size_t n) {
+         std::vector<std::uint64_t> keys(n);
+         for (std::size_t i = 0; i < n; ++i) keys[i] = ((rng() % 7) << 56) | (n - i);
+         return keys;
+       }},
+  };
+  for (const auto& shape : shapes)
+    for (std::size_t n : {0u, 1u, 2u, 3u, 1000u, 200000u}) {
+      std::vector<std::uint64_t> keys = shape.make(n);
+      std::vector<std::uint64_t> expected = keys;
+      std::sort(expected.begin(), expected.end());
+      SortKeys(keys);
+      EXPECT_EQ(keys, expected) << shape.name << ", n=" << n;
+    }
 }

@@ -1,0 +1,78 @@
+// Runs one command through the desktop program, as a whole process, for the
+// benchmark to time beside the command-line tool:
+//   tessaly-appbench encrypt SOURCE WATERMARK -o MARKED
+//   tessaly-appbench decrypt SOURCE MARKED -o WATERMARK
+// The main window and the TransValue window are shown (use the offscreen
+// platform), the files come from the menu actions' dialogs, and the lists fill
+// live as they do for a user.
+#include <QAction>
+#include <QApplication>
+#include <cstdio>
+#include <deque>
+
+#include "app/Dialogs.h"
+#include "app/Main.h"
+#include "app/TransValue.h"
+
+using namespace tessaly;
+
+namespace {
+
+// Answers each file dialog with the next name; any message is a failure.
+class QueuedDialogs : public IDialogs {
+ public:
+  std::deque<QString> files;
+  bool failed = false;
+  std::optional<QString> OpenPicture(QWidget*, const QString&) override { return Next(); }
+  std::optional<QString> SavePicture(QWidget*, const QString&) override { return Next(); }
+  void ShowMessage(QWidget*, const QString& text) override { Fail(text); }
+  void ShowError(QWidget*, const QString& text) override { Fail(text); }
+
+ private:
+  std::optional<QString> Next() {
+    if (files.empty()) return std::nullopt;
+    QString f = files.front();
+    files.pop_front();
+    return f;
+  }
+  void Fail(const QString& text) {
+    std::fprintf(stderr, "tessaly-appbench: %s\n", qPrintable(text));
+    failed = true;
+  }
+};
+
+bool Trigger(TFormCrypt& main, const char* name) {
+  auto* action = main.findChild<QAction*>(name);
+  if (!action || !action->isEnabled()) {
+    std::fprintf(stderr, "tessaly-appbench: %s is not available\n", name);
+    return false;
+  }
+  action->trigger();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  const QStringList args = application.arguments();
+  if (args.size() != 6 || (args[1] != "encrypt" && args[1] != "decrypt") || args[4] != "-o") {
+    std::fprintf(stderr, "usage: tessaly-appbench encrypt|decrypt SOURCE OTHER -o OUT\n");
+    return 2;
+  }
+  const bool encrypt = args[1] == "encrypt";
+  auto owned = std::make_unique<QueuedDialogs>();
+  QueuedDialogs* dialogs = owned.get();
+  dialogs->files = {args[2], args[3], args[5]};
+  TFormCrypt main(std::move(owned));
+  TValueForm values;
+  main.AttachValueForm(&values);
+  values.show();
+  main.show();
+  application.processEvents();
+
+  const bool ran = Trigger(main, "OpenSource") && Trigger(main, encrypt ? "OpenWatermark" : "OpenEmbbed") &&
+                   Trigger(main, encrypt ? "Encrypt" : "Decrypt") && Trigger(main, "Save");
+  application.processEvents();
+  return ran && !dialogs->failed ? 0 : 1;
+}
