@@ -23,6 +23,40 @@ class Rgb24View {
   std::unique_ptr<TBitmap> converted_;
 };
 
+// What EmbedBits makes of each channel value and payload, for every byte:
+// the digit strings are worked out once here instead of once per carrier.
+struct EmbedTables {
+  std::uint8_t red[256][4];    // by red value, then payload digits 1-2
+  std::uint8_t green[256][8];  // by green value, then payload digits 3-5
+  std::uint8_t blue[256][8];   // by blue value, then payload digits 6-8
+  std::uint8_t groups[256];    // payload digits 1-2, 3-5 and 6-8 as 2 + 3 + 3 bits
+
+  EmbedTables() {
+    const auto digits = [](int value, int count) {
+      std::string d;
+      for (int i = count - 1; i >= 0; --i) d += ((value >> i) & 1) ? '1' : '0';
+      return d;
+    };
+    for (int v = 0; v < 256; ++v) {
+      const std::string own = IntToBinStr(v);
+      for (int p = 0; p < 4; ++p) red[v][p] = static_cast<std::uint8_t>(BinStrToInt(own.substr(0, 6) + digits(p, 2)));
+      for (int p = 0; p < 8; ++p) {
+        green[v][p] = static_cast<std::uint8_t>(BinStrToInt(own.substr(0, 5) + digits(p, 3)));
+        blue[v][p] = static_cast<std::uint8_t>(BinStrToInt(own.substr(0, 5) + digits(p, 3)));
+      }
+      std::string payload = IntToBinStr(v);
+      payload.resize(8, '0');
+      groups[v] = static_cast<std::uint8_t>((BinStrToInt(payload.substr(0, 2)) << 6) |
+                                            (BinStrToInt(payload.substr(2, 3)) << 3) | BinStrToInt(payload.substr(5, 3)));
+    }
+  }
+};
+
+const EmbedTables& Tables() {
+  static const EmbedTables tables;
+  return tables;
+}
+
 std::uint64_t PixelCount(const TBitmap& b) { return static_cast<std::uint64_t>(b.Width()) * b.Height(); }
 
 }  // namespace
@@ -116,15 +150,15 @@ void TCryptEngine::EmbedWatermark() {
   busy_.SetStatus("Embbeding....");
   const TBitmap& watermark = *WatermarkBitmap;
   LB_RGB_New.Items.SetCapacity(LB_RGB_sort.Items.Count());
-  EmbedBits(0, IntToBinStr(watermark.Height()));
-  EmbedBits(1, IntToBinStr(watermark.Width()));
+  EmbedByte(0, watermark.Height());
+  EmbedByte(1, watermark.Width());
   std::int64_t carrier = 2;
   const int height = watermark.Height();
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = watermark.ScanLine(y);
     const int width = watermark.Width();
     for (int x = 0; x < width; ++x) {
-      EmbedBits(carrier, IntToBinStr(WatermarkByte(row, x)));
+      EmbedByte(carrier, WatermarkByte(row, x));
       ++carrier;
     }
     busy_.StepProgress();
@@ -152,6 +186,14 @@ void TCryptEngine::EmbedBits(std::int64_t carrier, const std::string& payloadDig
   const std::int32_t newBlue = BinStrToInt(blue.substr(0, 5) + p.substr(5, 3));
   LB_RGB_New.AddIndexFirst({line.Index, line.Value, static_cast<std::uint8_t>(newRed),
                             static_cast<std::uint8_t>(newGreen), static_cast<std::uint8_t>(newBlue)});
+}
+
+void TCryptEngine::EmbedByte(std::int64_t carrier, int payload) {
+  const ValueFirstRecord line = LB_RGB_sort.ValueFirstAt(carrier);
+  const EmbedTables& t = Tables();
+  const int g = t.groups[payload & 0xFF];
+  LB_RGB_New.AddIndexFirst({line.Index, line.Value, t.red[line.Red][g >> 6], t.green[line.Green][(g >> 3) & 7],
+                            t.blue[line.Blue][g & 7]});
 }
 
 void TCryptEngine::BuildEmbeddedImage() {

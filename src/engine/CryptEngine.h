@@ -45,6 +45,9 @@ class TCryptEngine {
   void EmbedWatermark();
   // Puts the first eight digits of payloadDigits into carrier `carrier`.
   void EmbedBits(std::int64_t carrier, const std::string& payloadDigits);
+  // The same as EmbedBits(carrier, IntToBinStr(payload)) for a payload of 0
+  // to 255, from tables made once with those very conversions.
+  void EmbedByte(std::int64_t carrier, int payload);
   void BuildEmbeddedImage();
   void CollectDecryptValues();
   void RetrieveWatermark();

@@ -69,6 +69,25 @@ TEST_F(EncryptTest, HeaderValuesPastOneByteKeepTheirFirstEightDigits) {
   }
 }
 
+TEST_F(EncryptTest, LookedUpEmbeddingMatchesTheDigitStrings) {
+  // Every red, green and blue value once, against every payload byte.
+  std::vector<Rgb> pixels;
+  for (int v = 0; v < 256; ++v)
+    pixels.push_back({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5A)});
+  engine.SourceBitmap = std::make_unique<TBitmap>(MakeBitmap24(256, 1, pixels));
+  engine.ResetValueLists();
+  engine.CollectSourceValues();
+  for (int payload = 0; payload < 256; ++payload) {
+    newPicture.Clear();
+    for (int carrier = 0; carrier < 256; ++carrier) {
+      engine.EmbedBits(carrier, IntToBinStr(payload));
+      engine.EmbedByte(carrier, payload);
+      ASSERT_EQ(newPicture.IndexFirstAt(2 * carrier + 1), newPicture.IndexFirstAt(2 * carrier))
+          << "payload " << payload << ", carrier " << carrier;
+    }
+  }
+}
+
 TEST_F(EncryptTest, OnlyCarriersChangeAndOnlyInTheirLowBits) {
   engine.SourceBitmap = std::make_unique<TBitmap>(RandomBitmap24(37, 23, 11));
   engine.WatermarkBitmap = std::make_unique<TBitmap>(MakeGrey8(9, 7, [](int x, int y) { return x * 31 + y * 7; }));

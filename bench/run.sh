@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Times whole-process tessaly-cli encrypt and decrypt (without --lists) on
+# generated photos of 640 x 480, 1920 x 1080 and 4000 x 3000 pixels with an
+# 8-bit grey 255 x 255 watermark, and Encrypt through the desktop program
+# (offscreen, lists shown) beside it. Prints a table: median wall time of
+# hyperfine's runs, median peak memory of GNU time's runs.
+#
+#   bench/run.sh [RUNS]      (RUNS defaults to 7)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${1:-7}"
+TESSALY_EXTRA_PACKAGES="hyperfine time" "$root/scripts/setup.sh" >/dev/null
+build="${TESSALY_BUILD_DIR:-$root/build}"
+cli="$build/src/cli/tessaly-cli"
+app="$build/bench/tessaly-appbench"
+make="$build/bench/tessaly-makepicture"
+
+export QT_QPA_PLATFORM=offscreen  # for the program
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$make" watermark 255 255 mark.bmp
+
+# median of the numbers on standard input
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# time_command NAME PIXELS COMMAND...: one table row
+time_command() {
+  local name="$1" pixels="$2"
+  shift 2
+  hyperfine -N --warmup 1 --runs "$runs" --export-csv t.csv "$*" >/dev/null 2>&1
+  local wall_ms
+  wall_ms=$(awk -F, 'NR == 2 {printf "%.0f", $4 * 1000}' t.csv)
+  local rss_kb
+  rss_kb=$(for _ in $(seq "$runs"); do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done | median)
+  awk -v s="$size" -v n="$name" -v t="$wall_ms" -v k="$rss_kb" -v p="$pixels" \
+    'BEGIN {printf "| %-9s | %-20s | %6s ms | %7.0f MiB | %5.1f |\n", s, n, t, k / 1024, k * 1024 / p}'
+}
+
+echo "| source    | command              | wall time | peak memory | B/px  |"
+echo "|-----------|----------------------|-----------|-------------|-------|"
+for size in 640x480 1920x1080 4000x3000; do
+  w=${size%x*} h=${size#*x}
+  "$make" source "$w" "$h" "s$size.bmp" 3
+  "$cli" encrypt "s$size.bmp" mark.bmp -o "m$size.bmp" -q
+  pixels=$((w * h))
+  time_command "tessaly-cli encrypt" $pixels "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q
+  time_command "tessaly-cli decrypt" $pixels "$cli" decrypt "s$size.bmp" "m$size.bmp" -o out.bmp -q
+  if [ -x "$app" ] && [ "$size" != 1920x1080 ]; then
+    time_command "program Encrypt" $pixels "$app" encrypt "s$size.bmp" mark.bmp -o out.bmp
+  fi
+done
