@@ -2,8 +2,8 @@
 
 #include <QFont>
 #include <QLabel>
-#include <QListView>
-#include <QStyledItemDelegate>
+
+#include "app/RecordListView.h"
 
 namespace tessaly {
 
@@ -46,13 +46,7 @@ QFont SansFont(int pixelSize) {
 }
 
 // Rows 13 pixels high, as the list boxes draw them.
-class FixedRowDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
-  }
-};
+constexpr int kItemHeight = 13;
 
 }  // namespace
 
@@ -78,16 +72,13 @@ TValueForm::TValueForm(QWidget* parent) : QWidget(parent) {
   TRecordList* lists[] = {&unsort_, &sort_, &new_};
   QListView** views[] = {&LB_RGB_Unsort, &LB_RGB_sort, &LB_RGB_New};
   for (int i = 0; i < 3; ++i) {
-    auto* view = new QListView(this);
+    auto* view = new TRecordListView(kItemHeight, this);
     view->setObjectName(kLists[i].name);
     view->setGeometry(kLists[i].left, kLists[i].top, kLists[i].width, kLists[i].height);
-    view->setUniformItemSizes(true);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setFont(SansFont(11));
-    view->setItemDelegate(new FixedRowDelegate(view));
     models_[static_cast<std::size_t>(i)] = new TRecordListModel(*lists[i], this);
     view->setModel(models_[static_cast<std::size_t>(i)]);
     *views[i] = view;

@@ -2,9 +2,11 @@
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "app/RecordListModel.h"
+#include "app/RecordListView.h"
 #include "app/TransValue.h"
 
 using namespace tessaly;
@@ -101,6 +103,63 @@ class TransValueTest : public QObject {
     QCOMPARE(reset.count(), 2);
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(!model.index(0, 0).data().isValid());
+  }
+
+  // A list of millions of lines: rows are found by arithmetic, the scroll
+  // bar counts rows, and appending keeps the view where it is.
+  void longListScrollsFindsAndSelectsRows() {
+    TRecordList list;
+    constexpr int kLines = 3'000'000;
+    list.Items.SetCapacity(kLines);
+    for (std::uint32_t i = 0; i < kLines; ++i) list.AddIndexFirst({i + 1, 1, 2, 3, 4});
+    TRecordListModel model(list);
+    TRecordListView view(13);
+    view.setModel(&model);
+    view.resize(214, 390);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    model.Sync();
+    QCoreApplication::processEvents();
+
+    const int visible = view.viewport()->height() / 13;
+    QCOMPARE(view.verticalScrollBar()->maximum(), kLines - visible);
+    QCOMPARE(view.verticalScrollBar()->pageStep(), visible);
+
+    // Each visible row is where indexAt finds it.
+    for (int row : {0, 1, visible - 1}) {
+      const QModelIndex index = model.index(row, 0);
+      QCOMPARE(view.visualRect(index).top(), row * 13);
+      QCOMPARE(view.indexAt(view.visualRect(index).center()), index);
+    }
+
+    // Keyboard: End goes to the last line and scrolls it into view.
+    view.setFocus();
+    view.setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(&view, Qt::Key_End);
+    QCOMPARE(view.currentIndex().row(), kLines - 1);
+    QCOMPARE(view.TopRow(), kLines - visible);
+    QCOMPARE(view.indexAt(QPoint(5, (visible - 1) * 13 + 6)).data().toString(),
+             QString("0003000000 001 002 003 004"));
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    QCOMPARE(view.currentIndex().row(), kLines - 1 - visible);
+
+    // A click selects the line under the mouse.
+    view.scrollTo(model.index(1'500'000, 0), QAbstractItemView::PositionAtTop);
+    QCOMPARE(view.TopRow(), 1'500'000);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(20, 2 * 13 + 5));
+    QCOMPARE(view.selectionModel()->selectedIndexes().value(0).row(), 1'500'002);
+
+    // Lines appended below leave the view where it was.
+    for (std::uint32_t i = kLines; i < kLines + 1000; ++i) list.AddIndexFirst({i + 1, 0, 0, 0, 0});
+    model.Sync();
+    QCOMPARE(view.TopRow(), 1'500'000);
+    QCOMPARE(view.verticalScrollBar()->maximum(), kLines + 1000 - visible);
+
+    // A reset (sorting, clearing) starts over at the top.
+    list.Clear();
+    model.Sync();
+    QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+    QVERIFY(!view.indexAt(QPoint(5, 5)).isValid());
   }
 };
 
