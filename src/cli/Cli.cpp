@@ -96,6 +96,7 @@ class TerminalProgress final : public IBusyIndicator {
     Draw(true);
   }
   void StepProgress() override {
+    if (!enabled_) return;
     progress_.Step();
     ProcessMessages();
   }

@@ -1,6 +1,7 @@
 #include "engine/CryptEngine.h"
 
 #include "engine/Utility.h"
+#include "platform/LargeAllocator.h"
 
 namespace tessaly {
 
@@ -57,6 +58,12 @@ const EmbedTables& Tables() {
   return tables;
 }
 
+// Memory that the lists freed during a run is kept for the next list of the
+// same size within the run; at its end, success or not, it goes back.
+struct ReleaseKeptMemory {
+  ~ReleaseKeptMemory() { large_memory::ReleaseKept(); }
+};
+
 std::uint64_t PixelCount(const TBitmap& b) { return static_cast<std::uint64_t>(b.Width()) * b.Height(); }
 
 }  // namespace
@@ -80,6 +87,7 @@ std::optional<std::string> TCryptEngine::DecryptRefusal() const {
 
 void TCryptEngine::Encrypt() {
   if (auto refusal = EncryptRefusal()) throw ERefused(*refusal);
+  const ReleaseKeptMemory release;
   ResetValueLists();
   EmbeddedBitmap.reset();
   EmbeddedBitmap = std::make_unique<TBitmap>();
@@ -93,6 +101,7 @@ void TCryptEngine::Encrypt() {
 
 void TCryptEngine::Decrypt() {
   if (auto refusal = DecryptRefusal()) throw ERefused(*refusal);
+  const ReleaseKeptMemory release;
   ResetValueLists();
   CollectDecryptValues();
   RetrieveWatermark();
@@ -173,6 +182,8 @@ void TCryptEngine::EmbedWatermark() {
   busy_.ProcessMessages();
   busy_.SetStatus("Sorting....");
   LB_RGB_New.SetSorted(true);
+  // No list of this size follows: what the sort freed goes back now.
+  large_memory::ReleaseKept();
 }
 
 void TCryptEngine::EmbedBits(std::int64_t carrier, const std::string& payloadDigits) {
@@ -251,7 +262,11 @@ void TCryptEngine::RetrieveWatermark() {
   busy_.SetStatus("Retrieving....");
   const std::int64_t n = LB_RGB_sort.Items.Count();
   LB_RGB_New.Items.SetCapacity(n);
+  // The ranking visits the marked pixels in scattered order: ask for each
+  // line a few records ahead, so the reads overlap instead of queueing.
+  constexpr std::int64_t kAhead = 16;
   for (std::int64_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) LB_RGB_Unsort.Prefetch(LB_RGB_sort.ValueFirstAt(i + kAhead).Index - 1);
     const std::int64_t k = LB_RGB_sort.ValueFirstAt(i).Index;
     const ValueFirstRecord marked = LB_RGB_Unsort.ValueFirstAt(k - 1);
     // The last two binary digits of red, then the last three of green and of

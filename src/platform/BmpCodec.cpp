@@ -237,6 +237,15 @@ void BmpDecoder::Decode(const ByteSource& src, TBitmap& out) {
     }
   }
 
+  const bool rle = h.compression == kRle8 || h.compression == kRle4;
+  if (!rle && h.width > 0 && h.height > 0) {
+    // The pixels of an uncompressed file must all be in it before any memory
+    // is reserved for them: a few bytes cannot make us reserve gigabytes.
+    if (h.offBits < 14ull + h.size) Invalid();
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
+    src.Require(h.offBits, rowBytes * static_cast<std::uint64_t>(h.height));
+  }
+
   TBitmap bmp;
   bmp.Reset(static_cast<int>(h.width), static_cast<int>(h.height), format);
   bmp.palette_ = std::move(palette);
@@ -244,11 +253,9 @@ void BmpDecoder::Decode(const ByteSource& src, TBitmap& out) {
 
   if (!bmp.Empty()) {
     if (h.offBits < 14ull + h.size) Invalid();
-    if (h.compression == kRle8 || h.compression == kRle4) {
+    if (rle) {
       DecodeRle(src, h, bmp);
     } else {
-      // Only now, with the pixels known to be in the file, is memory touched.
-      src.Require(h.offBits, bmp.size_);
       src.Read(h.offBits, bmp.bits_.get(), bmp.size_);
       if (h.topDown) {
         std::vector<std::uint8_t> tmp(bmp.stride_);

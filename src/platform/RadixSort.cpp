@@ -50,7 +50,7 @@ void SortLevel(std::uint64_t* a, std::size_t n, int byte) {
 
 // Places each key at position (high half - 1). False, with `out` of no use,
 // when the high halves are not the distinct numbers 1 to N.
-bool PlaceByHighHalf(const std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& out) {
+bool PlaceByHighHalf(const TKeyVector& keys, TKeyVector& out) {
   const std::size_t n = keys.size();
   for (std::uint64_t k : keys) {
     const std::uint64_t at = k >> 32;
@@ -65,41 +65,72 @@ bool PlaceByHighHalf(const std::vector<std::uint64_t>& keys, std::vector<std::ui
   return true;
 }
 
-bool LowHalvesAscend(const std::vector<std::uint64_t>& keys) {
+bool LowHalvesAscend(const TKeyVector& keys) {
   for (std::size_t i = 1; i < keys.size(); ++i)
     if (static_cast<std::uint32_t>(keys[i]) < static_cast<std::uint32_t>(keys[i - 1])) return false;
   return true;
 }
 
-// Stable least-significant-digit sort on the high half, a byte a pass;
-// passes whose byte is the same in every key are skipped.
-void SortByHighHalf(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& buffer) {
-  const std::size_t n = keys.size();
-  std::array<std::array<std::size_t, 256>, 4> counts{};
-  for (std::uint64_t k : keys)
-    for (int d = 0; d < 4; ++d) ++counts[d][(k >> (32 + 8 * d)) & 0xFF];
-  buffer.resize(n);
-  for (int d = 0; d < 4; ++d) {
+// One stable counting pass on the byte at `shift`: from `in` to `out`.
+void ScatterByByte(const std::uint64_t* in, std::uint64_t* out, std::size_t n, int shift,
+                   const std::array<std::size_t, 256>& count) {
+  std::array<std::size_t, 256> next;
+  std::size_t at = 0;
+  for (int b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += count[b];
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t k = in[i];
+    out[next[(k >> shift) & 0xFF]++] = k;
+  }
+}
+
+// Sorts one group of keys that share their top byte, stably by bits 32-55,
+// with `spare` as room of the same length; the result ends in `keys`. A group
+// is mostly small enough to stay in the cache for all three passes.
+void SortGroup(std::uint64_t* keys, std::uint64_t* spare, std::size_t n) {
+  if (n <= kSmall) {
+    // Low halves ascend, so a plain sort gives the stable order.
+    std::sort(keys, keys + n);
+    return;
+  }
+  std::array<std::array<std::size_t, 256>, 3> counts{};
+  for (std::size_t i = 0; i < n; ++i)
+    for (int d = 0; d < 3; ++d) ++counts[d][(keys[i] >> (32 + 8 * d)) & 0xFF];
+  std::uint64_t* from = keys;
+  std::uint64_t* to = spare;
+  for (int d = 0; d < 3; ++d) {
     const int shift = 32 + 8 * d;
-    if (counts[d][(keys[0] >> shift) & 0xFF] == n) continue;
-    std::array<std::size_t, 256> next{};
-    std::size_t at = 0;
-    for (int b = 0; b < 256; ++b) {
-      next[b] = at;
-      at += counts[d][b];
-    }
-    std::uint64_t* out = buffer.data();
-    for (std::uint64_t k : keys) out[next[(k >> shift) & 0xFF]++] = k;
-    keys.swap(buffer);
+    if (counts[d][(from[0] >> shift) & 0xFF] == n) continue;  // one value: nothing moves
+    ScatterByByte(from, to, n, shift, counts[d]);
+    std::swap(from, to);
+  }
+  if (from != keys) std::copy(from, from + n, keys);
+}
+
+// Stable sort on the high half: one pass over all keys by the top byte, then
+// each group on its own by the three bytes below.
+void SortByHighHalf(TKeyVector& keys, TKeyVector& buffer) {
+  const std::size_t n = keys.size();
+  std::array<std::size_t, 256> count{};
+  for (std::uint64_t k : keys) ++count[k >> 56];
+  buffer.resize(n);
+  ScatterByByte(keys.data(), buffer.data(), n, 56, count);
+  keys.swap(buffer);
+  std::size_t start = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (count[b] > 1) SortGroup(keys.data() + start, buffer.data() + start, count[b]);
+    start += count[b];
   }
 }
 
 }  // namespace
 
-void SortKeys(std::vector<std::uint64_t>& keys) {
+void SortKeys(TKeyVector& keys) {
   if (keys.size() < 2) return;
   try {
-    std::vector<std::uint64_t> buffer;
+    TKeyVector buffer;
     if (PlaceByHighHalf(keys, buffer)) {
       keys.swap(buffer);
       return;

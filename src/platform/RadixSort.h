@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/LargeAllocator.h"
+
 namespace tessaly {
+
+// Keys of packed record lines, held in large-page memory.
+using TKeyVector = std::vector<std::uint64_t, TLargeAllocator<std::uint64_t>>;
 
 void RadixSort(std::uint64_t* keys, std::size_t n);
 
@@ -16,6 +21,6 @@ void RadixSort(std::uint64_t* keys, std::size_t n);
 // (value-first lines added in raster order), a stable sort on the high halves
 // is enough. Both use a buffer as large as the keys for the time of the sort;
 // without memory for it, or for other keys, the in-place sort above runs.
-void SortKeys(std::vector<std::uint64_t>& keys);
+void SortKeys(TKeyVector& keys);
 
 }  // namespace tessaly

@@ -17,8 +17,8 @@ void TRecordList::ThrowOutOfBounds(std::int64_t index) { throw EPlatformError(ms
 
 void TRecordList::Clear() {
   if (count_ > 0) ++generation_;
-  std::vector<std::uint64_t>().swap(keys_);
-  std::vector<std::uint8_t>().swap(bytes_);
+  TKeyVector().swap(keys_);
+  decltype(bytes_)().swap(bytes_);
   std::vector<std::string>().swap(text_);
   mode_ = Mode::kEmpty;
   count_ = 0;
@@ -104,8 +104,8 @@ void TRecordList::ConvertToText() {
   } catch (const std::bad_alloc&) {
     ThrowUnableToInsert();
   }
-  std::vector<std::uint64_t>().swap(keys_);
-  std::vector<std::uint8_t>().swap(bytes_);
+  TKeyVector().swap(keys_);
+  decltype(bytes_)().swap(bytes_);
   mode_ = Mode::kText;
   capacity_ = 0;
 }

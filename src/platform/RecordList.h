@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/LargeAllocator.h"
+#include "platform/RadixSort.h"
 #include "platform/RecordLine.h"
 
 namespace tessaly {
@@ -86,6 +88,11 @@ class TRecordList {
     if (mode_ == Mode::kIndexFirst) return IndexFirstOfKey(keys_[static_cast<std::size_t>(index)]);
     return IndexFirstFromText(index);
   }
+  // A hint that line `index` will be read soon: its memory is fetched ahead.
+  void Prefetch(std::int64_t index) const {
+    if (!keys_.empty() && index >= 0 && static_cast<std::uint64_t>(index) < keys_.size())
+      __builtin_prefetch(keys_.data() + index);
+  }
   int PayloadAt(std::int64_t index) const {
     CheckIndex(index);
     if (mode_ == Mode::kPayload) return bytes_[static_cast<std::size_t>(index)];
@@ -125,8 +132,8 @@ class TRecordList {
   std::int64_t capacity_ = 0;  // lines the current storage takes without growing
   std::int64_t reserved_ = 0;  // what SetCapacity asked for
   std::uint64_t generation_ = 0;
-  std::vector<std::uint64_t> keys_;     // value-first and index-first lines
-  std::vector<std::uint8_t> bytes_;     // payload lines
+  TKeyVector keys_;     // value-first and index-first lines
+  std::vector<std::uint8_t, TLargeAllocator<std::uint8_t>> bytes_;     // payload lines
   std::vector<std::string> text_;       // any other lines
 };
 

@@ -198,14 +198,14 @@ TEST(RadixSort, AgreesWithStdSort) {
 TEST(RadixSort, SortKeysAgreesWithStdSortOnEveryRoad) {
   std::mt19937_64 rng(11);
   const auto permutation = [&](std::size_t n) {
-    std::vector<std::uint64_t> at(n);
+    TKeyVector at(n);
     for (std::size_t i = 0; i < n; ++i) at[i] = i + 1;
     std::shuffle(at.begin(), at.end(), rng);
     return at;
   };
   const struct {
     const char* name;
-    std::function<std::vector<std::uint64_t>(std::size_t)> make;
+    std::function<TKeyVector(std::size_t)> make;
   } shapes[] = {
       {"index-first, a permutation of 1..N",
        [&](std::size_t n) {
@@ -229,27 +229,27 @@ TEST(RadixSort, SortKeysAgreesWithStdSortOnEveryRoad) {
        }},
       {"value-first, raster order",
        [&](std::size_t n) {
-         std::vector<std::uint64_t> keys(n);
+         TKeyVector keys(n);
          for (std::size_t i = 0; i < n; ++i) keys[i] = ((rng() % 7) << 56) | ((rng() & 0x0303) << 32) | (i + 1);
          return keys;
        }},
       {"value-first, one colour for all",
        [&](std::size_t n) {
-         std::vector<std::uint64_t> keys(n);
+         TKeyVector keys(n);
          for (std::size_t i = 0; i < n; ++i) keys[i] = (0x80112233ull << 32) | (i + 1);
          return keys;
        }},
       {"value-first, indexes out of order",
        [&](std::size_t n) {
-         std::vector<std::uint64_t> keys(n);
+         TKeyVector keys(n);
          for (std::size_t i = 0; i < n; ++i) keys[i] = ((rng() % 7) << 56) | (n - i);
          return keys;
        }},
   };
   for (const auto& shape : shapes)
     for (std::size_t n : {0u, 1u, 2u, 3u, 1000u, 200000u}) {
-      std::vector<std::uint64_t> keys = shape.make(n);
-      std::vector<std::uint64_t> expected = keys;
+      TKeyVector keys = shape.make(n);
+      TKeyVector expected = keys;
       std::sort(expected.begin(), expected.end());
       SortKeys(keys);
       EXPECT_EQ(keys, expected) << shape.name << ", n=" << n;

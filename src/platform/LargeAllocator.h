@@ -1,0 +1,48 @@
+// An allocator for arrays of many megabytes: each gets its own mapping,
+// aligned to 2 MiB and offered to the kernel for huge pages, so that random
+// reads across the array stay within the address-translation caches. Small
+// arrays use operator new.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+namespace tessaly {
+
+namespace large_memory {
+
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Arrays of at least kHugePage bytes get their own mapping. A freed mapping
+// is kept for reuse by the next array of the same rounded size (a list built
+// after another was sorted, say), up to two of them: its pages are already
+// in place, and bringing in fresh pages is the slow part of filling memory.
+void* Allocate(std::size_t bytes);
+void Free(void* p, std::size_t bytes) noexcept;
+// Gives the kept mappings back to the system.
+void ReleaseKept() noexcept;
+
+}  // namespace large_memory
+
+template <class T>
+struct TLargeAllocator {
+  using value_type = T;
+  TLargeAllocator() = default;
+  template <class U>
+  TLargeAllocator(const TLargeAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(large_memory::Allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { large_memory::Free(p, n * sizeof(T)); }
+
+  template <class U>
+  bool operator==(const TLargeAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+}  // namespace tessaly
