@@ -4,9 +4,11 @@
 //   tessaly-appbench decrypt SOURCE MARKED -o WATERMARK
 // The main window and the TransValue window are shown (use the offscreen
 // platform), the files come from the menu actions' dialogs, and the lists fill
-// live as they do for a user.
+// live as they do for a user. Prints the milliseconds from the first load to
+// the end of Save: the program's start-up is not counted.
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <cstdio>
 #include <deque>
 
@@ -47,7 +49,11 @@ bool Trigger(TFormCrypt& main, const char* name) {
     std::fprintf(stderr, "tessaly-appbench: %s is not available\n", name);
     return false;
   }
+  QElapsedTimer clock;
+  clock.start();
   action->trigger();
+  if (qEnvironmentVariableIsSet("TESSALY_BENCH_STEPS"))
+    std::fprintf(stderr, "%s: %lld ms\n", name, static_cast<long long>(clock.elapsed()));
   return true;
 }
 
@@ -71,8 +77,14 @@ int main(int argc, char** argv) {
   main.show();
   application.processEvents();
 
+  // The same work as the command-line tool's: two loads, the command, Save.
+  QElapsedTimer clock;
+  clock.start();
   const bool ran = Trigger(main, "OpenSource") && Trigger(main, encrypt ? "OpenWatermark" : "OpenEmbbed") &&
                    Trigger(main, encrypt ? "Encrypt" : "Decrypt") && Trigger(main, "Save");
   application.processEvents();
-  return ran && !dialogs->failed ? 0 : 1;
+  const qint64 elapsed = clock.elapsed();
+  if (!ran || dialogs->failed) return 1;
+  std::printf("%lld\n", static_cast<long long>(elapsed));
+  return 0;
 }

@@ -29,7 +29,6 @@ time_command() {
   local name="$1" pixels="$2"
   shift 2
   hyperfine -N --warmup 1 --runs "$runs" --export-csv t.csv "$*" >/dev/null 2>&1
-  local wall_ms
   wall_ms=$(awk -F, 'NR == 2 {printf "%.0f", $4 * 1000}' t.csv)
   local rss_kb
   rss_kb=$(for _ in $(seq "$runs"); do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done | median)
@@ -37,6 +36,7 @@ time_command() {
     'BEGIN {printf "| %-9s | %-20s | %6s ms | %7.0f MiB | %5.1f |\n", s, n, t, k / 1024, k * 1024 / p}'
 }
 
+program_rows=()
 echo "| source    | command              | wall time | peak memory | B/px  |"
 echo "|-----------|----------------------|-----------|-------------|-------|"
 for size in 640x480 1920x1080 4000x3000; do
@@ -47,6 +47,27 @@ for size in 640x480 1920x1080 4000x3000; do
   time_command "tessaly-cli encrypt" $pixels "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q
   time_command "tessaly-cli decrypt" $pixels "$cli" decrypt "s$size.bmp" "m$size.bmp" -o out.bmp -q
   if [ -x "$app" ] && [ "$size" != 1920x1080 ]; then
-    time_command "program Encrypt" $pixels "$app" encrypt "s$size.bmp" mark.bmp -o out.bmp
+    time_command "tessaly-appbench" $pixels "$app" encrypt "s$size.bmp" mark.bmp -o out.bmp
+    # The program's own clock: two loads, Encrypt with the lists shown, Save;
+    # its start-up is left out. Beside it, the tool's whole process.
+    # The two run in turn, so both see the same machine.
+    : >app.txt
+    : >cli.txt
+    for _ in $(seq "$runs"); do
+      "$app" encrypt "s$size.bmp" mark.bmp -o out.bmp 2>/dev/null >>app.txt
+      start=$(date +%s%N)
+      "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q
+      echo $((($(date +%s%N) - start) / 1000000)) >>cli.txt
+    done
+    app_ms=$(median <app.txt)
+    cli_ms=$(median <cli.txt)
+    program_rows+=("$(printf "| %-9s | %8s ms | %8s ms | %5.2f |" "$size" "$app_ms" "$cli_ms" \
+      "$(awk -v a="$app_ms" -v c="$cli_ms" 'BEGIN {print a / c}')")")
   fi
 done
+
+echo
+echo "Encrypt through the program (loads, Encrypt, Save; start-up not counted) beside tessaly-cli encrypt:"
+echo "| source    | program     | cli         | ratio |"
+echo "|-----------|-------------|-------------|-------|"
+printf "%s\n" "${program_rows[@]}"

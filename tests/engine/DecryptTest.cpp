@@ -62,9 +62,9 @@ TEST_P(RoundTripTest, WatermarkComesBackThroughASavedFile) {
   for (int y = 0; y < c.wh; ++y)
     for (int x = 0; x < c.ww; ++x) {
       const std::uint8_t* row = watermark.ScanLine(y);
-      int expected = row[x];
-      if (c.format == TPixelFormat::pf1bit) expected = (row[x >> 3] >> (7 - (x & 7))) & 1;
-      if (c.format == TPixelFormat::pf4bit) expected = (x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4);
+      const int expected = c.format == TPixelFormat::pf1bit   ? (row[x >> 3] >> (7 - (x & 7))) & 1
+                           : c.format == TPixelFormat::pf4bit ? ((x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4))
+                                                              : row[x];
       ASSERT_EQ(PixelAt(out, x, y), (Rgb{static_cast<std::uint8_t>(expected), static_cast<std::uint8_t>(expected),
                                           static_cast<std::uint8_t>(expected)}))
           << x << "," << y;
@@ -84,7 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{31, 31, 6, 4, TPixelFormat::pf24bit},  // raw row bytes
                       RoundTrip{31, 31, 6, 4, TPixelFormat::pf32bit},
                       RoundTrip{31, 31, 6, 4, TPixelFormat::pf16bit},
-                      RoundTrip{256, 255, 255, 255, TPixelFormat::pf8bit}));  // largest watermark
+                      RoundTrip{256, 255, 255, 255, TPixelFormat::pf8bit}),  // largest watermark
+    [](const ::testing::TestParamInfo<RoundTrip>& info) {
+      const RoundTrip& c = info.param;
+      return "source" + std::to_string(c.sw) + "x" + std::to_string(c.sh) + "_mark" + std::to_string(c.ww) + "x" +
+             std::to_string(c.wh) + "_" + std::to_string(BitsPerPixel(c.format)) + "bit";
+    });
 
 TEST_F(DecryptTest, MarkedPictureOfAnotherDepthIsReadThroughItsConversion) {
   LoadWorkedExample();
