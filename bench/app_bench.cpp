@@ -5,10 +5,12 @@
 // The main window and the TransValue window are shown (use the offscreen
 // platform), the files come from the menu actions' dialogs, and the lists fill
 // live as they do for a user. Prints the milliseconds from the first load to
-// the end of Save: the program's start-up is not counted.
+// the end of Save, for a first and a second round: the program's start-up is
+// not counted.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMdiArea>
 #include <cstdio>
 #include <deque>
 
@@ -69,7 +71,6 @@ int main(int argc, char** argv) {
   const bool encrypt = args[1] == "encrypt";
   auto owned = std::make_unique<QueuedDialogs>();
   QueuedDialogs* dialogs = owned.get();
-  dialogs->files = {args[2], args[3], args[5]};
   TFormCrypt main(std::move(owned));
   TValueForm values;
   main.AttachValueForm(&values);
@@ -77,14 +78,22 @@ int main(int argc, char** argv) {
   main.show();
   application.processEvents();
 
-  // The same work as the command-line tool's: two loads, the command, Save.
-  QElapsedTimer clock;
-  clock.start();
-  const bool ran = Trigger(main, "OpenSource") && Trigger(main, encrypt ? "OpenWatermark" : "OpenEmbbed") &&
-                   Trigger(main, encrypt ? "Encrypt" : "Decrypt") && Trigger(main, "Save");
-  application.processEvents();
-  const qint64 elapsed = clock.elapsed();
-  if (!ran || dialogs->failed) return 1;
-  std::printf("%lld\n", static_cast<long long>(elapsed));
+  // The same work as the command-line tool's: two loads, the command, Save,
+  // and the windows painted. Twice: once as the first command of a fresh
+  // program (its font and glyph caches still cold), once as the next.
+  for (int round = 0; round < 2; ++round) {
+    // A new round starts as a user would: with the picture windows closed.
+    main.MdiArea()->closeAllSubWindows();
+    application.processEvents();
+    dialogs->files = {args[2], args[3], args[5]};
+    QElapsedTimer clock;
+    clock.start();
+    const bool ran = Trigger(main, "OpenSource") && Trigger(main, encrypt ? "OpenWatermark" : "OpenEmbbed") &&
+                     Trigger(main, encrypt ? "Encrypt" : "Decrypt") && Trigger(main, "Save");
+    application.processEvents();
+    const qint64 elapsed = clock.elapsed();
+    if (!ran || dialogs->failed) return 1;
+    std::printf(round == 0 ? "%lld " : "%lld\n", static_cast<long long>(elapsed));
+  }
   return 0;
 }

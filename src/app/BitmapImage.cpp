@@ -1,6 +1,6 @@
 #include "app/BitmapImage.h"
 
-#include <cstring>
+#include <cstdint>
 
 namespace tessaly {
 
@@ -11,11 +11,16 @@ QImage ToQImage(const TBitmap& bitmap) {
     rgb.SetPixelFormat(TPixelFormat::pf24bit);
     return ToQImage(rgb);
   }
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_BGR888);
+  // 32 bits a pixel, the display's own format: a pixmap made from this image
+  // shares its pixels instead of converting a copy.
+  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
   if (image.isNull()) return image;  // too large for the display
-  // Format_BGR888 keeps blue, green, red per pixel, as a 24-bit row does.
-  const std::size_t bytes = static_cast<std::size_t>(bitmap.Width()) * 3;
-  for (int y = 0; y < bitmap.Height(); ++y) std::memcpy(image.scanLine(y), bitmap.ScanLine(y), bytes);
+  const int width = bitmap.Width();
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* in = bitmap.ScanLine(y);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+  }
   return image;
 }
 

@@ -218,7 +218,9 @@ void TFormCrypt::RunPass(const std::function<void()>& pass) {
     held[i]->setEnabled(false);
   }
   passRunning_ = true;
-  sinceFlush_.invalidate();
+  // The windows get their first turn a frame after the pass begins: a pass
+  // shorter than that runs without stopping.
+  sinceFlush_.start();
   auto restore = [&] {
     passRunning_ = false;
     for (std::size_t i = 0; i < std::size(held); ++i) held[i]->setEnabled(enabled[i]);
@@ -329,7 +331,7 @@ void TFormCrypt::StepProgress() {
 void TFormCrypt::ProcessMessages() {
   // Called once per row or record: look at the clock only now and then, and
   // let the windows work about once a frame.
-  if (sinceFlush_.isValid() && (++calls_ & 63) != 0) return;
+  if ((++calls_ & 63) != 0) return;
   if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kFrameMs) Flush();
 }
 
