@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace tessaly {
 
@@ -38,6 +39,16 @@ struct TLargeAllocator {
     return static_cast<T*>(large_memory::Allocate(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept { large_memory::Free(p, n * sizeof(T)); }
+  // Growing by resize() leaves new elements uninitialised, as new T[n] does:
+  // a buffer about to be overwritten is not cleared first.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
 
   template <class U>
   bool operator==(const TLargeAllocator<U>&) const noexcept {

@@ -48,19 +48,44 @@ void SortLevel(std::uint64_t* a, std::size_t n, int byte) {
   }
 }
 
-// Places each key at position (high half - 1). False, with `out` of no use,
-// when the high halves are not the distinct numbers 1 to N.
-bool PlaceByHighHalf(const TKeyVector& keys, TKeyVector& out) {
+// Puts each key at position (high half - 1), in two cache-friendly passes
+// instead of one pass of scattered writes: first into groups of neighbouring
+// positions, then each group into its places. False when the high halves are
+// not the distinct numbers 1 to N; the keys are then all still there, in some
+// order.
+bool PlaceByHighHalf(TKeyVector& keys, TKeyVector& buffer) {
   const std::size_t n = keys.size();
+  int shift = 0;  // group g holds positions g << shift up to the next group's
+  while (((n - 1) >> shift) >= 1024) ++shift;
+  const std::size_t groups = ((n - 1) >> shift) + 1;
+  std::vector<std::size_t> count(groups, 0);
   for (std::uint64_t k : keys) {
     const std::uint64_t at = k >> 32;
     if (at == 0 || at > n) return false;
+    ++count[(at - 1) >> shift];
   }
-  out.assign(n, 0);  // a placed key is never 0, its high half being at least 1
-  for (std::uint64_t k : keys) {
-    std::uint64_t& slot = out[(k >> 32) - 1];
-    if (slot != 0) return false;
-    slot = k;
+  const auto groupSize = [&](std::size_t g) { return std::min(n, (g + 1) << shift) - (g << shift); };
+  for (std::size_t g = 0; g < groups; ++g)
+    if (count[g] != groupSize(g)) return false;
+
+  buffer.resize(n);
+  std::vector<std::size_t> next(groups);
+  for (std::size_t g = 0; g < groups; ++g) next[g] = g << shift;
+  for (std::uint64_t k : keys) buffer[next[((k >> 32) - 1) >> shift]++] = k;
+
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::size_t base = g << shift, size = groupSize(g);
+    // A placed key is never 0, its high half being at least 1.
+    std::fill(keys.begin() + static_cast<std::ptrdiff_t>(base), keys.begin() + static_cast<std::ptrdiff_t>(base + size), 0);
+    for (std::size_t i = base; i < base + size; ++i) {
+      std::uint64_t& slot = keys[(buffer[i] >> 32) - 1];
+      if (slot != 0) {
+        // A position taken twice: give the keys back whole.
+        std::copy(buffer.begin(), buffer.end(), keys.begin());
+        return false;
+      }
+      slot = buffer[i];
+    }
   }
   return true;
 }
@@ -131,10 +156,7 @@ void SortKeys(TKeyVector& keys) {
   if (keys.size() < 2) return;
   try {
     TKeyVector buffer;
-    if (PlaceByHighHalf(keys, buffer)) {
-      keys.swap(buffer);
-      return;
-    }
+    if (PlaceByHighHalf(keys, buffer)) return;
     if (LowHalvesAscend(keys)) {
       SortByHighHalf(keys, buffer);
       return;
