@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
   // The same work as the command-line tool's: two loads, the command, Save,
   // and the windows painted. Twice: once as the first command of a fresh
   // program (its font and glyph caches still cold), once as the next.
-  for (int round = 0; round < 2; ++round) {
+  const int rounds = std::max(2, qEnvironmentVariableIntValue("TESSALY_BENCH_ROUNDS"));
+  for (int round = 0; round < rounds; ++round) {
     // A new round starts as a user would: with the picture windows closed.
     main.MdiArea()->closeAllSubWindows();
     application.processEvents();
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
     application.processEvents();
     const qint64 elapsed = clock.elapsed();
     if (!ran || dialogs->failed) return 1;
-    std::printf(round == 0 ? "%lld " : "%lld\n", static_cast<long long>(elapsed));
+    std::printf(round + 1 < rounds ? "%lld " : "%lld\n", static_cast<long long>(elapsed));
   }
   return 0;
 }

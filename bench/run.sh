@@ -59,15 +59,17 @@ for size in 640x480 1920x1080 4000x3000; do
       "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q
       echo $((($(date +%s%N) - start) / 1000000)) >>cli.txt
     done
-    app_ms=$(median <app.txt)
+    first_ms=$(awk '{print $1}' app.txt | median)
+    second_ms=$(awk '{print $2}' app.txt | median)
     cli_ms=$(median <cli.txt)
-    program_rows+=("$(printf "| %-9s | %8s ms | %8s ms | %5.2f |" "$size" "$app_ms" "$cli_ms" \
-      "$(awk -v a="$app_ms" -v c="$cli_ms" 'BEGIN {print a / c}')")")
+    program_rows+=("$(awk -v s="$size" -v a="$first_ms" -v b="$second_ms" -v c="$cli_ms" \
+      'BEGIN {printf "| %-9s | %7s ms | %7s ms | %7s ms | %7.2f | %7.2f |", s, a, b, c, a / c, b / c}')")
   fi
 done
 
 echo
-echo "Encrypt through the program (loads, Encrypt, Save; start-up not counted) beside tessaly-cli encrypt:"
-echo "| source    | program     | cli         | ratio |"
-echo "|-----------|-------------|-------------|-------|"
+echo "Encrypt through the program (loads, Encrypt, Save, windows painted; start-up not counted), first and"
+echo "second round in one program, beside the whole tessaly-cli encrypt process, run in turn:"
+echo "| source    | 1st round  | 2nd round  | cli        | 1st/cli | 2nd/cli |"
+echo "|-----------|------------|------------|------------|---------|---------|"
 printf "%s\n" "${program_rows[@]}"
