@@ -24,8 +24,6 @@ constexpr int kClientWidth = 731;
 constexpr int kClientHeight = 439;
 constexpr int kStatusBarHeight = 25;
 constexpr int kProgressBarHeight = 22;
-// Pending window messages are handled about once a frame during a pass.
-constexpr qint64 kFrameMs = 16;
 
 QAction* MenuAction(QObject* owner, const char* name, const QString& text) {
   auto* action = new QAction(text, owner);
@@ -332,7 +330,7 @@ void TFormCrypt::ProcessMessages() {
   // Called once per row or record: look at the clock only now and then, and
   // let the windows work about once a frame.
   if ((++calls_ & 63) != 0) return;
-  if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= kFrameMs) Flush();
+  if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= frameMs_) Flush();
 }
 
 void TFormCrypt::Flush() {

@@ -36,6 +36,9 @@ class TFormCrypt : public QMainWindow, private IBusyIndicator {
 
   TCryptEngine& Engine() { return *engine_; }
   bool PassRunning() const { return passRunning_; }
+  // How often, at most, the windows get a turn during a pass (about a frame;
+  // 0 gives them every chance, for tests that act in the middle of a pass).
+  void SetFrameInterval(qint64 ms) { frameMs_ = ms; }
   QMdiArea* MdiArea() const { return mdiArea_; }
   // The number of open image windows of type Form (or derived from it).
   template <class Form>
@@ -106,6 +109,7 @@ class TFormCrypt : public QMainWindow, private IBusyIndicator {
   TProgressPosition progress_;
   QElapsedTimer sinceFlush_;
   unsigned calls_ = 0;
+  qint64 frameMs_ = 16;  // pending window messages: about once a frame
   bool passRunning_ = false;
   bool closeRequested_ = false;
 };

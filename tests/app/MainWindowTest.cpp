@@ -268,6 +268,7 @@ class MainWindowTest : public QObject {
   // During a pass the loads, Encrypt, Decrypt and Save are held back; the
   // windows keep working, and Exit takes effect when the pass is over.
   void commandsDuringAPass() {
+    main->SetFrameInterval(0);  // the windows' first turn comes early in the pass
     Load("OpenSource", "big.bmp");
     Load("OpenWatermark", "mark.bmp");
     bool sawPass = false;
