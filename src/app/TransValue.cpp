@@ -9,14 +9,14 @@ namespace tessaly {
 
 namespace {
 
-struct LabelSpec {
+struct LabelPlace {
   const char* name;
   const char* caption;  // spaces included: the underline runs under them too
   int left, top;
 };
 
 // Declared order of the labels.
-constexpr LabelSpec kLabels[] = {
+constexpr LabelPlace kLabels[] = {
     {"Label6", "   Index   ", 21, 33}, {"Label7", " Value ", 83, 33},   {"Label8", "  R  ", 127, 33},
     {"Label9", "  G  ", 155, 33},      {"Label10", "   B  ", 182, 33},  {"Label11", " Index ", 384, 34},
     {"Label12", "  Value  ", 240, 34}, {"Label13", "  R  ", 289, 34},   {"Label14", "  G  ", 315, 34},
@@ -25,12 +25,12 @@ constexpr LabelSpec kLabels[] = {
     {"Label22", "NewPicture", 527, 10}, {"Label21", "  G  ", 588, 35},  {"Label23", "   B  ", 614, 35},
 };
 
-struct ListSpec {
+struct ListPlace {
   const char* name;
   int left, top, width, height;
 };
 
-constexpr ListSpec kLists[] = {
+constexpr ListPlace kLists[] = {
     {"LB_RGB_Unsort", 18, 51, 214, 390},
     {"LB_RGB_sort", 237, 52, 211, 390},
     {"LB_RGB_New", 453, 53, 216, 390},
@@ -61,12 +61,12 @@ TValueForm::TValueForm(QWidget* parent) : QWidget(parent) {
 
   QFont labelFont = SansFont(13);
   labelFont.setUnderline(true);
-  for (const LabelSpec& spec : kLabels) {
-    auto* label = new QLabel(QString::fromLatin1(spec.caption), this);
-    label->setObjectName(spec.name);
+  for (const LabelPlace& place : kLabels) {
+    auto* label = new QLabel(QString::fromLatin1(place.caption), this);
+    label->setObjectName(place.name);
     label->setFont(labelFont);
     // Fixed position, as wide as its text, 16 pixels high.
-    label->setGeometry(spec.left, spec.top, label->fontMetrics().horizontalAdvance(label->text()), 16);
+    label->setGeometry(place.left, place.top, label->fontMetrics().horizontalAdvance(label->text()), 16);
   }
 
   TRecordList* lists[] = {&unsort_, &sort_, &new_};

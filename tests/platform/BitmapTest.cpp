@@ -145,7 +145,7 @@ TEST(Bitmap, LoadErrorsNameTheirCause) {
 TEST(Bitmap, HostileHeadersAreRefused) {
   const struct {
     std::string name;
-    BmpSpec spec;
+    BmpFields fields;
     std::string error;
   } cases[] = {
       {"huge 24-bit, no data", {.width = 30000, .height = 30000}, "Stream read error"},
@@ -182,7 +182,7 @@ TEST(Bitmap, HostileHeadersAreRefused) {
       {"palette past the end", {.bpp = 8, .colorsUsed = 200, .palette = {0, 0}}, "Stream read error"},
       {"data offset inside the header", {.pixels = {0, 0, 0, 0}, .offBits = 20}, "Bitmap image is not valid"},
   };
-  for (const auto& c : cases) EXPECT_EQ(LoadError(BuildBmp(c.spec)), c.error) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(LoadError(BuildBmp(c.fields)), c.error) << c.name;
 }
 
 TEST(Bitmap, ReadsEveryHeaderKindAndRowOrder) {
@@ -192,20 +192,20 @@ TEST(Bitmap, ReadsEveryHeaderKindAndRowOrder) {
   const std::vector<std::uint8_t> bottomUp = {2, 3, 0, 0, 0, 1, 0, 0};
   const std::vector<std::uint8_t> topDown = {0, 1, 0, 0, 2, 3, 0, 0};
   for (std::uint32_t hs : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
-    BmpSpec s{.headerSize = hs, .width = 2, .height = 2, .bpp = 8, .colorsUsed = 4, .palette = pal, .pixels = bottomUp};
+    BmpFields s{.headerSize = hs, .width = 2, .height = 2, .bpp = 8, .colorsUsed = 4, .palette = pal, .pixels = bottomUp};
     if (hs == 12 || hs == 16) s.palette.resize(hs == 12 ? 256 : 4);
     if (hs == 16) s.colorsUsed = 0;
     const std::vector<std::uint8_t> f = BuildBmp(s);
     if (hs == 16) {
       // A 16-byte header has no colours-used field: the palette is full size.
-      BmpSpec full = s;
+      BmpFields full = s;
       full.palette.resize(256);
       EXPECT_EQ(Colours(Load(BuildBmp(full))), expected) << hs;
       continue;
     }
     EXPECT_EQ(Colours(Load(f)), expected) << "header " << hs;
   }
-  BmpSpec td{.width = 2, .height = -2, .bpp = 8, .colorsUsed = 4, .palette = pal, .pixels = topDown};
+  BmpFields td{.width = 2, .height = -2, .bpp = 8, .colorsUsed = 4, .palette = pal, .pixels = topDown};
   const TBitmap b = Load(BuildBmp(td));
   EXPECT_EQ(b.Height(), 2);
   EXPECT_EQ(Colours(b), expected);

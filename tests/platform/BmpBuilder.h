@@ -6,7 +6,7 @@
 
 namespace tessaly::test {
 
-struct BmpSpec {
+struct BmpFields {
   std::uint32_t headerSize = 40;
   std::int32_t width = 1, height = 1;
   std::uint16_t planes = 1, bpp = 24;
@@ -22,7 +22,7 @@ inline void Le(std::vector<std::uint8_t>& out, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-inline std::vector<std::uint8_t> BuildBmp(const BmpSpec& s) {
+inline std::vector<std::uint8_t> BuildBmp(const BmpFields& s) {
   std::vector<std::uint8_t> info;
   if (s.headerSize == 12) {
     Le(info, 12, 4);
