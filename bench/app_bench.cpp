@@ -5,17 +5,17 @@
 // The main window and the TransValue window are shown (use the offscreen
 // platform), the files come from the menu actions' dialogs, and the lists fill
 // live as they do for a user. Prints the milliseconds from the first load to
-// the end of Save, for a first and a second round: the program's start-up is
-// not counted.
+// the end of Save, for a first and a second round (TESSALY_BENCH_ROUNDS asks
+// for more): the program's start-up is not counted. TESSALY_BENCH_STEPS=1
+// also prints each menu command's time to standard error.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 
-#include "app/Dialogs.h"
+#include "../tests/app/ScriptedDialogs.h"
 #include "app/Main.h"
 #include "app/TransValue.h"
 
@@ -23,28 +23,12 @@ using namespace tessaly;
 
 namespace {
 
-// Answers each file dialog with the next name; any message is a failure.
-class QueuedDialogs : public IDialogs {
- public:
-  std::deque<QString> files;
-  bool failed = false;
-  std::optional<QString> OpenPicture(QWidget*, const QString&) override { return Next(); }
-  std::optional<QString> SavePicture(QWidget*, const QString&) override { return Next(); }
-  void ShowMessage(QWidget*, const QString& text) override { Fail(text); }
-  void ShowError(QWidget*, const QString& text) override { Fail(text); }
-
- private:
-  std::optional<QString> Next() {
-    if (files.empty()) return std::nullopt;
-    QString f = files.front();
-    files.pop_front();
-    return f;
-  }
-  void Fail(const QString& text) {
+// Any message or error the program showed means the round failed.
+bool ShowedNothing(const test::ScriptedDialogs& dialogs) {
+  for (const QString& text : dialogs.messages + dialogs.errors)
     std::fprintf(stderr, "tessaly-appbench: %s\n", qPrintable(text));
-    failed = true;
-  }
-};
+  return dialogs.messages.isEmpty() && dialogs.errors.isEmpty();
+}
 
 bool Trigger(TFormCrypt& main, const char* name) {
   auto* action = main.findChild<QAction*>(name);
@@ -70,8 +54,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool encrypt = args[1] == "encrypt";
-  auto owned = std::make_unique<QueuedDialogs>();
-  QueuedDialogs* dialogs = owned.get();
+  auto owned = std::make_unique<test::ScriptedDialogs>();
+  test::ScriptedDialogs* dialogs = owned.get();
   TFormCrypt main(std::move(owned));
   TValueForm values;
   main.AttachValueForm(&values);
@@ -87,14 +71,14 @@ int main(int argc, char** argv) {
     // A new round starts as a user would: with the picture windows closed.
     main.MdiArea()->closeAllSubWindows();
     application.processEvents();
-    dialogs->files = {args[2], args[3], args[5]};
+    dialogs->nextFiles = {args[2], args[3], args[5]};
     QElapsedTimer clock;
     clock.start();
     const bool ran = Trigger(main, "OpenSource") && Trigger(main, encrypt ? "OpenWatermark" : "OpenEmbbed") &&
                      Trigger(main, encrypt ? "Encrypt" : "Decrypt") && Trigger(main, "Save");
     application.processEvents();
     const qint64 elapsed = clock.elapsed();
-    if (!ran || dialogs->failed) return 1;
+    if (!ShowedNothing(*dialogs) || !ran) return 1;
     std::printf(round + 1 < rounds ? "%lld " : "%lld\n", static_cast<long long>(elapsed));
   }
   return 0;

@@ -157,10 +157,6 @@ void TRecordListView::rowsInserted(const QModelIndex& parent, int start, int end
   if (start <= TopRow() + VisibleRows()) viewport()->update();
 }
 
-void TRecordListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
-  QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
-}
-
 void TRecordListView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   const int rows = Rows();

@@ -26,7 +26,6 @@ class TRecordListView : public QListView {
  public:
   explicit TRecordListView(int rowHeight, QWidget* parent = nullptr);
 
-  int RowHeight() const { return rowHeight_; }
   // The first row at the top of the viewport.
   int TopRow() const;
 
@@ -48,7 +47,6 @@ class TRecordListView : public QListView {
   void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
   QRegion visualRegionForSelection(const QItemSelection& selection) const override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
-  void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
  private:
   int Rows() const;

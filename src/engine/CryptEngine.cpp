@@ -28,8 +28,7 @@ class Rgb24View {
 // the digit strings are worked out once here instead of once per carrier.
 struct EmbedTables {
   std::uint8_t red[256][4];    // by red value, then payload digits 1-2
-  std::uint8_t green[256][8];  // by green value, then payload digits 3-5
-  std::uint8_t blue[256][8];   // by blue value, then payload digits 6-8
+  std::uint8_t low3[256][8];   // by green or blue value, then three payload digits
   std::uint8_t groups[256];    // payload digits 1-2, 3-5 and 6-8 as 2 + 3 + 3 bits
 
   EmbedTables() {
@@ -41,10 +40,7 @@ struct EmbedTables {
     for (int v = 0; v < 256; ++v) {
       const std::string own = IntToBinStr(v);
       for (int p = 0; p < 4; ++p) red[v][p] = static_cast<std::uint8_t>(BinStrToInt(own.substr(0, 6) + digits(p, 2)));
-      for (int p = 0; p < 8; ++p) {
-        green[v][p] = static_cast<std::uint8_t>(BinStrToInt(own.substr(0, 5) + digits(p, 3)));
-        blue[v][p] = static_cast<std::uint8_t>(BinStrToInt(own.substr(0, 5) + digits(p, 3)));
-      }
+      for (int p = 0; p < 8; ++p) low3[v][p] = static_cast<std::uint8_t>(BinStrToInt(own.substr(0, 5) + digits(p, 3)));
       std::string payload = IntToBinStr(v);
       payload.resize(8, '0');
       groups[v] = static_cast<std::uint8_t>((BinStrToInt(payload.substr(0, 2)) << 6) |
@@ -203,8 +199,8 @@ void TCryptEngine::EmbedByte(std::int64_t carrier, int payload) {
   const ValueFirstRecord line = LB_RGB_sort.ValueFirstAt(carrier);
   const EmbedTables& t = Tables();
   const int g = t.groups[payload & 0xFF];
-  LB_RGB_New.AddIndexFirst({line.Index, line.Value, t.red[line.Red][g >> 6], t.green[line.Green][(g >> 3) & 7],
-                            t.blue[line.Blue][g & 7]});
+  LB_RGB_New.AddIndexFirst({line.Index, line.Value, t.red[line.Red][g >> 6], t.low3[line.Green][(g >> 3) & 7],
+                            t.low3[line.Blue][g & 7]});
 }
 
 void TCryptEngine::BuildEmbeddedImage() {

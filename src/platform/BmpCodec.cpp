@@ -102,6 +102,8 @@ struct Header {
   bool topDown = false;
 };
 
+bool IsRle(const Header& h) { return h.compression == kRle8 || h.compression == kRle4; }
+
 bool IsWindowsHeaderSize(std::uint32_t s) { return s == 40 || s == 52 || s == 56 || s == 108 || s == 124; }
 
 }  // namespace
@@ -180,8 +182,7 @@ Header BmpDecoder::ReadHeader(const ByteSource& src) {
   // billion rows.
   const auto side = [](std::int64_t n) { return static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1)); };
   const std::uint64_t cost = side(h.width) * side(h.height);
-  const bool rle = h.compression == kRle8 || h.compression == kRle4;
-  const bool backedByData = !rle && h.width > 0 && h.height > 0;
+  const bool backedByData = !IsRle(h) && h.width > 0 && h.height > 0;
   if (cost > (backedByData ? kMaxPixels : kMaxRlePixels)) Invalid();
   return h;
 }
@@ -237,13 +238,16 @@ void BmpDecoder::Decode(const ByteSource& src, TBitmap& out) {
     }
   }
 
-  const bool rle = h.compression == kRle8 || h.compression == kRle4;
-  if (!rle && h.width > 0 && h.height > 0) {
+  const bool rle = IsRle(h);
+  const bool hasPixels = h.width > 0 && h.height > 0;
+  if (hasPixels) {
+    if (h.offBits < 14ull + h.size) Invalid();
     // The pixels of an uncompressed file must all be in it before any memory
     // is reserved for them: a few bytes cannot make us reserve gigabytes.
-    if (h.offBits < 14ull + h.size) Invalid();
-    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
-    src.Require(h.offBits, rowBytes * static_cast<std::uint64_t>(h.height));
+    if (!rle) {
+      const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
+      src.Require(h.offBits, rowBytes * static_cast<std::uint64_t>(h.height));
+    }
   }
 
   TBitmap bmp;
@@ -251,8 +255,7 @@ void BmpDecoder::Decode(const ByteSource& src, TBitmap& out) {
   bmp.palette_ = std::move(palette);
   if (h.bpp == 16 || h.bpp == 32) bmp.masks_ = masks;
 
-  if (!bmp.Empty()) {
-    if (h.offBits < 14ull + h.size) Invalid();
+  if (hasPixels) {
     if (rle) {
       DecodeRle(src, h, bmp);
     } else {

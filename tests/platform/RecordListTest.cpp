@@ -197,33 +197,28 @@ TEST(RadixSort, AgreesWithStdSort) {
 // a plain sort.
 TEST(RadixSort, SortKeysAgreesWithStdSortOnEveryRoad) {
   std::mt19937_64 rng(11);
-  const auto permutation = [&](std::size_t n) {
-    TKeyVector at(n);
-    for (std::size_t i = 0; i < n; ++i) at[i] = i + 1;
-    std::shuffle(at.begin(), at.end(), rng);
-    return at;
+  // Index-first keys: the indexes 1..N in shuffled order, any colours.
+  const auto indexFirst = [&](std::size_t n) {
+    TKeyVector keys(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = i + 1;
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (auto& k : keys) k = (k << 32) | static_cast<std::uint32_t>(rng());
+    return keys;
   };
   const struct {
     const char* name;
     std::function<TKeyVector(std::size_t)> make;
   } shapes[] = {
-      {"index-first, a permutation of 1..N",
-       [&](std::size_t n) {
-         auto keys = permutation(n);
-         for (auto& k : keys) k = (k << 32) | static_cast<std::uint32_t>(rng());
-         return keys;
-       }},
+      {"index-first, a permutation of 1..N", indexFirst},
       {"index-first, one index twice",
        [&](std::size_t n) {
-         auto keys = permutation(n);
-         for (auto& k : keys) k = (k << 32) | static_cast<std::uint32_t>(rng());
+         auto keys = indexFirst(n);
          if (n > 1) keys[n - 1] = (keys[0] & ~0xFFFFFFFFull) | 5;
          return keys;
        }},
       {"index-first, index 0 and past N",
        [&](std::size_t n) {
-         auto keys = permutation(n);
-         for (auto& k : keys) k = (k << 32) | static_cast<std::uint32_t>(rng());
+         auto keys = indexFirst(n);
          if (n > 1) keys[0] = 7, keys[1] = (std::uint64_t{n} + 1) << 32;
          return keys;
        }},
