@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 #include "platform/Error.h"
 
 using namespace tessaly;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 #include "platform/Error.h"
 
 using namespace tessaly;

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 
 namespace tessaly::test {
 

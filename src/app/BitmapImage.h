@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 
 namespace tessaly {
 

@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 
 class QLabel;
 class QMdiArea;

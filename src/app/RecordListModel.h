@@ -4,7 +4,7 @@
 
 #include <QAbstractListModel>
 
-#include "platform/RecordList.h"
+#include "records/RecordList.h"
 
 namespace tessaly {
 

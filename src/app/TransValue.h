@@ -6,7 +6,7 @@
 #include <array>
 
 #include "app/RecordListModel.h"
-#include "platform/RecordList.h"
+#include "records/RecordList.h"
 
 class QLabel;
 class QListView;

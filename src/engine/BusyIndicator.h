@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 
 namespace tessaly {
 

@@ -1,7 +1,7 @@
 #include "engine/CryptEngine.h"
 
 #include "engine/Utility.h"
-#include "platform/LargeAllocator.h"
+#include "records/LargeAllocator.h"
 
 namespace tessaly {
 

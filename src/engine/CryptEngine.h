@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/BusyIndicator.h"
-#include "platform/Bitmap.h"
-#include "platform/RecordList.h"
+#include "pictures/Bitmap.h"
+#include "records/RecordList.h"
 
 namespace tessaly {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "platform/RecordLine.h"
+#include "records/RecordLine.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "platform/RadixSort.h"
+#include "records/RadixSort.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/LargeAllocator.h"
+#include "records/LargeAllocator.h"
 
 namespace tessaly {
 

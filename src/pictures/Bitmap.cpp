@@ -1,11 +1,11 @@
-#include "platform/Bitmap.h"
+#include "pictures/Bitmap.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "platform/Channel.h"
+#include "pictures/Channel.h"
 #include "platform/Error.h"
 
 namespace tessaly {

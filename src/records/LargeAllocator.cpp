@@ -1,4 +1,4 @@
-#include "platform/LargeAllocator.h"
+#include "records/LargeAllocator.h"
 
 #include <array>
 #include <cstdint>

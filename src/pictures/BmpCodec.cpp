@@ -14,8 +14,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/Bitmap.h"
-#include "platform/Channel.h"
+#include "pictures/Bitmap.h"
+#include "pictures/Channel.h"
 #include "platform/Error.h"
 
 namespace tessaly {

@@ -1,11 +1,11 @@
-#include "platform/RecordList.h"
+#include "records/RecordList.h"
 
 #include <algorithm>
 #include <array>
 #include <new>
 
 #include "platform/Error.h"
-#include "platform/RadixSort.h"
+#include "records/RadixSort.h"
 
 namespace tessaly {
 

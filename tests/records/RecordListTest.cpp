@@ -5,8 +5,8 @@
 #include <random>
 
 #include "platform/Error.h"
-#include "platform/RadixSort.h"
-#include "platform/RecordList.h"
+#include "records/RadixSort.h"
+#include "records/RecordList.h"
 
 using namespace tessaly;
 

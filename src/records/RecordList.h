@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/LargeAllocator.h"
-#include "platform/RadixSort.h"
-#include "platform/RecordLine.h"
+#include "records/LargeAllocator.h"
+#include "records/RadixSort.h"
+#include "records/RecordLine.h"
 
 namespace tessaly {
 
