@@ -17,6 +17,7 @@
 #include "pictures/Bitmap.h"
 #include "pictures/Channel.h"
 #include "platform/Error.h"
+#include "platform/SafeFile.h"
 
 namespace tessaly {
 
@@ -416,17 +417,6 @@ std::uint64_t ImageBytes(const TBitmap& b) { return b.Empty() ? 0 : std::uint64_
 
 const std::uint8_t* BottomRow(const TBitmap& b) { return b.ScanLine(b.Height() - 1); }
 
-bool WriteAll(int fd, const std::uint8_t* p, std::uint64_t n) {
-  while (n > 0) {
-    const ssize_t done = ::write(fd, p, static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 30)));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    p += done;
-    n -= static_cast<std::uint64_t>(done);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> TBitmap::SaveToMemory() const {
@@ -437,35 +427,12 @@ std::vector<std::uint8_t> TBitmap::SaveToMemory() const {
 }
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
-  const auto fail = [&] { return EPlatformError(msg::CannotCreateFile(fileName)); };
-  if (fileName.empty()) throw fail();
-  const std::size_t slash = fileName.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-  if (base.empty()) throw fail();
-  std::string tmp = dir + (slash == std::string::npos ? "/" : "") + "." + base + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw fail();
-
-  // A replaced file keeps its permissions; a new one gets the usual 0666 & ~umask.
-  mode_t mode;
-  struct stat st{};
-  if (::stat(fileName.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  const std::uint64_t imageSize = ImageBytes(*this);
-  const std::vector<std::uint8_t> header = EncodeHeader(*this, imageSize);
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, header.data(), header.size()) &&
-            (imageSize == 0 || WriteAll(fd, BottomRow(*this), imageSize)) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    throw fail();
-  }
+  SaveFileSafely(fileName, [this](IFileSink& sink) {
+    const std::uint64_t imageSize = ImageBytes(*this);
+    const std::vector<std::uint8_t> header = EncodeHeader(*this, imageSize);
+    sink.Write(header.data(), header.size());
+    if (imageSize) sink.Write(BottomRow(*this), static_cast<std::size_t>(imageSize));
+  });
 }
 
 }  // namespace tessaly
