@@ -15,8 +15,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "../tests/app/ScriptedDialogs.h"
+#include "ScriptedDialogs.h"
 #include "app/Main.h"
+#include "app/Session.h"
 #include "app/TransValue.h"
 
 using namespace tessaly;
@@ -56,9 +57,9 @@ int main(int argc, char** argv) {
   const bool encrypt = args[1] == "encrypt";
   auto owned = std::make_unique<test::ScriptedDialogs>();
   test::ScriptedDialogs* dialogs = owned.get();
-  TFormCrypt main(std::move(owned));
-  TValueForm values;
-  main.AttachValueForm(&values);
+  TSession session;
+  TFormCrypt main(session, std::move(owned));
+  TValueForm values(session);
   values.show();
   main.show();
   application.processEvents();

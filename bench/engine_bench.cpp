@@ -49,11 +49,12 @@ void BM_Encrypt(benchmark::State& state) {
   TRecordList a, b, c;
   TSilentBusyIndicator busy;
   TCryptEngine engine(a, b, c, busy);
-  engine.SourceBitmap = std::make_unique<TBitmap>(Noise(w, h));
-  engine.WatermarkBitmap = std::make_unique<TBitmap>();
-  engine.WatermarkBitmap->SetWidth(255);
-  engine.WatermarkBitmap->SetHeight(255);
-  engine.WatermarkBitmap->SetPixelFormat(TPixelFormat::pf8bit);
+  engine.SetSource(Noise(w, h));
+  TBitmap watermark;
+  watermark.SetWidth(255);
+  watermark.SetHeight(255);
+  watermark.SetPixelFormat(TPixelFormat::pf8bit);
+  engine.SetWatermark(watermark);
   for (auto _ : state) engine.Encrypt();
   state.counters["list_bytes_per_line"] =
       static_cast<double>(a.MemoryBytes() + b.MemoryBytes() + c.MemoryBytes()) / (3.0 * w * h);

@@ -42,6 +42,12 @@ std::optional<QString> QtDialogs::SavePicture(QWidget* parent, const QString& pr
 
 void QtDialogs::ShowMessage(QWidget* parent, const QString& text) { Box(parent, text, QMessageBox::NoIcon); }
 
+bool QtDialogs::Confirm(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Question, kTitle, text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 void QtDialogs::ShowError(QWidget* parent, const QString& text) { Box(parent, text, QMessageBox::Critical); }
 
 }  // namespace tessaly

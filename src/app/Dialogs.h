@@ -18,6 +18,8 @@ class IDialogs {
   virtual std::optional<QString> SavePicture(QWidget* parent, const QString& proposed) = 0;
   // A plain message box: no icon, one OK button.
   virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+  // A question with Yes and No; true for Yes.
+  virtual bool Confirm(QWidget* parent, const QString& text) = 0;
   // The error display: stop icon, one OK button; text already as shown.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
 };
@@ -27,6 +29,7 @@ class QtDialogs : public IDialogs {
   std::optional<QString> OpenPicture(QWidget* parent, const QString& proposed) override;
   std::optional<QString> SavePicture(QWidget* parent, const QString& proposed) override;
   void ShowMessage(QWidget* parent, const QString& text) override;
+  bool Confirm(QWidget* parent, const QString& text) override;
   void ShowError(QWidget* parent, const QString& text) override;
 };
 

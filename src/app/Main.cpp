@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -13,7 +12,6 @@
 
 #include "app/Embbed.h"
 #include "app/Original.h"
-#include "app/TransValue.h"
 #include "app/Watermark.h"
 
 namespace tessaly {
@@ -37,17 +35,47 @@ QAction* Separator(QMenu* menu, const char* name) {
   return action;
 }
 
-std::string LocalPath(const QString& file) { return QFile::encodeName(file).toStdString(); }
+// A load is refused while an image window of its own kind is open; the
+// watermark and the marked-picture loads also while one of the other's is.
+struct LoadRule {
+  TPictureKind kind;
+  bool (TFormCrypt::*firstCheck)() const;
+  const char* firstMessage;
+  bool (TFormCrypt::*secondCheck)() const;
+  const char* secondMessage;
+};
+
+constexpr LoadRule kLoadRules[] = {
+    {TPictureKind::Source, &TFormCrypt::FormExists<TOriginalForm>,
+     "Source Image has existed, Can't not open it again.", nullptr, nullptr},
+    {TPictureKind::Watermark, &TFormCrypt::FormExists<TWatermarkForm>,
+     "Watermarking Image has existed, Can't not open it again.", &TFormCrypt::FormExists<TEmbbedForm>,
+     "You had opened the embbed image, so can't not open the watermarking Image."},
+    {TPictureKind::Embedded, &TFormCrypt::FormExists<TWatermarkForm>,
+     "You had opened the watermarking image, so can't not open the embbed image.",
+     &TFormCrypt::FormExists<TEmbbedForm>, "Embbed Image has existed, Can't not open it again."},
+};
 
 }  // namespace
 
-TFormCrypt::TFormCrypt(std::unique_ptr<IDialogs> dialogs, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
+TFormCrypt::TFormCrypt(TSession& session, std::unique_ptr<IDialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent), session_(session), dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()) {
   setObjectName("FormCrypt");
   setWindowTitle("Tessaly");
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  CreateMenus();
+  CreateClientArea();
+  ConnectSession();
+  UpdateMenus();
+  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
 
+TFormCrypt::~TFormCrypt() = default;
+
+void TFormCrypt::CreateMenus() {
   // Menu bar: "&Load", "&Option", and "&Save" and "E&xit" acting as entries.
   File1 = menuBar()->addMenu("&Load");
   File1->setObjectName("File1");
@@ -77,10 +105,6 @@ TFormCrypt::TFormCrypt(std::unique_ptr<IDialogs> dialogs, QWidget* parent)
   menuBar()->addAction(Save);
   menuBar()->addAction(Exit1);
 
-  Encrypt->setEnabled(false);
-  Decrypt->setEnabled(false);
-  Save->setEnabled(false);
-
   connect(OpenSource, &QAction::triggered, this, &TFormCrypt::OpenSourceClick);
   connect(OpenWatermark, &QAction::triggered, this, &TFormCrypt::OpenWatermarkClick);
   connect(OpenEmbbed, &QAction::triggered, this, &TFormCrypt::OpenEmbbedClick);
@@ -89,7 +113,9 @@ TFormCrypt::TFormCrypt(std::unique_ptr<IDialogs> dialogs, QWidget* parent)
   connect(Decrypt, &QAction::triggered, this, &TFormCrypt::DecryptClick);
   connect(Save, &QAction::triggered, this, &TFormCrypt::SaveClick);
   connect(Exit1, &QAction::triggered, this, &TFormCrypt::Exit1Click);
+}
 
+void TFormCrypt::CreateClientArea() {
   // The client area: image windows above the progress bar, status bar below.
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -101,7 +127,7 @@ TFormCrypt::TFormCrypt(std::unique_ptr<IDialogs> dialogs, QWidget* parent)
   mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   PBar = new QProgressBar(central);
   PBar->setObjectName("PBar");
-  PBar->setRange(0, progress_.Max);
+  PBar->setRange(0, TSession::ProgressMax());
   PBar->setValue(0);
   PBar->setFixedHeight(kProgressBarHeight);
   PBar->setTextVisible(false);
@@ -118,199 +144,113 @@ TFormCrypt::TFormCrypt(std::unique_ptr<IDialogs> dialogs, QWidget* parent)
   statusText_->setObjectName("StBarText");
   StBar->addWidget(statusText_, 1);
   setStatusBar(StBar);
-
-  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-TFormCrypt::~TFormCrypt() { FormDestroy(); }
-
-void TFormCrypt::FormDestroy() {
-  if (!engine_) return;
-  engine_->SourceBitmap.reset();
-  engine_->WatermarkBitmap.reset();
-  engine_->EmbeddedBitmap.reset();
-  engine_->ExtractedBitmap.reset();
+void TFormCrypt::ConnectSession() {
+  connect(&session_, &TSession::commandStatesChanged, this, &TFormCrypt::UpdateMenus);
+  connect(&session_, &TSession::statusChanged, this, &TFormCrypt::SetStatus);
+  connect(&session_, &TSession::note, this, &TFormCrypt::SetStatus);
+  connect(&session_, &TSession::progressChanged, PBar, &QProgressBar::setValue);
+  connect(&session_, &TSession::passStarted, this, &TFormCrypt::PassStarted);
+  connect(&session_, &TSession::resultReady, this, &TFormCrypt::ShowResult);
+  connect(&session_, &TSession::passFinished, this, [this] { PassEnded(std::nullopt); });
+  connect(&session_, &TSession::passFailed, this, [this](TCommand, const QString& message) { PassEnded(message); });
+  connect(&session_, &TSession::pictureLoaded, this, [this](TPictureKind kind) {
+    const TBitmap& bitmap = *session_.Engine().Picture(kind);
+    if (kind == TPictureKind::Source) OpenImageForm<TOriginalForm>(mdiArea_, bitmap);
+    else if (kind == TPictureKind::Watermark) OpenImageForm<TWatermarkForm>(mdiArea_, bitmap);
+    else OpenImageForm<TEmbbedForm>(mdiArea_, bitmap);
+  });
 }
 
-void TFormCrypt::AttachValueForm(TValueForm* valueForm) {
-  valueForm_ = valueForm;
-  engine_ = std::make_unique<TCryptEngine>(valueForm->UnsortList(), valueForm->SortList(), valueForm->NewList(),
-                                           static_cast<IBusyIndicator&>(*this));
+void TFormCrypt::UpdateMenus() {
+  for (QAction* load : {OpenSource, OpenWatermark, OpenEmbbed}) load->setEnabled(session_.LoadsEnabled());
+  Encrypt->setEnabled(session_.EncryptEnabled());
+  Decrypt->setEnabled(session_.DecryptEnabled());
+  Save->setEnabled(session_.SaveEnabled());
 }
 
 QString TFormCrypt::StatusText() const { return statusText_->text(); }
 
-void TFormCrypt::ShowError(const EPlatformError& error) {
-  dialogs_->ShowError(this, QString::fromStdString(DisplayText(error.Message())));
+void TFormCrypt::SetStatus(const QString& text) {
+  statusText_->setText(text);
+  // Painted at once: a stage's text is seen before its work begins.
+  statusText_->repaint();
 }
 
-std::optional<QString> TFormCrypt::AskOpenFile() {
-  std::optional<QString> file = dialogs_->OpenPicture(this, openFileName_);
-  if (file) openFileName_ = *file;
-  return file;
-}
-
-bool TFormCrypt::LoadInto(std::unique_ptr<TBitmap>& field, bool to24Bits) {
-  const std::optional<QString> file = AskOpenFile();
-  if (!file) return false;
-  field = std::make_unique<TBitmap>();
-  try {
-    field->LoadFromFile(LocalPath(*file));
-    if (to24Bits) field->SetPixelFormat(TPixelFormat::pf24bit);
-  } catch (const EPlatformError& e) {
-    ShowError(e);
-    return false;
+void TFormCrypt::LoadPicture(TPictureKind kind) {
+  if (session_.PassRunning()) return;
+  for (const LoadRule& rule : kLoadRules) {
+    if (rule.kind != kind) continue;
+    for (auto [check, message] : {std::pair{rule.firstCheck, rule.firstMessage}, {rule.secondCheck, rule.secondMessage}})
+      if (check && (this->*check)()) {
+        dialogs_->ShowMessage(this, message);
+        return;
+      }
   }
-  return true;
+  const std::optional<QString> file = dialogs_->OpenPicture(this, openFileName_);
+  if (!file) return;
+  openFileName_ = *file;
+  if (const std::optional<QString> error = session_.Load(kind, *file)) dialogs_->ShowError(this, *error);
 }
 
-void TFormCrypt::OpenSourceClick() {
-  if (passRunning_) return;
-  if (FormExists<TOriginalForm>()) {
-    dialogs_->ShowMessage(this, "Source Image has existed, Can't not open it again.");
+void TFormCrypt::OpenSourceClick() { LoadPicture(TPictureKind::Source); }
+void TFormCrypt::OpenWatermarkClick() { LoadPicture(TPictureKind::Watermark); }
+void TFormCrypt::OpenEmbbedClick() { LoadPicture(TPictureKind::Embedded); }
+
+void TFormCrypt::RunCommand(TCommand command) {
+  if (session_.PassRunning()) return;
+  if (const std::optional<QString> refusal = session_.Refusal(command)) {
+    dialogs_->ShowMessage(this, *refusal);
     return;
   }
-  if (!LoadInto(engine_->SourceBitmap, true)) return;
-  OpenImageForm<TOriginalForm>(mdiArea_, *engine_->SourceBitmap);
+  session_.Run(command);
 }
 
-void TFormCrypt::OpenWatermarkClick() {
-  if (passRunning_) return;
-  if (FormExists<TWatermarkForm>()) {
-    dialogs_->ShowMessage(this, "Watermarking Image has existed, Can't not open it again.");
-    return;
-  }
-  if (FormExists<TEmbbedForm>()) {
-    dialogs_->ShowMessage(this, "You had opened the embbed image, so can't not open the watermarking Image.");
-    return;
-  }
-  if (!LoadInto(engine_->WatermarkBitmap, false)) return;
-  OpenImageForm<TWatermarkForm>(mdiArea_, *engine_->WatermarkBitmap);
-  Encrypt->setEnabled(true);
-  Decrypt->setEnabled(false);
-}
+void TFormCrypt::EncryptClick() { RunCommand(TCommand::Encrypt); }
+void TFormCrypt::DecryptClick() { RunCommand(TCommand::Decrypt); }
 
-void TFormCrypt::OpenEmbbedClick() {
-  if (passRunning_) return;
-  if (FormExists<TWatermarkForm>()) {
-    dialogs_->ShowMessage(this, "You had opened the watermarking image, so can't not open the embbed image.");
-    return;
-  }
-  if (FormExists<TEmbbedForm>()) {
-    dialogs_->ShowMessage(this, "Embbed Image has existed, Can't not open it again.");
-    return;
-  }
-  if (!LoadInto(engine_->EmbeddedBitmap, false)) return;
-  OpenImageForm<TEmbbedForm>(mdiArea_, *engine_->EmbeddedBitmap);
-  Encrypt->setEnabled(false);
-  Decrypt->setEnabled(true);
-}
-
-void TFormCrypt::RunPass(const std::function<void()>& pass) {
-  QAction* held[] = {OpenSource, OpenWatermark, OpenEmbbed, Encrypt, Decrypt, Save};
-  bool enabled[std::size(held)];
-  for (std::size_t i = 0; i < std::size(held); ++i) {
-    enabled[i] = held[i]->isEnabled();
-    held[i]->setEnabled(false);
-  }
-  passRunning_ = true;
-  // The windows get their first turn a frame after the pass begins: a pass
-  // shorter than that runs without stopping.
-  sinceFlush_.start();
-  auto restore = [&] {
-    passRunning_ = false;
-    for (std::size_t i = 0; i < std::size(held); ++i) held[i]->setEnabled(enabled[i]);
-    PBar->setValue(progress_.Position);
-    if (valueForm_) valueForm_->SyncLists();
-  };
-  try {
-    pass();
-  } catch (...) {
-    restore();
-    throw;
-  }
-  restore();
-}
-
-void TFormCrypt::EncryptClick() {
-  if (passRunning_) return;
-  if (const auto refusal = engine_->EncryptRefusal()) {
-    dialogs_->ShowMessage(this, QString::fromStdString(*refusal));
-    return;
-  }
+void TFormCrypt::PassStarted() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   PBar->show();
-  try {
-    RunPass([this] { engine_->Encrypt(); });
-  } catch (const EPlatformError& e) {
-    // Not left looking busy, and Save never writes the half-made picture.
-    PBar->hide();
-    QApplication::restoreOverrideCursor();
-    Save->setEnabled(false);
-    ShowError(e);
-    if (closeRequested_) close();
-    return;
-  }
-  PBar->hide();
-  QApplication::restoreOverrideCursor();
-  Save->setEnabled(true);
-  if (closeRequested_) close();
 }
 
-void TFormCrypt::DecryptClick() {
-  if (passRunning_) return;
-  if (const auto refusal = engine_->DecryptRefusal()) {
-    dialogs_->ShowMessage(this, QString::fromStdString(*refusal));
-    return;
-  }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  PBar->show();
-  try {
-    RunPass([this] { engine_->Decrypt(); });
-  } catch (const EPlatformError& e) {
-    PBar->hide();
-    QApplication::restoreOverrideCursor();
-    ShowError(e);
-    if (closeRequested_) close();
-    return;
-  }
+void TFormCrypt::ShowResult(TCommand command, const TBitmap& bitmap) {
+  OpenImageForm<TEmbbedForm>(mdiArea_, bitmap);
+  // Decrypt hides the bar before its last status text.
+  if (command == TCommand::Decrypt) PBar->hide();
+}
+
+void TFormCrypt::PassEnded(const std::optional<QString>& error) {
+  // Never left looking busy, also after an error.
   PBar->hide();
-  Save->setEnabled(false);
   QApplication::restoreOverrideCursor();
+  if (error) dialogs_->ShowError(this, *error);
   if (closeRequested_) close();
 }
 
 void TFormCrypt::SaveClick() {
-  if (passRunning_ || !engine_->EmbeddedBitmap) return;
+  if (!session_.SaveEnabled()) return;
   const std::optional<QString> file = dialogs_->SavePicture(this, saveFileName_);
   if (!file) return;
   saveFileName_ = *file;
-  try {
-    engine_->EmbeddedBitmap->SaveToFile(LocalPath(*file));
-  } catch (const EPlatformError& e) {
-    ShowError(e);
-  }
+  // The one case where Save asks: it would replace the source picture's file.
+  if (session_.IsSourceFile(*file) &&
+      !dialogs_->Confirm(this, "The file " + *file + " holds the source image. Replace it with the marked picture?"))
+    return;
+  if (const std::optional<QString> error = session_.SaveMarked(*file)) dialogs_->ShowError(this, *error);
 }
 
 void TFormCrypt::Exit1Click() { close(); }
 
 void TFormCrypt::ShowValueClick() {
   // The check mark alone decides (the action flips it when chosen).
-  if (!valueForm_) return;
-  if (ShowValue->isChecked()) {
-    valueForm_->show();
-    valueForm_->raise();
-    valueForm_->activateWindow();
-  } else {
-    valueForm_->hide();
-  }
+  session_.RequestValueWindow(ShowValue->isChecked());
 }
 
 void TFormCrypt::closeEvent(QCloseEvent* event) {
   // A pass runs to its end first; the window closes when it is over.
-  if (passRunning_) {
+  if (session_.PassRunning()) {
     closeRequested_ = true;
     event->ignore();
     return;
@@ -318,30 +258,5 @@ void TFormCrypt::closeEvent(QCloseEvent* event) {
   closeRequested_ = false;
   event->accept();
 }
-
-void TFormCrypt::SetStatus(const std::string& text) { statusText_->setText(QString::fromStdString(text)); }
-
-void TFormCrypt::StepProgress() {
-  progress_.Step();
-  ProcessMessages();
-}
-
-void TFormCrypt::ProcessMessages() {
-  // Called once per row or record: look at the clock only now and then, and
-  // let the windows work about once a frame.
-  if ((++calls_ & 63) != 0) return;
-  if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= frameMs_) Flush();
-}
-
-void TFormCrypt::Flush() {
-  PBar->setValue(progress_.Position);
-  if (valueForm_) valueForm_->SyncLists();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  sinceFlush_.start();
-}
-
-void TFormCrypt::HideProgress() { PBar->hide(); }
-
-void TFormCrypt::ShowResultImage(const TBitmap& bitmap) { OpenImageForm<TEmbbedForm>(mdiArea_, bitmap); }
 
 }  // namespace tessaly

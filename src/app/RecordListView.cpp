@@ -28,9 +28,8 @@ void TRecordLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   }
 }
 
-TRecordListView::TRecordListView(int rowHeight, QWidget* parent) : QListView(parent), rowHeight_(rowHeight) {
+TRecordListView::TRecordListView(int rowHeight, QWidget* parent) : QAbstractItemView(parent), rowHeight_(rowHeight) {
   setItemDelegate(new TRecordLineDelegate(this));
-  setUniformItemSizes(true);
   setVerticalScrollMode(ScrollPerItem);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -42,11 +41,11 @@ int TRecordListView::VisibleRows() const { return std::max(1, viewport()->height
 int TRecordListView::TopRow() const { return verticalScrollBar()->value(); }
 
 QModelIndex TRecordListView::Row(int row) const {
-  return model() && row >= 0 && row < Rows() ? model()->index(row, modelColumn(), rootIndex()) : QModelIndex();
+  return model() && row >= 0 && row < Rows() ? model()->index(row, 0, rootIndex()) : QModelIndex();
 }
 
 QRect TRecordListView::visualRect(const QModelIndex& index) const {
-  if (!index.isValid() || index.parent() != rootIndex() || index.column() != modelColumn()) return {};
+  if (!index.isValid() || index.parent() != rootIndex() || index.column() != 0) return {};
   // 64-bit arithmetic: a row far from the top lies far outside the viewport.
   const qint64 top = static_cast<qint64>(index.row() - TopRow()) * rowHeight_;
   const qint64 clamped = std::clamp<qint64>(top, -rowHeight_ - 1, viewport()->height() + 1);
@@ -74,13 +73,8 @@ void TRecordListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   verticalScrollBar()->setValue(target);
 }
 
-void TRecordListView::doItemsLayout() {
-  // Nothing to lay out: skip QListView's pass over every row.
-  QAbstractItemView::doItemsLayout();
-}
-
 void TRecordListView::reset() {
-  QListView::reset();
+  QAbstractItemView::reset();
   // A list sorted or emptied starts again at its top, at once.
   updateGeometries();
   viewport()->update();

@@ -1,13 +1,12 @@
 // A list view for very long lists of rows of one fixed height.
 //
-// QListView lays out every row whenever rows are added, which takes seconds
-// for a list of millions of lines growing in batches. Here every row has the
-// same height, so where a row is drawn is plain arithmetic: adding rows only
-// moves the scroll bar's end, and painting touches the visible rows alone.
+// Every row has the same height, so where a row is drawn is plain
+// arithmetic: adding rows only moves the scroll bar's end, and painting
+// touches the visible rows alone, however many millions of rows there are.
 // The vertical scroll bar counts rows, so any row count fits its range.
 #pragma once
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <QStyledItemDelegate>
 
 namespace tessaly {
@@ -21,7 +20,7 @@ class TRecordLineDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-class TRecordListView : public QListView {
+class TRecordListView : public QAbstractItemView {
   Q_OBJECT
  public:
   explicit TRecordListView(int rowHeight, QWidget* parent = nullptr);
@@ -32,7 +31,6 @@ class TRecordListView : public QListView {
   QRect visualRect(const QModelIndex& index) const override;
   QModelIndex indexAt(const QPoint& point) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
-  void doItemsLayout() override;
   void reset() override;
 
  protected:

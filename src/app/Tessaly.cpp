@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/Main.h"
+#include "app/Session.h"
 #include "app/TransValue.h"
 
 namespace {
@@ -52,9 +53,10 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Tessaly");
   QApplication::setWindowIcon(ProgramIcon());
-  tessaly::TFormCrypt FormCrypt;
-  tessaly::TValueForm ValueForm;
-  FormCrypt.AttachValueForm(&ValueForm);
+  // The session outlives both windows, which follow it.
+  tessaly::TSession session;
+  tessaly::TFormCrypt FormCrypt(session);
+  tessaly::TValueForm ValueForm(session);
   ValueForm.show();
   FormCrypt.show();
   return application.exec();

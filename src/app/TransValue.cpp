@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "app/RecordListView.h"
+#include "app/Session.h"
 
 namespace tessaly {
 
@@ -50,7 +51,7 @@ constexpr int kItemHeight = 13;
 
 }  // namespace
 
-TValueForm::TValueForm(QWidget* parent) : QWidget(parent) {
+TValueForm::TValueForm(TSession& session, QWidget* parent) : QWidget(parent) {
   setObjectName("ValueForm");
   setWindowTitle("TransValue");
   setWindowFlags(Qt::Window);
@@ -69,8 +70,8 @@ TValueForm::TValueForm(QWidget* parent) : QWidget(parent) {
     label->setGeometry(place.left, place.top, label->fontMetrics().horizontalAdvance(label->text()), 16);
   }
 
-  TRecordList* lists[] = {&unsort_, &sort_, &new_};
-  QListView** views[] = {&LB_RGB_Unsort, &LB_RGB_sort, &LB_RGB_New};
+  TRecordList* lists[] = {&session.UnsortList(), &session.SortList(), &session.NewList()};
+  QAbstractItemView** views[] = {&LB_RGB_Unsort, &LB_RGB_sort, &LB_RGB_New};
   for (int i = 0; i < 3; ++i) {
     auto* view = new TRecordListView(kItemHeight, this);
     view->setObjectName(kLists[i].name);
@@ -85,6 +86,17 @@ TValueForm::TValueForm(QWidget* parent) : QWidget(parent) {
   }
   setTabOrder(LB_RGB_Unsort, LB_RGB_sort);
   setTabOrder(LB_RGB_sort, LB_RGB_New);
+
+  connect(&session, &TSession::listsChanged, this, &TValueForm::SyncLists);
+  connect(&session, &TSession::valueWindowRequested, this, [this](bool shown) {
+    if (!shown) {
+      hide();
+      return;
+    }
+    show();
+    raise();
+    activateWindow();
+  });
 }
 
 void TValueForm::SyncLists() {

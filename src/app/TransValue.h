@@ -1,37 +1,31 @@
 // The TransValue window: the three record lists side by side under their
-// headings and column labels, at fixed positions.
+// headings and column labels, at fixed positions. It follows the session's
+// lists as they fill.
 #pragma once
 
 #include <QWidget>
 #include <array>
 
 #include "app/RecordListModel.h"
-#include "records/RecordList.h"
 
-class QLabel;
-class QListView;
+class QAbstractItemView;
 
 namespace tessaly {
+
+class TSession;
 
 class TValueForm : public QWidget {
   Q_OBJECT
  public:
-  explicit TValueForm(QWidget* parent = nullptr);
-
-  // The record lists, for the engine.
-  TRecordList& UnsortList() { return unsort_; }
-  TRecordList& SortList() { return sort_; }
-  TRecordList& NewList() { return new_; }
+  explicit TValueForm(TSession& session, QWidget* parent = nullptr);
 
   // Shows what the lists hold now (rows appended, or a fresh start).
   void SyncLists();
 
-  QListView* LB_RGB_Unsort;
-  QListView* LB_RGB_sort;
-  QListView* LB_RGB_New;
-
  private:
-  TRecordList unsort_, sort_, new_;
+  QAbstractItemView* LB_RGB_Unsort;
+  QAbstractItemView* LB_RGB_sort;
+  QAbstractItemView* LB_RGB_New;
   std::array<TRecordListModel*, 3> models_{};
 };
 

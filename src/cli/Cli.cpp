@@ -103,8 +103,7 @@ class TerminalProgress final : public IBusyIndicator {
   void ProcessMessages() override {
     if (enabled_ && ++calls_ % 4096 == 0) Draw(false);
   }
-  void HideProgress() override {}
-  void ShowResultImage(const TBitmap&) override {}
+  void ResultReady(const TBitmap&) override {}
   void Finish() {
     if (enabled_ && drawn_) err_ << "\r\033[K" << std::flush;
     drawn_ = false;
@@ -147,9 +146,9 @@ void WriteList(const TRecordList& list, const std::string& path) {
   if (std::fflush(f.get()) != 0) throw EPlatformError(msg::CannotCreateFile(path));
 }
 
-std::unique_ptr<TBitmap> Load(const std::string& path) {
-  auto b = std::make_unique<TBitmap>();
-  b->LoadFromFile(path);
+TBitmap Load(const std::string& path) {
+  TBitmap b;
+  b.LoadFromFile(path);
   return b;
 }
 
@@ -165,10 +164,11 @@ int RunEngineCommand(const Options& o, std::ostream& err, bool terminal) {
     WriteList(newPicture, o.listsDir + "/NewPicture.txt");
   };
   try {
-    // The source is held at 24 bits per pixel; the other picture as its file holds it.
-    engine.SourceBitmap = Load(o.inputs[0]);
-    engine.SourceBitmap->SetPixelFormat(TPixelFormat::pf24bit);
-    (encrypt ? engine.WatermarkBitmap : engine.EmbeddedBitmap) = Load(o.inputs[1]);
+    engine.SetSource(Load(o.inputs[0]));
+    if (encrypt) engine.SetWatermark(Load(o.inputs[1]));
+    else engine.SetEmbedded(Load(o.inputs[1]));
+    if (auto refusal = encrypt ? engine.EncryptRefusal() : engine.DecryptRefusal()) throw ERefused(*refusal);
+    if (encrypt && !o.quiet && !engine.WatermarkIsGrey()) err << "tessaly-cli: note: " << kNotGreyNote << "\n";
     try {
       encrypt ? engine.Encrypt() : engine.Decrypt();
     } catch (const EPlatformError&) {
@@ -178,7 +178,7 @@ int RunEngineCommand(const Options& o, std::ostream& err, bool terminal) {
     }
     progress.Finish();
     writeLists();
-    (encrypt ? engine.EmbeddedBitmap : engine.ExtractedBitmap)->SaveToFile(o.output);
+    (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(o.output);
   } catch (const EPlatformError& e) {
     progress.Finish();
     err << "tessaly-cli: " << DisplayText(e.Message()) << "\n";

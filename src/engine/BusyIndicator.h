@@ -1,4 +1,5 @@
-// What the engine's stages need of the window that runs them.
+// What the engine's passes need of whoever runs them: a status text, a
+// progress step, a chance for the windows to work, and the result.
 #pragma once
 
 #include <string>
@@ -10,16 +11,16 @@ namespace tessaly {
 class IBusyIndicator {
  public:
   virtual ~IBusyIndicator() = default;
-  // The status bar's one text.
+  // The status text of the stage that starts now.
   virtual void SetStatus(const std::string& text) = 0;
   // One step of the progress bar (see TProgressPosition), then ProcessMessages.
   virtual void StepProgress() = 0;
   // Lets pending window messages be handled. Called once per row or record:
   // an implementation decides how often that really does work.
   virtual void ProcessMessages() = 0;
-  virtual void HideProgress() = 0;
-  // Opens a Result Image window on a copy of the bitmap.
-  virtual void ShowResultImage(const TBitmap& bitmap) = 0;
+  // The picture a pass made (the marked picture, or the watermark got back),
+  // once it is complete; it stays the engine's.
+  virtual void ResultReady(const TBitmap& bitmap) = 0;
 };
 
 // The progress bar's position: at Max it starts over at 0, then advances by 1,
@@ -39,8 +40,7 @@ class TSilentBusyIndicator : public IBusyIndicator {
   void SetStatus(const std::string& text) override { Status = text; }
   void StepProgress() override { Progress.Step(); }
   void ProcessMessages() override {}
-  void HideProgress() override {}
-  void ShowResultImage(const TBitmap&) override {}
+  void ResultReady(const TBitmap&) override {}
 
   std::string Status;
   TProgressPosition Progress;

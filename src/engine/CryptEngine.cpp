@@ -1,6 +1,7 @@
 #include "engine/CryptEngine.h"
 
 #include "engine/Utility.h"
+#include "platform/Error.h"
 #include "records/LargeAllocator.h"
 
 namespace tessaly {
@@ -62,46 +63,53 @@ struct ReleaseKeptMemory {
 
 std::uint64_t PixelCount(const TBitmap& b) { return static_cast<std::uint64_t>(b.Width()) * b.Height(); }
 
+// Calls f(red, green, blue, pixel value) for every pixel of a 24-bit bitmap in
+// raster order, one progress step a row. In a 24-bit row the canvas colour
+// and the bytes are the same pixel.
+template <class F>
+void ForEachPixel(const TBitmap& bitmap, IBusyIndicator& busy, F&& f) {
+  const int height = bitmap.Height(), width = bitmap.Width();
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+      f(r, g, b, static_cast<std::uint8_t>(GetPixelValue(r, g, b)));
+    }
+    busy.StepProgress();
+  }
+}
+
 }  // namespace
-
-std::optional<std::string> TCryptEngine::EncryptRefusal() const {
-  if (!SourceBitmap) return "Load a source image before you encrypt.";
-  if (!WatermarkBitmap) return "Load a watermarking image before you encrypt.";
-  const int w = WatermarkBitmap->Width(), h = WatermarkBitmap->Height();
-  if (w > kMaxWatermarkSide || h > kMaxWatermarkSide)
-    return "The watermarking image is " + std::to_string(w) + " \u00d7 " + std::to_string(h) +
-           " pixels; a watermark can be at most " + std::to_string(kMaxWatermarkSide) + " \u00d7 " +
-           std::to_string(kMaxWatermarkSide) + " pixels.";
-  return std::nullopt;
-}
-
-std::optional<std::string> TCryptEngine::DecryptRefusal() const {
-  if (!SourceBitmap) return "Load a source image before you decrypt.";
-  if (!EmbeddedBitmap) return "Load an embbed image before you decrypt.";
-  return std::nullopt;
-}
 
 void TCryptEngine::Encrypt() {
   if (auto refusal = EncryptRefusal()) throw ERefused(*refusal);
   const ReleaseKeptMemory release;
-  ResetValueLists();
+  GuardMemory([this] {
+    ResetValueLists();
+    NewEmbeddedBitmap();
+    CollectSourceValues();
+    EmbedWatermark();
+    BuildEmbeddedImage();
+  });
+}
+
+void TCryptEngine::NewEmbeddedBitmap() {
   EmbeddedBitmap.reset();
   EmbeddedBitmap = std::make_unique<TBitmap>();
   EmbeddedBitmap->SetWidth(SourceBitmap->Width());
   EmbeddedBitmap->SetHeight(SourceBitmap->Height());
   EmbeddedBitmap->SetPixelFormat(SourceBitmap->PixelFormat());
-  CollectSourceValues();
-  EmbedWatermark();
-  BuildEmbeddedImage();
 }
 
 void TCryptEngine::Decrypt() {
   if (auto refusal = DecryptRefusal()) throw ERefused(*refusal);
   const ReleaseKeptMemory release;
-  ResetValueLists();
-  CollectDecryptValues();
-  RetrieveWatermark();
-  BuildWatermarkImage();
+  GuardMemory([this] {
+    ResetValueLists();
+    CollectDecryptValues();
+    RetrieveWatermark();
+    BuildWatermarkImage();
+  });
 }
 
 void TCryptEngine::ResetValueLists() {
@@ -117,37 +125,17 @@ void TCryptEngine::ResetValueLists() {
 void TCryptEngine::CollectSourceValues() {
   busy_.ProcessMessages();
   busy_.SetStatus("Processing the information of Original Bitmap ....");
-  const Rgb24View view(*SourceBitmap);
-  const TBitmap& source = *view;
+  const TBitmap& source = *SourceBitmap;  // held at 24 bits per pixel
   LB_RGB_Unsort.Items.SetCapacity(static_cast<std::int64_t>(PixelCount(source)));
   LB_RGB_sort.Items.SetCapacity(static_cast<std::int64_t>(PixelCount(source)));
-  const int height = source.Height();
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = source.ScanLine(y);
-    const int width = source.Width();
-    for (int x = 0; x < width; ++x) {
-      // In a 24-bit row the canvas colour and the bytes are the same pixel.
-      const std::uint8_t b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
-      const auto value = static_cast<std::uint8_t>(GetPixelValue(r, g, b));
-      // The raster index is the receiving list's count plus one.
-      LB_RGB_Unsort.AddIndexFirst({static_cast<std::uint32_t>(LB_RGB_Unsort.Items.Count() + 1), value, r, g, b});
-      LB_RGB_sort.AddValueFirst({value, r, g, b, static_cast<std::uint32_t>(LB_RGB_sort.Items.Count() + 1)});
-    }
-    busy_.StepProgress();
-  }
+  ForEachPixel(source, busy_, [this](std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t value) {
+    // The raster index is the receiving list's count plus one.
+    LB_RGB_Unsort.AddIndexFirst({static_cast<std::uint32_t>(LB_RGB_Unsort.Items.Count() + 1), value, r, g, b});
+    LB_RGB_sort.AddValueFirst({value, r, g, b, static_cast<std::uint32_t>(LB_RGB_sort.Items.Count() + 1)});
+  });
   busy_.ProcessMessages();
   busy_.SetStatus("Sorting ....");
   LB_RGB_sort.SetSorted(true);
-}
-
-int TCryptEngine::WatermarkByte(const std::uint8_t* row, int x) const {
-  // Rows of 1 and 4 bits per pixel hold fewer than Width bytes: their
-  // payload is the palette index of each pixel. Other rows give byte x.
-  switch (WatermarkBitmap->PixelFormat()) {
-    case TPixelFormat::pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case TPixelFormat::pf4bit: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    default: return row[x];
-  }
 }
 
 void TCryptEngine::EmbedWatermark() {
@@ -157,13 +145,14 @@ void TCryptEngine::EmbedWatermark() {
   LB_RGB_New.Items.SetCapacity(LB_RGB_sort.Items.Count());
   EmbedByte(0, watermark.Height());
   EmbedByte(1, watermark.Width());
+  // Every watermark pixel is carried as its grey level: for a grey picture
+  // (an 8-bit one with the grey palette, say) that is its own byte.
+  const std::vector<std::uint8_t> grey = GreyLevels(watermark);
   std::int64_t carrier = 2;
-  const int height = watermark.Height();
+  const int height = watermark.Height(), width = watermark.Width();
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = watermark.ScanLine(y);
-    const int width = watermark.Width();
     for (int x = 0; x < width; ++x) {
-      EmbedByte(carrier, WatermarkByte(row, x));
+      EmbedByte(carrier, grey[static_cast<std::size_t>(carrier - 2)]);
       ++carrier;
     }
     busy_.StepProgress();
@@ -221,29 +210,21 @@ void TCryptEngine::BuildEmbeddedImage() {
     }
     busy_.StepProgress();
   }
-  busy_.ShowResultImage(embedded);
+  busy_.ResultReady(embedded);
   busy_.SetStatus("Finished..");
 }
 
 void TCryptEngine::CollectValueFirst(const TBitmap& bitmap, TRecordList& list) {
   list.Items.SetCapacity(static_cast<std::int64_t>(PixelCount(bitmap)));
-  const int height = bitmap.Height();
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = bitmap.ScanLine(y);
-    const int width = bitmap.Width();
-    for (int x = 0; x < width; ++x) {
-      const std::uint8_t b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
-      list.AddValueFirst({static_cast<std::uint8_t>(GetPixelValue(r, g, b)), r, g, b,
-                          static_cast<std::uint32_t>(list.Items.Count() + 1)});
-    }
-    busy_.StepProgress();
-  }
+  ForEachPixel(bitmap, busy_, [&list](std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t value) {
+    list.AddValueFirst({value, r, g, b, static_cast<std::uint32_t>(list.Items.Count() + 1)});
+  });
 }
 
 void TCryptEngine::CollectDecryptValues() {
   busy_.ProcessMessages();
   busy_.SetStatus("Processing the information of Original Image ....");
-  CollectValueFirst(*Rgb24View(*SourceBitmap), LB_RGB_sort);
+  CollectValueFirst(*SourceBitmap, LB_RGB_sort);
   busy_.ProcessMessages();
   busy_.SetStatus("Sorting ....");
   LB_RGB_sort.SetSorted(true);
@@ -292,8 +273,7 @@ void TCryptEngine::BuildWatermarkImage() {
     }
     busy_.StepProgress();
   }
-  busy_.ShowResultImage(*ExtractedBitmap);
-  busy_.HideProgress();
+  busy_.ResultReady(*ExtractedBitmap);
   busy_.SetStatus("Finished..");
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/BusyIndicator.h"
 #include "pictures/Bitmap.h"
@@ -17,25 +18,45 @@ namespace tessaly {
 // The largest watermark side the one-byte header can carry.
 inline constexpr int kMaxWatermarkSide = 255;
 
+// Said once when a watermark that is not grey is loaded.
+inline constexpr const char* kNotGreyNote =
+    "The watermarking image is not grey: each of its pixels is carried as its grey level.";
+
+// The pictures the engine works on.
+enum class TPictureKind { Source, Watermark, Embedded, Extracted };
+
 class TCryptEngine {
  public:
   TCryptEngine(TRecordList& unsort, TRecordList& sort, TRecordList& newPicture, IBusyIndicator& busy)
       : LB_RGB_Unsort(unsort), LB_RGB_sort(sort), LB_RGB_New(newPicture), busy_(busy) {}
 
-  // The four bitmaps; whoever runs the engine sets the first three by loading.
-  std::unique_ptr<TBitmap> SourceBitmap;
-  std::unique_ptr<TBitmap> WatermarkBitmap;
-  std::unique_ptr<TBitmap> EmbeddedBitmap;
-  std::unique_ptr<TBitmap> ExtractedBitmap;
+  // The pictures in, each replacing the one of its kind. The source is held
+  // at 24 bits per pixel; the watermark and the marked picture as given (the
+  // engine reads them through a 24-bit copy where it needs one). An empty
+  // bitmap stands for a load that failed. Memory running out is the error
+  // "Out of memory", the old picture kept.
+  void SetSource(TBitmap bitmap);
+  void SetWatermark(TBitmap bitmap);
+  void SetEmbedded(TBitmap bitmap);
+  // The picture of a kind, or null before the first one.
+  const TBitmap* Picture(TPictureKind kind) const;
+  const TBitmap* Source() const { return SourceBitmap.get(); }
+  const TBitmap* Watermark() const { return WatermarkBitmap.get(); }
+  const TBitmap* Embedded() const { return EmbeddedBitmap.get(); }
+  const TBitmap* Extracted() const { return ExtractedBitmap.get(); }
 
-  // Why Encrypt or Decrypt cannot run on the pictures loaded now, or nothing.
+  // True when every watermark pixel is grey (red = green = blue), so that its
+  // grey levels are exactly its colours.
+  bool WatermarkIsGrey() const;
+
+  // Why Encrypt or Decrypt cannot run on the pictures held now, or nothing.
   // Checked before anything changes.
   std::optional<std::string> EncryptRefusal() const;
   std::optional<std::string> DecryptRefusal() const;
 
   // The sequences. A refusal is thrown as ERefused before anything changes; a
   // platform error ends the sequence where it arises, the lists keeping what
-  // was written.
+  // was written. Memory running out is the platform error "Out of memory".
   void Encrypt();
   void Decrypt();
 
@@ -60,10 +81,17 @@ class TCryptEngine {
  private:
   // One value-first line per pixel of a 24-bit bitmap, raster order.
   void CollectValueFirst(const TBitmap& bitmap, TRecordList& list);
-  int WatermarkByte(const std::uint8_t* row, int x) const;
+  void NewEmbeddedBitmap();
 
+  std::unique_ptr<TBitmap> SourceBitmap;
+  std::unique_ptr<TBitmap> WatermarkBitmap;
+  std::unique_ptr<TBitmap> EmbeddedBitmap;
+  std::unique_ptr<TBitmap> ExtractedBitmap;
   IBusyIndicator& busy_;
 };
+
+// The grey level of every pixel of a picture, rows from the top.
+std::vector<std::uint8_t> GreyLevels(const TBitmap& bitmap);
 
 // A command that cannot run on the pictures given; its text is for the user.
 class ERefused : public std::exception {

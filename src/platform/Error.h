@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 
 namespace tessaly {
@@ -28,7 +29,18 @@ std::string InvalidInteger(const std::string& text);        // "'%s' is not a va
 extern const char* const kBitmapInvalid;                    // "Bitmap image is not valid"
 extern const char* const kStreamRead;                       // "Stream read error"
 extern const char* const kUnableToInsert;                   // "Unable to insert a line"
+extern const char* const kOutOfMemory;                      // "Out of memory"
 }  // namespace msg
+
+// Runs f, turning memory running out into the platform error "Out of memory".
+template <class F>
+decltype(auto) GuardMemory(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    throw EPlatformError(msg::kOutOfMemory);
+  }
+}
 
 // The error display's rule: the message with "." appended when its last
 // character comes after "." in character order.

@@ -14,6 +14,7 @@
 #include "app/Embbed.h"
 #include "app/Main.h"
 #include "app/Original.h"
+#include "app/Session.h"
 #include "app/TransValue.h"
 #include "app/Watermark.h"
 
@@ -25,6 +26,7 @@ class MainWindowTest : public QObject {
 
  private:
   ScriptedDialogs* dialogs = nullptr;
+  TSession* session = nullptr;
   TFormCrypt* main = nullptr;
   TValueForm* values = nullptr;
   std::unique_ptr<QTemporaryDir> dir;
@@ -40,14 +42,17 @@ class MainWindowTest : public QObject {
     action->trigger();
   }
 
+  QAction* Action(const char* name) const { return main->findChild<QAction*>(name); }
+  QProgressBar* Bar() const { return main->findChild<QProgressBar*>("PBar"); }
+
   void Load(const char* action, const QString& file) {
     dialogs->nextFiles.push_back(File(file));
     Trigger(action);
   }
 
   QString States() const {
-    return QString("%1%2%3").arg(main->Encrypt->isEnabled() ? "E" : "-", main->Decrypt->isEnabled() ? "D" : "-",
-                                 main->Save->isEnabled() ? "S" : "-");
+    return QString("%1%2%3").arg(Action("Encrypt")->isEnabled() ? "E" : "-", Action("Decrypt")->isEnabled() ? "D" : "-",
+                                 Action("Save")->isEnabled() ? "S" : "-");
   }
 
   int Windows(const QString& caption) const {
@@ -79,9 +84,9 @@ class MainWindowTest : public QObject {
     dir = std::make_unique<QTemporaryDir>();
     auto owned = std::make_unique<ScriptedDialogs>();
     dialogs = owned.get();
-    main = new TFormCrypt(std::move(owned));
-    values = new TValueForm;
-    main->AttachValueForm(values);
+    session = new TSession;
+    main = new TFormCrypt(*session, std::move(owned));
+    values = new TValueForm(*session);
     values->show();
     main->show();
     WritePictures();
@@ -90,6 +95,7 @@ class MainWindowTest : public QObject {
   void cleanup() {
     delete main;
     delete values;
+    delete session;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
     QVERIFY(!QApplication::overrideCursor());
@@ -98,18 +104,18 @@ class MainWindowTest : public QObject {
   void startState() {
     QCOMPARE(main->windowTitle(), QString("Tessaly"));
     QCOMPARE(States(), QString("---"));
-    QVERIFY(!main->ShowValue->isChecked());
+    QVERIFY(!Action("ShowValue")->isChecked());
     QVERIFY(values->isVisible());
-    QVERIFY(main->PBar->isHidden());
+    QVERIFY(Bar()->isHidden());
     QCOMPARE(main->StatusText(), QString());
-    QCOMPARE(main->File1->title(), QString("&Load"));
-    QCOMPARE(main->Edit1->title(), QString("&Option"));
+    QCOMPARE(main->findChild<QMenu*>("File1")->title(), QString("&Load"));
+    QCOMPARE(main->findChild<QMenu*>("Edit1")->title(), QString("&Option"));
     const QStringList load = {"L&oad source Image", "", "Load &watermarking Image", "", "Load &embbed Image", "", "ShowValue"};
     QStringList texts;
-    for (QAction* a : main->File1->actions()) texts << (a->isSeparator() ? QString() : a->text());
+    for (QAction* a : main->findChild<QMenu*>("File1")->actions()) texts << (a->isSeparator() ? QString() : a->text());
     QCOMPARE(texts, load);
-    QCOMPARE(main->Save->text(), QString("&Save"));
-    QCOMPARE(main->Exit1->text(), QString("E&xit"));
+    QCOMPARE(Action("Save")->text(), QString("&Save"));
+    QCOMPARE(Action("Exit1")->text(), QString("E&xit"));
   }
 
   void menuStates_data() {
@@ -195,10 +201,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialogs->errors, QStringList());
     QCOMPARE(Windows("Result Image"), 1);
     QCOMPARE(main->StatusText(), QString("Finished.."));
-    QVERIFY(main->PBar->isHidden());
-    QCOMPARE(main->PBar->value(), 8);  // 2 + 1 + 3 + 2 steps
-    QCOMPARE(values->SortList().Items[0], std::string("005 005 005 005 0000000004"));
-    QCOMPARE(values->LB_RGB_New->model()->rowCount(), 6);
+    QVERIFY(Bar()->isHidden());
+    QCOMPARE(Bar()->value(), 8);  // 2 + 1 + 3 + 2 steps
+    QCOMPARE(session->SortList().Items[0], std::string("005 005 005 005 0000000004"));
+    QCOMPARE(values->findChild<QAbstractItemView*>("LB_RGB_New")->model()->rowCount(), 6);
 
     dialogs->nextFiles.push_back(File("marked.bmp"));
     Trigger("Save");
@@ -214,30 +220,31 @@ class MainWindowTest : public QObject {
     Trigger("Decrypt");
     QCOMPARE(dialogs->errors, QStringList());
     QCOMPARE(Windows("Result Image"), 2);
-    QCOMPARE(PixelAt(*main->Engine().ExtractedBitmap, 0, 0), (Rgb{180, 180, 180}));
+    QCOMPARE(PixelAt(*session->Engine().Extracted(), 0, 0), (Rgb{180, 180, 180}));
     QCOMPARE(States(), QString("-D-"));
-    QCOMPARE(main->PBar->value(), 19);
+    QCOMPARE(Bar()->value(), 19);
   }
 
   void commandFailingHalfway() {
     Load("OpenSource", "source.bmp");
     Load("OpenWatermark", "mark.bmp");
     Trigger("Encrypt");
-    QVERIFY(main->Save->isEnabled());
+    QVERIFY(Action("Save")->isEnabled());
     CloseWindows("Source Image");
     Load("OpenSource", "tiny.bmp");
     CloseWindows("WatermarkForm");
     CloseWindows("Result Image");
-    Load("OpenWatermark", "mark2x2.bmp");
-    Trigger("Encrypt");
+    Load("OpenEmbbed", "tiny.bmp");
+    Trigger("Decrypt");
+    // A one-pixel picture holds no watermark header: the run stops at payload line 1.
     QCOMPARE(dialogs->errors, QStringList{"List index out of bounds (1)"});
-    QVERIFY(main->PBar->isHidden());
+    QVERIFY(Bar()->isHidden());
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY(!main->Save->isEnabled());
-    QCOMPARE(main->StatusText(), QString("Embbeding...."));
-    QCOMPARE(values->SortList().Items.Count(), 1);
-    QCOMPARE(values->NewList().Items.Count(), 1);
-    QCOMPARE(Windows("Result Image"), 0);
+    QVERIFY(Action("Save")->isEnabled());  // a failed Decrypt leaves Save as it was
+    QCOMPARE(main->StatusText(), QString("Display new picture..."));
+    QCOMPARE(session->SortList().Items.Count(), 1);
+    QCOMPARE(session->NewList().Items.Count(), 1);
+    QCOMPARE(Windows("Result Image"), 1);  // the loaded marked picture's only
   }
 
   void loadErrorsAreShownWithTheirFullStop() {
@@ -247,7 +254,7 @@ class MainWindowTest : public QObject {
              (QStringList{"Bitmap image is not valid.", "Cannot open file " + File("missing.bmp") + "."}));
     QCOMPARE(Windows("Source Image") + Windows("WatermarkForm"), 0);
     QCOMPARE(States(), QString("---"));
-    QVERIFY(main->Engine().SourceBitmap && main->Engine().SourceBitmap->Empty());
+    QVERIFY(session->Engine().Source() && session->Engine().Source()->Empty());
   }
 
   void refusedCommands() {
@@ -260,28 +267,41 @@ class MainWindowTest : public QObject {
     Trigger("Encrypt");
     QCOMPARE(dialogs->messages.last(),
              QString::fromUtf8("The watermarking image is 300 \u00d7 1 pixels; a watermark can be at most 255 \u00d7 255 pixels."));
-    QCOMPARE(values->SortList().Items.Count(), 0);
-    QVERIFY(main->PBar->isHidden());
-    QCOMPARE(States(), QString("E--"));
+    CloseWindows("Source Image");
+    CloseWindows("WatermarkForm");
+    Load("OpenSource", "tiny.bmp");
+    Load("OpenWatermark", "mark.bmp");
+    Trigger("Encrypt");
+    QCOMPARE(dialogs->messages.last(), QString::fromUtf8("The source image has 1 pixels, too few for a watermark of "
+                                                         "1 \u00d7 1 pixels: it needs 3 (2 + 1 \u00d7 1)."));
+    CloseWindows("WatermarkForm");
+    Load("OpenEmbbed", "big.bmp");
+    Trigger("Decrypt");
+    QCOMPARE(dialogs->messages.last(),
+             QString::fromUtf8("The embbed image is 400 \u00d7 300 pixels and cannot hold a watermark of the 1 \u00d7 1 "
+                               "source image: it must be as wide as the source and at least as high."));
+    QCOMPARE(session->SortList().Items.Count(), 0);
+    QVERIFY(Bar()->isHidden());
+    QCOMPARE(States(), QString("-D-"));
   }
 
   // During a pass the loads, Encrypt, Decrypt and Save are held back; the
   // windows keep working, and Exit takes effect when the pass is over.
   void commandsDuringAPass() {
-    main->SetFrameInterval(0);  // the windows' first turn comes early in the pass
+    session->SetFrameInterval(0);  // the windows' first turn comes early in the pass
     Load("OpenSource", "big.bmp");
     Load("OpenWatermark", "mark.bmp");
     bool sawPass = false;
     QString statesDuring;
     bool showValueWorked = false;
     QTimer::singleShot(0, this, [&] {
-      sawPass = main->PassRunning();
-      statesDuring = States() + (main->OpenSource->isEnabled() ? "L" : "-");
-      main->OpenSource->trigger();  // disabled: nothing happens
-      main->ShowValue->trigger();
-      main->ShowValue->trigger();
+      sawPass = session->PassRunning();
+      statesDuring = States() + (Action("OpenSource")->isEnabled() ? "L" : "-");
+      Action("OpenSource")->trigger();  // disabled: nothing happens
+      Action("ShowValue")->trigger();
+      Action("ShowValue")->trigger();
       showValueWorked = values->isHidden();
-      main->Exit1->trigger();
+      Action("Exit1")->trigger();
     });
     Trigger("Encrypt");
     QVERIFY(sawPass);
@@ -289,23 +309,23 @@ class MainWindowTest : public QObject {
     QVERIFY(showValueWorked);
     QCOMPARE(dialogs->dialogsOpened, 2);
     QCOMPARE(States(), QString("E-S"));
-    QVERIFY(main->OpenSource->isEnabled());
+    QVERIFY(Action("OpenSource")->isEnabled());
     QVERIFY(!main->isVisible());  // closed once the pass was over
-    QCOMPARE(values->SortList().Items.Count(), 400 * 300);
+    QCOMPARE(session->SortList().Items.Count(), 400 * 300);
   }
 
   void showValueToggles() {
     QVERIFY(values->isVisible());
     Trigger("ShowValue");
-    QVERIFY(main->ShowValue->isChecked());
+    QVERIFY(Action("ShowValue")->isChecked());
     QVERIFY(values->isVisible());
     Trigger("ShowValue");
-    QVERIFY(!main->ShowValue->isChecked());
+    QVERIFY(!Action("ShowValue")->isChecked());
     QVERIFY(values->isHidden());
     Trigger("ShowValue");
     values->close();  // the close box hides it and leaves the mark
     QVERIFY(values->isHidden());
-    QVERIFY(main->ShowValue->isChecked());
+    QVERIFY(Action("ShowValue")->isChecked());
     Trigger("ShowValue");  // mark goes, window stays hidden
     QVERIFY(values->isHidden());
     Trigger("ShowValue");
@@ -326,9 +346,10 @@ class MainWindowTest : public QObject {
     QVERIFY(form);
     QCOMPARE(form->Picture().size(), QSize(400, 300));
     QCOMPARE(form->size(), QSize(400, 300));
-    QCOMPARE(form->Picture().pixelColor(0, 0).red(), PixelAt(*main->Engine().SourceBitmap, 0, 0).r);
-    // Freeing the main window's bitmap leaves the window's copy alone.
-    main->Engine().SourceBitmap.reset();
+    QCOMPARE(form->Picture().pixelColor(0, 0).red(), PixelAt(*session->Engine().Source(), 0, 0).r);
+    // Replacing the source picture leaves the window's copy alone.
+    QVERIFY(!session->Load(TPictureKind::Source, File("tiny.bmp")));
+    QCOMPARE(session->Engine().Source()->Width(), 1);
     QCOMPARE(form->Picture().size(), QSize(400, 300));
   }
 

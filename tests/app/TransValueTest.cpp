@@ -1,18 +1,22 @@
 // The TransValue window's layout and the list model behind its lists.
 #include <QAbstractItemModelTester>
 #include <QLabel>
-#include <QListView>
 #include <QScrollBar>
 #include <QtTest>
 
 #include "app/RecordListModel.h"
 #include "app/RecordListView.h"
+#include "app/Session.h"
 #include "app/TransValue.h"
 
 using namespace tessaly;
 
 class TransValueTest : public QObject {
   Q_OBJECT
+
+  static QAbstractItemView* List(const TValueForm& form, const char* name) {
+    return form.findChild<QAbstractItemView*>(name);
+  }
 
  private slots:
   void layoutIsExact_data() {
@@ -37,7 +41,8 @@ class TransValueTest : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QPoint, at);
-    TValueForm form;
+    TSession session;
+    TValueForm form(session);
     form.show();
     auto* label = form.findChild<QLabel*>(name);
     QVERIFY(label);
@@ -49,12 +54,13 @@ class TransValueTest : public QObject {
   }
 
   void listsStayPutWhenResized() {
-    TValueForm form;
+    TSession session;
+    TValueForm form(session);
     form.show();
     QCOMPARE(form.windowTitle(), QString("TransValue"));
     QVERIFY(form.isVisible());
     const QRect expected[] = {{18, 51, 214, 390}, {237, 52, 211, 390}, {453, 53, 216, 390}};
-    QListView* lists[] = {form.LB_RGB_Unsort, form.LB_RGB_sort, form.LB_RGB_New};
+    QAbstractItemView* lists[] = {List(form, "LB_RGB_Unsort"), List(form, "LB_RGB_sort"), List(form, "LB_RGB_New")};
     form.resize(300, 200);
     for (int i = 0; i < 3; ++i) {
       QCOMPARE(lists[i]->geometry(), expected[i]);
@@ -65,13 +71,14 @@ class TransValueTest : public QObject {
   }
 
   void rowsAreThirteenPixelsHigh() {
-    TValueForm form;
+    TSession session;
+    TValueForm form(session);
     form.show();
-    form.SortList().Items.Add("005 005 005 005 0000000004");
-    form.SortList().Items.Add("020 010 020 030 0000000002");
+    session.SortList().Items.Add("005 005 005 005 0000000004");
+    session.SortList().Items.Add("020 010 020 030 0000000002");
     form.SyncLists();
-    const QModelIndex second = form.LB_RGB_sort->model()->index(1, 0);
-    QCOMPARE(form.LB_RGB_sort->visualRect(second).height(), 13);
+    const QModelIndex second = List(form, "LB_RGB_sort")->model()->index(1, 0);
+    QCOMPARE(List(form, "LB_RGB_sort")->visualRect(second).height(), 13);
     QCOMPARE(second.data().toString(), QString("020 010 020 030 0000000002"));
   }
 

@@ -77,8 +77,9 @@ TEST(Cli, FailedRunWritesNoPictureButTheListsSoFar) {
   RandomBitmap24(1, 1, 9).SaveToFile(dir.File("tiny.bmp"));
   MakeGrey8(2, 2, [](int, int) { return 1; }).SaveToFile(dir.File("mark.bmp"));
   std::filesystem::create_directory(dir.File("lists"));
-  const CliRun r = Cli({"encrypt", dir.File("tiny.bmp"), dir.File("mark.bmp"), "-o", dir.File("marked.bmp"), "--lists",
-                     dir.File("lists")});
+  // A one-pixel picture holds no watermark header: the run stops at payload line 1.
+  const CliRun r = Cli({"decrypt", dir.File("tiny.bmp"), dir.File("tiny.bmp"), "-o", dir.File("marked.bmp"), "--lists",
+                        dir.File("lists")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "tessaly-cli: List index out of bounds (1)\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("marked.bmp")));
@@ -90,6 +91,7 @@ TEST(Cli, ErrorsAndUsage) {
   TempDir dir;
   WriteFile(dir.File("text.bmp"), {'h', 'i', '!'});
   RandomBitmap24(300, 2, 1).SaveToFile(dir.File("wide.bmp"));
+  MakeGrey8(30, 20, [](int, int) { return 1; }).SaveToFile(dir.File("mark.bmp"));
   const struct {
     std::vector<std::string> args;
     int status;
@@ -106,6 +108,10 @@ TEST(Cli, ErrorsAndUsage) {
        1,
        "tessaly-cli: The watermarking image is 300 \u00d7 2 pixels; a watermark can be at most 255 \u00d7 255 "
        "pixels.\n"},
+      {{"encrypt", dir.File("wide.bmp"), dir.File("mark.bmp"), "-o", dir.File("o.bmp")},
+       1,
+       "tessaly-cli: The source image has 600 pixels, too few for a watermark of 30 \u00d7 20 pixels: it needs 602 "
+       "(2 + 30 \u00d7 20).\n"},
       {{}, 2, "tessaly-cli: no command given\nTry 'tessaly-cli --help'.\n"},
       {{"frobnicate"}, 2, "tessaly-cli: unknown command frobnicate\nTry 'tessaly-cli --help'.\n"},
       {{"convert", "a.bmp"}, 2, "tessaly-cli: convert needs -o OUTPUT\nTry 'tessaly-cli --help'.\n"},

@@ -7,7 +7,7 @@ using DecryptTest = EngineTest;
 
 TEST_F(DecryptTest, WorkedExampleLineByLine) {
   LoadWorkedExample();
-  engine.EmbeddedBitmap = std::make_unique<TBitmap>(
+  engine.SetEmbedded(
       MakeBitmap24(3, 2, {{200, 200, 200}, {8, 16, 25}, {100, 50, 0}, {4, 0, 1}, {255, 0, 0}, {30, 22, 12}}));
   engine.Decrypt();
   EXPECT_EQ(Lines(unsort), (std::vector<std::string>{
@@ -18,53 +18,59 @@ TEST_F(DecryptTest, WorkedExampleLineByLine) {
                              "050 100 050 000 0000000003", "127 255 000 000 0000000005", "200 200 200 200 0000000001"}));
   EXPECT_EQ(Lines(newPicture), (std::vector<std::string>{"001", "001", "180", "016", "192", "000"}));
   EXPECT_FALSE(newPicture.Sorted());
-  ASSERT_TRUE(engine.ExtractedBitmap);
-  EXPECT_EQ(engine.ExtractedBitmap->Width(), 1);
-  EXPECT_EQ(engine.ExtractedBitmap->Height(), 1);
-  EXPECT_EQ(engine.ExtractedBitmap->PixelFormat(), TPixelFormat::pf24bit);
-  EXPECT_EQ(PixelAt(*engine.ExtractedBitmap, 0, 0), (Rgb{180, 180, 180}));
+  ASSERT_TRUE(engine.Extracted());
+  EXPECT_EQ(engine.Extracted()->Width(), 1);
+  EXPECT_EQ(engine.Extracted()->Height(), 1);
+  EXPECT_EQ(engine.Extracted()->PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(PixelAt(*engine.Extracted(), 0, 0), (Rgb{180, 180, 180}));
   EXPECT_EQ(busy.statuses, (std::vector<std::string>{"Processing the information of Original Image ....",
                                                      "Sorting ....",
                                                      "Processing the information of Watermarking Image ....",
                                                      "Retrieving....", "Display new picture...", "Finished.."}));
   // 2 + 2 rows collected, 6 records retrieved, 1 row built.
   EXPECT_EQ(busy.steps, 11);
-  EXPECT_TRUE(busy.hidden);
   EXPECT_EQ(busy.shown.size(), 1u);
 }
 
 struct RoundTrip {
   int sw, sh, ww, wh;
   TPixelFormat format;
+  bool colourPalette = false;
 };
 
 class RoundTripTest : public EngineTest, public ::testing::WithParamInterface<RoundTrip> {};
 
-// Hide, save, load, get back: the watermark's payload bytes return exactly.
+// Hide, save, load, get back: the watermark returns as its grey levels, and a
+// grey watermark exactly.
 TEST_P(RoundTripTest, WatermarkComesBackThroughASavedFile) {
   const RoundTrip& c = GetParam();
-  engine.SourceBitmap = std::make_unique<TBitmap>(RandomBitmap24(c.sw, c.sh, static_cast<unsigned>(c.sw * 7 + c.sh)));
+  engine.SetSource(RandomBitmap24(c.sw, c.sh, static_cast<unsigned>(c.sw * 7 + c.sh)));
   TBitmap watermark = MakeGrey8(c.ww, c.wh, [](int x, int y) { return (x * 37 + y * 11) & 0xFF; });
   if (c.format != TPixelFormat::pf8bit) watermark.SetPixelFormat(c.format);
-  engine.WatermarkBitmap = std::make_unique<TBitmap>(watermark);
+  if (c.colourPalette) {
+    std::vector<TColor> palette;
+    for (TColor i = 0; i < 256; ++i) palette.push_back(i | ((255 - i) << 8) | ((i / 2) << 16));
+    watermark.SetPalette(palette);
+  }
+  engine.SetWatermark(watermark);
   engine.Encrypt();
 
   TempDir dir;
-  engine.EmbeddedBitmap->SaveToFile(dir.File("marked.bmp"));
+  engine.Embedded()->SaveToFile(dir.File("marked.bmp"));
   auto marked = std::make_unique<TBitmap>();
   marked->LoadFromFile(dir.File("marked.bmp"));
-  engine.EmbeddedBitmap = std::move(marked);
+  engine.SetEmbedded(std::move(*marked));
   engine.Decrypt();
 
-  const TBitmap& out = *engine.ExtractedBitmap;
+  const TBitmap& out = *engine.Extracted();
   ASSERT_EQ(out.Width(), c.ww);
   ASSERT_EQ(out.Height(), c.wh);
   for (int y = 0; y < c.wh; ++y)
     for (int x = 0; x < c.ww; ++x) {
-      const std::uint8_t* row = watermark.ScanLine(y);
-      const int expected = c.format == TPixelFormat::pf1bit   ? (row[x >> 3] >> (7 - (x & 7))) & 1
-                           : c.format == TPixelFormat::pf4bit ? ((x & 1) ? (row[x >> 1] & 15) : (row[x >> 1] >> 4))
-                                                              : row[x];
+      // Every pixel comes back as the grey level of its colour.
+      const TColor colour = watermark.Canvas().Pixels(x, y);
+      const int expected =
+          (299 * (colour & 0xFF) + 587 * ((colour >> 8) & 0xFF) + 114 * ((colour >> 16) & 0xFF) + 500) / 1000;
       ASSERT_EQ(PixelAt(out, x, y), (Rgb{static_cast<std::uint8_t>(expected), static_cast<std::uint8_t>(expected),
                                           static_cast<std::uint8_t>(expected)}))
           << x << "," << y;
@@ -79,53 +85,70 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{4, 4, 0, 3, TPixelFormat::pf8bit},    // 0 wide: header only
                       RoundTrip{5, 3, 3, 0, TPixelFormat::pf8bit},    // 0 high
                       RoundTrip{17, 9, 5, 3, TPixelFormat::pf8bit},   // odd width, row padding
-                      RoundTrip{33, 13, 7, 5, TPixelFormat::pf1bit},  // one palette index a pixel
+                      RoundTrip{17, 9, 5, 3, TPixelFormat::pf8bit, true},  // colours through a palette
+                      RoundTrip{33, 13, 7, 5, TPixelFormat::pf1bit},
                       RoundTrip{33, 13, 7, 5, TPixelFormat::pf4bit},
-                      RoundTrip{31, 31, 6, 4, TPixelFormat::pf24bit},  // raw row bytes
+                      RoundTrip{31, 31, 6, 4, TPixelFormat::pf24bit},
                       RoundTrip{31, 31, 6, 4, TPixelFormat::pf32bit},
                       RoundTrip{31, 31, 6, 4, TPixelFormat::pf16bit},
                       RoundTrip{256, 255, 255, 255, TPixelFormat::pf8bit}),  // largest watermark
     [](const ::testing::TestParamInfo<RoundTrip>& info) {
       const RoundTrip& c = info.param;
       return "source" + std::to_string(c.sw) + "x" + std::to_string(c.sh) + "_mark" + std::to_string(c.ww) + "x" +
-             std::to_string(c.wh) + "_" + std::to_string(BitsPerPixel(c.format)) + "bit";
+             std::to_string(c.wh) + "_" + std::to_string(BitsPerPixel(c.format)) + "bit" +
+             (c.colourPalette ? "_colours" : "");
     });
 
 TEST_F(DecryptTest, MarkedPictureOfAnotherDepthIsReadThroughItsConversion) {
   LoadWorkedExample();
   engine.Encrypt();
-  TBitmap marked = *engine.EmbeddedBitmap;
+  TBitmap marked = *engine.Embedded();
   marked.SetPixelFormat(TPixelFormat::pf32bit);
-  engine.EmbeddedBitmap = std::make_unique<TBitmap>(marked);
+  engine.SetEmbedded(marked);
   engine.Decrypt();
-  EXPECT_EQ(PixelAt(*engine.ExtractedBitmap, 0, 0), (Rgb{180, 180, 180}));
-  EXPECT_EQ(engine.EmbeddedBitmap->PixelFormat(), TPixelFormat::pf32bit) << "the loaded picture stays as it is";
+  EXPECT_EQ(PixelAt(*engine.Extracted(), 0, 0), (Rgb{180, 180, 180}));
+  EXPECT_EQ(engine.Embedded()->PixelFormat(), TPixelFormat::pf32bit) << "the loaded picture stays as it is";
+}
+
+// A marked picture of another width, or with fewer rows, cannot hold the
+// source's carriers: refused before anything changes.
+TEST_F(DecryptTest, MarkedPictureThatCannotBelongToTheSourceIsRefused) {
+  LoadWorkedExample();
+  engine.Encrypt();
+  const auto before = std::make_tuple(Lines(unsort), Lines(sort), Lines(newPicture));
+  for (auto [w, h] : {std::pair{3, 1}, std::pair{4, 2}, std::pair{2, 3}}) {
+    engine.SetEmbedded(RandomBitmap24(w, h, 9));
+    try {
+      engine.Decrypt();
+      ADD_FAILURE() << w << "x" << h;
+    } catch (const ERefused& e) {
+      EXPECT_EQ(e.Message(), "The embbed image is " + std::to_string(w) + " \u00d7 " + std::to_string(h) +
+                                 " pixels and cannot hold a watermark of the 3 \u00d7 2 source image: it must be as "
+                                 "wide as the source and at least as high.");
+    }
+    EXPECT_EQ(std::make_tuple(Lines(unsort), Lines(sort), Lines(newPicture)), before);
+    EXPECT_EQ(engine.Extracted(), nullptr);
+  }
 }
 
 TEST_F(DecryptTest, FailuresStopWithTheListIndexAsked) {
   LoadWorkedExample();
   engine.Encrypt();
-  const TBitmap marked = *engine.EmbeddedBitmap;
-
-  // A marked picture with one row less: raster index 4 (line 3) is missing.
-  engine.EmbeddedBitmap = std::make_unique<TBitmap>(MakeBitmap24(3, 1, {{200, 200, 200}, {8, 16, 25}, {100, 50, 0}}));
-  EXPECT_EQ(ErrorOf([&] { engine.Decrypt(); }), "List index out of bounds (3)");
-  EXPECT_EQ(newPicture.Items.Count(), 0);
-  EXPECT_EQ(busy.statuses.back(), "Retrieving....");
+  const TBitmap marked = *engine.Embedded();
 
   // A header of 3 x 2 needs 8 carriers; the source has 6 pixels, so line 6 is missing.
   TBitmap liar = marked;
   liar.ScanLine(0)[3 * 1] = static_cast<std::uint8_t>((liar.ScanLine(0)[3] & 0xF8) | 3);  // width 3
   liar.ScanLine(1)[0] = static_cast<std::uint8_t>((liar.ScanLine(1)[0] & 0xF8) | 2);      // height 2
-  engine.EmbeddedBitmap = std::make_unique<TBitmap>(liar);
+  engine.SetEmbedded(liar);
   busy.shown.clear();
   EXPECT_EQ(ErrorOf([&] { engine.Decrypt(); }), "List index out of bounds (6)");
-  EXPECT_EQ(engine.ExtractedBitmap->Width(), 3);
+  EXPECT_EQ(engine.Extracted()->Width(), 3);
   EXPECT_TRUE(busy.shown.empty());
 
   for (auto [w, h, at] : {std::tuple{1, 1, 1}, std::tuple{0, 0, 0}}) {
-    engine.SourceBitmap = std::make_unique<TBitmap>(RandomBitmap24(w, h, 3));
-    engine.EmbeddedBitmap = std::make_unique<TBitmap>(RandomBitmap24(w, h, 3));
+    engine.SetSource(RandomBitmap24(w, h, 3));
+    engine.SetEmbedded(RandomBitmap24(w, h, 3));
     EXPECT_EQ(ErrorOf([&] { engine.Decrypt(); }), "List index out of bounds (" + std::to_string(at) + ")");
   }
 }
@@ -133,11 +156,11 @@ TEST_F(DecryptTest, FailuresStopWithTheListIndexAsked) {
 TEST_F(DecryptTest, RowsBelowTheSourceAreListedButUnused) {
   LoadWorkedExample();
   engine.Encrypt();
-  TBitmap taller = *engine.EmbeddedBitmap;
+  TBitmap taller = *engine.Embedded();
   taller.SetHeight(4);
-  engine.EmbeddedBitmap = std::make_unique<TBitmap>(taller);
+  engine.SetEmbedded(taller);
   engine.Decrypt();
   EXPECT_EQ(unsort.Items.Count(), 12);
   EXPECT_EQ(newPicture.Items.Count(), 6);
-  EXPECT_EQ(PixelAt(*engine.ExtractedBitmap, 0, 0), (Rgb{180, 180, 180}));
+  EXPECT_EQ(PixelAt(*engine.Extracted(), 0, 0), (Rgb{180, 180, 180}));
 }

@@ -25,7 +25,7 @@ TEST_F(EncryptTest, WorkedExampleLineByLineAndPixelByPixel) {
   EXPECT_TRUE(sort.Sorted());
   EXPECT_TRUE(newPicture.Sorted());
 
-  const TBitmap& marked = *engine.EmbeddedBitmap;
+  const TBitmap& marked = *engine.Embedded();
   EXPECT_EQ(marked.PixelFormat(), TPixelFormat::pf24bit);
   const std::vector<Rgb> expected = {{200, 200, 200}, {8, 16, 25}, {100, 50, 0}, {4, 0, 1}, {255, 0, 0}, {30, 22, 12}};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(PixelAt(marked, i % 3, i / 3), expected[static_cast<std::size_t>(i)]) << i;
@@ -39,23 +39,22 @@ TEST_F(EncryptTest, WorkedExampleLineByLineAndPixelByPixel) {
   EXPECT_EQ(busy.progress.Position, 7);
   ASSERT_EQ(busy.shown.size(), 1u);
   EXPECT_EQ(PixelAt(busy.shown[0], 2, 1), (Rgb{30, 22, 12}));
-  EXPECT_FALSE(busy.hidden);
 }
 
 TEST_F(EncryptTest, RunningTwiceGivesTheSameListsAndPixels) {
   LoadWorkedExample();
   engine.Encrypt();
   const auto first = std::make_tuple(Lines(unsort), Lines(sort), Lines(newPicture));
-  const std::vector<std::uint8_t> firstPicture = engine.EmbeddedBitmap->SaveToMemory();
+  const std::vector<std::uint8_t> firstPicture = engine.Embedded()->SaveToMemory();
   engine.Encrypt();
   EXPECT_EQ(std::make_tuple(Lines(unsort), Lines(sort), Lines(newPicture)), first);
-  EXPECT_EQ(engine.EmbeddedBitmap->SaveToMemory(), firstPicture);
+  EXPECT_EQ(engine.Embedded()->SaveToMemory(), firstPicture);
   EXPECT_EQ(busy.shown.size(), 2u);
 }
 
 TEST_F(EncryptTest, HeaderValuesPastOneByteKeepTheirFirstEightDigits) {
-  engine.SourceBitmap = std::make_unique<TBitmap>(RandomBitmap24(4, 1, 5));
-  engine.WatermarkBitmap = std::make_unique<TBitmap>(MakeGrey8(1, 1, [](int, int) { return 0; }));
+  engine.SetSource(RandomBitmap24(4, 1, 5));
+  engine.SetWatermark(MakeGrey8(1, 1, [](int, int) { return 0; }));
   engine.ResetValueLists();
   engine.CollectSourceValues();
   const struct {
@@ -74,7 +73,7 @@ TEST_F(EncryptTest, LookedUpEmbeddingMatchesTheDigitStrings) {
   std::vector<Rgb> pixels;
   for (int v = 0; v < 256; ++v)
     pixels.push_back({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5A)});
-  engine.SourceBitmap = std::make_unique<TBitmap>(MakeBitmap24(256, 1, pixels));
+  engine.SetSource(MakeBitmap24(256, 1, pixels));
   engine.ResetValueLists();
   engine.CollectSourceValues();
   for (int payload = 0; payload < 256; ++payload) {
@@ -89,13 +88,13 @@ TEST_F(EncryptTest, LookedUpEmbeddingMatchesTheDigitStrings) {
 }
 
 TEST_F(EncryptTest, OnlyCarriersChangeAndOnlyInTheirLowBits) {
-  engine.SourceBitmap = std::make_unique<TBitmap>(RandomBitmap24(37, 23, 11));
-  engine.WatermarkBitmap = std::make_unique<TBitmap>(MakeGrey8(9, 7, [](int x, int y) { return x * 31 + y * 7; }));
+  engine.SetSource(RandomBitmap24(37, 23, 11));
+  engine.SetWatermark(MakeGrey8(9, 7, [](int x, int y) { return x * 31 + y * 7; }));
   engine.Encrypt();
   int changed = 0;
   for (int y = 0; y < 23; ++y)
     for (int x = 0; x < 37; ++x) {
-      const Rgb a = PixelAt(*engine.SourceBitmap, x, y), b = PixelAt(*engine.EmbeddedBitmap, x, y);
+      const Rgb a = PixelAt(*engine.Source(), x, y), b = PixelAt(*engine.Embedded(), x, y);
       if (a == b) continue;
       ++changed;
       EXPECT_EQ(a.r & 0xFC, b.r & 0xFC);
@@ -106,39 +105,60 @@ TEST_F(EncryptTest, OnlyCarriersChangeAndOnlyInTheirLowBits) {
   EXPECT_GT(changed, 0);
 }
 
-TEST_F(EncryptTest, TwentyFourBitWatermarkGivesItsRowBytes) {
-  engine.SourceBitmap = std::make_unique<TBitmap>(RandomBitmap24(3, 3, 2));
-  engine.WatermarkBitmap = std::make_unique<TBitmap>(MakeBitmap24(3, 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}));
-  engine.Encrypt();
-  // Decrypt it back: the payload after the header is blue, green, red of pixel 0.
-  engine.Decrypt();
-  const std::vector<std::string> payload = Lines(newPicture);
-  EXPECT_EQ((std::vector<std::string>(payload.begin(), payload.begin() + 5)),
-            (std::vector<std::string>{"001", "003", "003", "002", "001"}));
+// Whatever depth the source comes in, the engine holds it at 24 bits, so the
+// marked picture is written three bytes a pixel within its own rows.
+TEST_F(EncryptTest, SourceOfAnyDepthIsHeldAtTwentyFourBits) {
+  for (TPixelFormat f : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf16bit,
+                         TPixelFormat::pf32bit}) {
+    TBitmap source = RandomBitmap24(9, 5, 3);
+    source.SetPixelFormat(f);
+    engine.SetSource(source);
+    engine.SetWatermark(MakeGrey8(2, 2, [](int x, int y) { return 40 * x + 90 * y; }));
+    engine.Encrypt();
+    EXPECT_EQ(engine.Source()->PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(engine.Embedded()->PixelFormat(), TPixelFormat::pf24bit);
+    engine.SetEmbedded(*engine.Embedded());
+    engine.Decrypt();
+    EXPECT_EQ(PixelAt(*engine.Extracted(), 1, 1), (Rgb{130, 130, 130})) << BitsPerPixel(f);
+  }
 }
 
-// A source too small for the payload stops at the first missing carrier.
-TEST_F(EncryptTest, TooFewSourcePixelsStopAtTheMissingCarrier) {
+TEST_F(EncryptTest, ColourWatermarkIsCarriedAsGreyLevels) {
+  engine.SetSource(RandomBitmap24(3, 3, 2));
+  engine.SetWatermark(MakeBitmap24(3, 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}));
+  EXPECT_FALSE(engine.WatermarkIsGrey());
+  engine.Encrypt();
+  engine.SetEmbedded(*engine.Embedded());
+  engine.Decrypt();
+  // (299 R + 587 G + 114 B + 500) div 1000 of each pixel, after the header.
+  const std::vector<std::string> payload = Lines(newPicture);
+  EXPECT_EQ((std::vector<std::string>(payload.begin(), payload.begin() + 5)),
+            (std::vector<std::string>{"001", "003", "002", "005", "008"}));
+}
+
+// A source with fewer than 2 + W x H pixels cannot carry the watermark:
+// refused with the numbers, before anything changes.
+TEST_F(EncryptTest, SourceTooSmallForTheWatermarkIsRefused) {
+  LoadWorkedExample();
+  engine.Encrypt();
+  const auto before = std::make_tuple(Lines(unsort), Lines(sort), Lines(newPicture));
+  const TBitmap* marked = engine.Embedded();
   const struct {
     int sw, sh, ww, wh;
-    std::int64_t stopsAt;
-  } cases[] = {{0, 0, 1, 1, 0}, {1, 1, 1, 1, 1}, {2, 2, 2, 2, 4}, {5, 1, 2, 2, 5}};
+    const char* message;
+  } cases[] = {
+      {0, 0, 1, 1, "The source image has 0 pixels, too few for a watermark of 1 \u00d7 1 pixels: it needs 3 (2 + 1 \u00d7 1)."},
+      {1, 1, 1, 1, "The source image has 1 pixels, too few for a watermark of 1 \u00d7 1 pixels: it needs 3 (2 + 1 \u00d7 1)."},
+      {2, 2, 2, 2, "The source image has 4 pixels, too few for a watermark of 2 \u00d7 2 pixels: it needs 6 (2 + 2 \u00d7 2)."},
+      {5, 1, 2, 2, "The source image has 5 pixels, too few for a watermark of 2 \u00d7 2 pixels: it needs 6 (2 + 2 \u00d7 2)."},
+  };
   for (const auto& c : cases) {
-    engine.SourceBitmap = std::make_unique<TBitmap>(RandomBitmap24(c.sw, c.sh, 1));
-    engine.WatermarkBitmap = std::make_unique<TBitmap>(MakeGrey8(c.ww, c.wh, [](int, int) { return 7; }));
-    busy.statuses.clear();
-    busy.shown.clear();
-    EXPECT_EQ(ErrorOf([&] { engine.Encrypt(); }), "List index out of bounds (" + std::to_string(c.stopsAt) + ")");
-    const std::int64_t n = static_cast<std::int64_t>(c.sw) * c.sh;
-    EXPECT_EQ(unsort.Items.Count(), n);
-    EXPECT_EQ(sort.Items.Count(), n);
-    EXPECT_TRUE(sort.Sorted());
-    EXPECT_EQ(newPicture.Items.Count(), n) << "the carrier lines, in carrier order";
-    EXPECT_FALSE(newPicture.Sorted());
-    EXPECT_EQ(busy.statuses.back(), "Embbeding....");
-    EXPECT_TRUE(busy.shown.empty());
-    ASSERT_TRUE(engine.EmbeddedBitmap);
-    EXPECT_EQ(engine.EmbeddedBitmap->Width(), c.sw);
+    engine.SetSource(RandomBitmap24(c.sw, c.sh, 1));
+    engine.SetWatermark(MakeGrey8(c.ww, c.wh, [](int, int) { return 7; }));
+    EXPECT_EQ(engine.EncryptRefusal(), c.message);
+    EXPECT_THROW(engine.Encrypt(), ERefused);
+    EXPECT_EQ(std::make_tuple(Lines(unsort), Lines(sort), Lines(newPicture)), before);
+    EXPECT_EQ(engine.Embedded(), marked);
   }
 }
 
@@ -146,9 +166,9 @@ TEST_F(EncryptTest, OversizedWatermarkIsRefusedBeforeAnythingChanges) {
   LoadWorkedExample();
   engine.Encrypt();
   const auto before = std::make_tuple(Lines(unsort), Lines(sort), Lines(newPicture));
-  const TBitmap* marked = engine.EmbeddedBitmap.get();
+  const TBitmap* marked = engine.Embedded();
   for (auto [w, h] : {std::pair{256, 1}, std::pair{1, 300}}) {
-    engine.WatermarkBitmap = std::make_unique<TBitmap>(MakeGrey8(w, h, [](int, int) { return 0; }));
+    engine.SetWatermark(MakeGrey8(w, h, [](int, int) { return 0; }));
     try {
       engine.Encrypt();
       ADD_FAILURE();
@@ -157,13 +177,13 @@ TEST_F(EncryptTest, OversizedWatermarkIsRefusedBeforeAnythingChanges) {
                                  " pixels; a watermark can be at most 255 \u00d7 255 pixels.");
     }
     EXPECT_EQ(std::make_tuple(Lines(unsort), Lines(sort), Lines(newPicture)), before);
-    EXPECT_EQ(engine.EmbeddedBitmap.get(), marked);
+    EXPECT_EQ(engine.Embedded(), marked);
   }
 }
 
 TEST_F(EncryptTest, MissingPicturesAreRefused) {
   EXPECT_EQ(engine.EncryptRefusal(), "Load a source image before you encrypt.");
-  engine.SourceBitmap = std::make_unique<TBitmap>(RandomBitmap24(2, 2, 1));
+  engine.SetSource(RandomBitmap24(2, 2, 1));
   EXPECT_EQ(engine.EncryptRefusal(), "Load a watermarking image before you encrypt.");
   EXPECT_EQ(engine.DecryptRefusal(), "Load an embbed image before you decrypt.");
   EXPECT_THROW(engine.Encrypt(), ERefused);

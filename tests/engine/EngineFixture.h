@@ -21,13 +21,11 @@ class RecordingBusy : public IBusyIndicator {
     ++steps;
   }
   void ProcessMessages() override {}
-  void HideProgress() override { hidden = true; }
-  void ShowResultImage(const TBitmap& b) override { shown.push_back(b); }
+  void ResultReady(const TBitmap& b) override { shown.push_back(b); }
 
   std::vector<std::string> statuses;
   TProgressPosition progress;
   int steps = 0;
-  bool hidden = false;
   std::vector<TBitmap> shown;
 };
 
@@ -55,9 +53,9 @@ class EngineTest : public ::testing::Test {
 
   // The worked example: 3 x 2 source, 1 x 1 watermark holding 180.
   void LoadWorkedExample() {
-    engine.SourceBitmap = std::make_unique<TBitmap>(
+    engine.SetSource(
         MakeBitmap24(3, 2, {{200, 200, 200}, {10, 20, 30}, {100, 50, 0}, {5, 5, 5}, {255, 0, 0}, {30, 20, 10}}));
-    engine.WatermarkBitmap = std::make_unique<TBitmap>(MakeGrey8(1, 1, [](int, int) { return 180; }));
+    engine.SetWatermark(MakeGrey8(1, 1, [](int, int) { return 180; }));
   }
 };
 

@@ -1,0 +1,150 @@
+#include "app/Session.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "platform/Error.h"
+
+namespace tessaly {
+
+namespace {
+
+std::string LocalPath(const QString& file) { return QFile::encodeName(file).toStdString(); }
+
+}  // namespace
+
+QString ErrorText(const std::string& message) { return QString::fromStdString(DisplayText(message)); }
+
+TSession::TSession(QObject* parent)
+    : QObject(parent), engine_(std::make_unique<TCryptEngine>(unsort_, sort_, new_, static_cast<IBusyIndicator&>(*this))) {}
+
+TSession::~TSession() = default;
+
+std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName) {
+  if (passRunning_) return std::nullopt;
+  const auto store = [&](TBitmap bitmap) {
+    switch (kind) {
+      case TPictureKind::Source: engine_->SetSource(std::move(bitmap)); break;
+      case TPictureKind::Watermark: engine_->SetWatermark(std::move(bitmap)); break;
+      default: engine_->SetEmbedded(std::move(bitmap)); break;
+    }
+  };
+  try {
+    TBitmap bitmap;
+    try {
+      GuardMemory([&] { bitmap.LoadFromFile(LocalPath(fileName)); });
+    } catch (const EPlatformError&) {
+      store(TBitmap());  // a failed load leaves an empty picture of its kind
+      throw;
+    }
+    store(std::move(bitmap));
+  } catch (const EPlatformError& e) {
+    return ErrorText(e.Message());
+  }
+  if (kind == TPictureKind::Source) sourceFile_ = fileName;
+  emit pictureLoaded(kind);
+  // Loading a watermark readies Encrypt, loading a marked picture Decrypt.
+  if (kind == TPictureKind::Watermark) {
+    encryptOn_ = true;
+    decryptOn_ = false;
+    if (!engine_->WatermarkIsGrey()) emit note(QString::fromUtf8(kNotGreyNote));
+  } else if (kind == TPictureKind::Embedded) {
+    encryptOn_ = false;
+    decryptOn_ = true;
+  }
+  emit commandStatesChanged();
+  return std::nullopt;
+}
+
+bool TSession::IsSourceFile(const QString& fileName) const {
+  if (sourceFile_.isEmpty()) return false;
+  struct stat a{}, b{};
+  return ::stat(LocalPath(sourceFile_).c_str(), &a) == 0 && ::stat(LocalPath(fileName).c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::optional<QString> TSession::SaveMarked(const QString& fileName) {
+  if (passRunning_ || !engine_->Embedded()) return std::nullopt;
+  try {
+    GuardMemory([&] { engine_->Embedded()->SaveToFile(LocalPath(fileName)); });
+  } catch (const EPlatformError& e) {
+    return ErrorText(e.Message());
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> TSession::Refusal(TCommand command) const {
+  const std::optional<std::string> refusal =
+      command == TCommand::Encrypt ? engine_->EncryptRefusal() : engine_->DecryptRefusal();
+  if (!refusal) return std::nullopt;
+  return QString::fromStdString(*refusal);
+}
+
+bool TSession::Run(TCommand command) {
+  if (passRunning_ || Refusal(command)) return false;
+  passRunning_ = true;
+  running_ = command;
+  emit commandStatesChanged();
+  emit passStarted(command);
+  // The windows get their first turn a frame after the pass begins: a pass
+  // shorter than that runs without stopping.
+  sinceFlush_.start();
+  std::optional<QString> error;
+  try {
+    RunPass(command);
+  } catch (const EPlatformError& e) {
+    error = ErrorText(e.Message());
+  } catch (const ERefused& e) {
+    error = QString::fromStdString(e.Message());
+  } catch (const std::exception& e) {
+    error = ErrorText(e.what());
+  }
+  passRunning_ = false;
+  // Save writes the picture of the last Encrypt that ran to its end; a Decrypt
+  // that ran to its end disables it, and a failed Encrypt leaves no picture to write.
+  if (command == TCommand::Encrypt) saveOn_ = !error;
+  else if (!error) saveOn_ = false;
+  emit progressChanged(progress_.Position);
+  emit listsChanged();
+  emit commandStatesChanged();
+  if (error) emit passFailed(command, *error);
+  else emit passFinished(command);
+  return !error;
+}
+
+void TSession::RunPass(TCommand command) {
+  if (command == TCommand::Encrypt) engine_->Encrypt();
+  else engine_->Decrypt();
+}
+
+void TSession::SetStatus(const std::string& text) {
+  emit statusChanged(QString::fromStdString(text));
+  // The text of a stage is seen before its work starts: the windows get a
+  // turn now when they have not had one for a frame.
+  if (sinceFlush_.isValid() && sinceFlush_.elapsed() >= frameMs_) Flush();
+}
+
+void TSession::StepProgress() {
+  progress_.Step();
+  ProcessMessages();
+}
+
+void TSession::ProcessMessages() {
+  // Called once per row or record: look at the clock only now and then, and
+  // let the windows work about once a frame.
+  if ((++calls_ & 63) != 0) return;
+  if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= frameMs_) Flush();
+}
+
+void TSession::Flush() {
+  emit progressChanged(progress_.Position);
+  emit listsChanged();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  sinceFlush_.start();
+}
+
+void TSession::ResultReady(const TBitmap& bitmap) { emit resultReady(running_, bitmap); }
+
+}  // namespace tessaly

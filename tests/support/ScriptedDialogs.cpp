@@ -1,0 +1,26 @@
+#include "ScriptedDialogs.h"
+
+namespace tessaly::test {
+
+std::optional<QString> ScriptedDialogs::OpenPicture(QWidget*, const QString& proposedName) { return Next(proposedName); }
+
+std::optional<QString> ScriptedDialogs::SavePicture(QWidget*, const QString& proposedName) { return Next(proposedName); }
+
+bool ScriptedDialogs::Confirm(QWidget*, const QString& text) {
+  questions << text;
+  if (nextAnswers.empty()) return false;
+  const bool answer = nextAnswers.front();
+  nextAnswers.pop_front();
+  return answer;
+}
+
+std::optional<QString> ScriptedDialogs::Next(const QString& proposedName) {
+  ++dialogsOpened;
+  proposed << proposedName;
+  if (nextFiles.empty()) return std::nullopt;
+  std::optional<QString> file = std::move(nextFiles.front());
+  nextFiles.pop_front();
+  return file;
+}
+
+}  // namespace tessaly::test
