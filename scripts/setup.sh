@@ -18,7 +18,7 @@ done
 
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev)
 if [ "$with_app" = ON ]; then
-  packages+=(qt6-base-dev libgl-dev xvfb xauth)
+  packages+=(qt6-base-dev libgl-dev libxcb1-dev xvfb xauth)
 fi
 packages+=(${TESSALY_EXTRA_PACKAGES:-})
 

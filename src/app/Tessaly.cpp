@@ -4,8 +4,18 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#ifdef TESSALY_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "app/Main.h"
 #include "app/Session.h"
@@ -13,12 +23,48 @@
 
 namespace {
 
-bool HasDisplay() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform) return true;
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-    if (const char* v = std::getenv(name); v && *v) return true;
-  return false;
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// Whether the Wayland compositor's socket takes a connection.
+bool WaylandAnswers(const std::string& display) {
+  std::string path = display;
+  if (path.empty() || path[0] != '/') path = Env("XDG_RUNTIME_DIR") + "/" + display;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answered = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return answered;
+}
+
+bool X11Answers(const std::string& display) {
+#ifdef TESSALY_HAVE_XCB
+  xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+  const bool answered = connection && xcb_connection_has_error(connection) == 0;
+  if (connection) xcb_disconnect(connection);
+  return answered;
+#else
+  return !display.empty();
+#endif
+}
+
+// Why the windows cannot be shown, or nothing. Qt would end the program with
+// an abort where the display named does not answer; this says so instead.
+std::optional<std::string> DisplayProblem() {
+  const std::string platform = Env("QT_QPA_PLATFORM"), x11 = Env("DISPLAY"), wayland = Env("WAYLAND_DISPLAY");
+  if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return std::nullopt;
+  if (x11.empty() && wayland.empty())
+    return "no display to show the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set).";
+  const bool wantsWayland = platform.rfind("wayland", 0) == 0 || (platform.empty() && !wayland.empty());
+  if (wantsWayland && WaylandAnswers(wayland.empty() ? "wayland-0" : wayland)) return std::nullopt;
+  if (!x11.empty() && platform.rfind("wayland", 0) != 0 && X11Answers(x11)) return std::nullopt;
+  return "the display " + (wantsWayland ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + x11) + " does not answer.";
 }
 
 // The program's icon: a small tiled picture with one grey tile hidden in it.
@@ -43,21 +89,29 @@ QIcon ProgramIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!HasDisplay()) {
+  if (const std::optional<std::string> problem = DisplayProblem()) {
     std::fprintf(stderr,
-                 "tessaly: no display to show the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                 "tessaly: %s\n"
                  "Start it from a desktop session, or under a virtual display: xvfb-run -a build/src/app/tessaly\n"
-                 "For work without windows, see tessaly-cli --help.\n");
+                 "For work without windows, see tessaly-cli --help.\n",
+                 problem->c_str());
     return 1;
   }
-  QApplication application(argc, argv);
-  QApplication::setApplicationName("Tessaly");
-  QApplication::setWindowIcon(ProgramIcon());
-  // The session outlives both windows, which follow it.
-  tessaly::TSession session;
-  tessaly::TFormCrypt FormCrypt(session);
-  tessaly::TValueForm ValueForm(session);
-  ValueForm.show();
-  FormCrypt.show();
-  return application.exec();
+  try {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Tessaly");
+    QApplication::setWindowIcon(ProgramIcon());
+    // The session outlives both windows, which follow it.
+    tessaly::TSession session;
+    tessaly::TFormCrypt FormCrypt(session);
+    tessaly::TValueForm ValueForm(session);
+    ValueForm.show();
+    FormCrypt.show();
+    return application.exec();
+  } catch (const std::bad_alloc&) {
+    std::fputs("tessaly: Out of memory.\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tessaly: %s\n", e.what());
+  }
+  return 1;
 }

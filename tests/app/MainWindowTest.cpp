@@ -362,6 +362,40 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialogs->errors, QStringList{"Cannot create file " + File("no/such/dir/x.bmp") + "."});
     QCOMPARE(States(), QString("E-S"));
   }
+
+  // Save asks before it replaces the file the source picture came from, and
+  // only then; No leaves the file as it was.
+  void saveAsksBeforeReplacingTheSource() {
+    Load("OpenSource", "source.bmp");
+    Load("OpenWatermark", "mark.bmp");
+    Trigger("Encrypt");
+    const std::vector<std::uint8_t> before = ReadFile(File("source.bmp").toStdString());
+    dialogs->nextFiles.push_back(File("source.bmp"));
+    Trigger("Save");
+    QCOMPARE(dialogs->questions.size(), 1);
+    QVERIFY(dialogs->questions[0].contains(File("source.bmp")));
+    QVERIFY(ReadFile(File("source.bmp").toStdString()) == before);
+    dialogs->nextFiles.push_back(File("source.bmp"));
+    dialogs->nextAnswers.push_back(true);
+    Trigger("Save");
+    QVERIFY(ReadFile(File("source.bmp").toStdString()) != before);
+    dialogs->nextFiles.push_back(File("other.bmp"));
+    Trigger("Save");
+    QCOMPARE(dialogs->questions.size(), 2);
+    QVERIFY(QFile::exists(File("other.bmp")));
+  }
+
+  // A watermark that is not grey is carried as grey levels, and the status
+  // bar says so after the load; a grey one changes nothing there.
+  void colourWatermarkIsNoted() {
+    Write("colour.bmp", MakeBitmap24(2, 1, {{200, 10, 10}, {5, 5, 5}}));
+    Load("OpenWatermark", "mark.bmp");
+    QCOMPARE(main->StatusText(), QString());
+    CloseWindows("WatermarkForm");
+    Load("OpenWatermark", "colour.bmp");
+    QCOMPARE(main->StatusText(), QString::fromUtf8(kNotGreyNote));
+    QCOMPARE(dialogs->messages, QStringList());
+  }
 };
 
 QTEST_MAIN(MainWindowTest)

@@ -1,0 +1,64 @@
+// tessaly-cli as a process: what only the whole program shows (its exit
+// status when output cannot be written, memory running out).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "../TestSupport.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+struct ProcessRun {
+  int status;
+  std::string err;
+};
+
+// Runs a shell command line with $CLI standing for the tool; stderr is kept.
+ProcessRun Shell(const std::string& commandLine, const TempDir& dir) {
+  const std::string errFile = dir.File("stderr.txt");
+  const std::string full = "CLI='" TESSALY_CLI_PATH "'; " + commandLine + " 2>'" + errFile + "'";
+  const int raw = std::system(full.c_str());
+  const std::vector<std::uint8_t> err = ReadFile(errFile);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), std::string(err.begin(), err.end())};
+}
+
+}  // namespace
+
+TEST(CliProcess, OutputThatCannotBeWrittenIsAFailure) {
+  TempDir dir;
+  const struct {
+    const char* commandLine;
+    int status;
+  } cases[] = {
+      {"\"$CLI\" --help >/dev/null", 0},
+      {"\"$CLI\" --help >/dev/full", 1},
+      {"\"$CLI\" frobnicate 2>/dev/full", 2},  // the usage error is still the status
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shell(c.commandLine, dir).status, c.status) << c.commandLine;
+}
+
+#ifndef TESSALY_SANITIZED  // a sanitizer reserves more address space than any limit here
+// Memory running out anywhere is an error and status 1, never an abort: "Out
+// of memory" where a picture cannot be held or converted, "Unable to insert a
+// line" where a record list cannot grow.
+TEST(CliProcess, MemoryRunningOutIsAnError) {
+  TempDir dir;
+  RandomBitmap24(3000, 2000, 5).SaveToFile(dir.File("source.bmp"));
+  TBitmap marked = RandomBitmap24(3000, 2000, 6);
+  marked.SetPixelFormat(TPixelFormat::pf32bit);
+  marked.SaveToFile(dir.File("marked.bmp"));
+  for (const char* limitKb : {"40000", "100000"}) {
+    const ProcessRun r = Shell(std::string("ulimit -v ") + limitKb + "; exec \"$CLI\" decrypt '" +
+                                   dir.File("source.bmp") + "' '" + dir.File("marked.bmp") + "' -o '" +
+                                   dir.File("out.bmp") + "'",
+                               dir);
+    EXPECT_EQ(r.status, 1) << limitKb << ": " << r.err;
+    EXPECT_TRUE(r.err == "tessaly-cli: Out of memory.\n" || r.err == "tessaly-cli: Unable to insert a line.\n")
+        << limitKb << ": " << r.err;
+  }
+}
+#endif
