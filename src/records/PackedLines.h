@@ -58,9 +58,7 @@ class TPackedLines {
     return true;
   }
   // The key of line i, i below Count(); the kind given is the store's own.
-  std::uint64_t At(TLineKind kind, std::size_t i) const {
-    return kind == TLineKind::kPayload ? Bytes()[i] : Keys()[i];
-  }
+  std::uint64_t At(TLineKind kind, std::size_t i) const { return kind == TLineKind::kPayload ? Bytes()[i] : Keys()[i]; }
   void Prefetch(std::size_t i) const {
     if (i < count_) __builtin_prefetch(static_cast<const char*>(block_.Data()) + i * Width());
   }

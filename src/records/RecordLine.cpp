@@ -59,9 +59,12 @@ std::optional<std::uint64_t> Number(std::string_view s, std::size_t from, std::s
 
 std::size_t FormatLine(TLineKind kind, std::uint64_t key, char* out) {
   switch (kind) {
-    case TLineKind::kValueFirst: return Format<kValueFirstLayout>(key, out);
-    case TLineKind::kIndexFirst: return Format<kIndexFirstLayout>(key, out);
-    case TLineKind::kPayload: break;
+    case TLineKind::kValueFirst:
+      return Format<kValueFirstLayout>(key, out);
+    case TLineKind::kIndexFirst:
+      return Format<kIndexFirstLayout>(key, out);
+    case TLineKind::kPayload:
+      break;
   }
   return Format<kPayloadLayout>(key, out);
 }

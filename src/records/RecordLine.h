@@ -43,7 +43,7 @@ inline constexpr TLineLayout kIndexFirstLayout{
 inline constexpr TLineLayout kPayloadLayout{3, 1, {{{0, 3, 0, 8}}}};
 
 constexpr const TLineLayout& LayoutOf(TLineKind kind) {
-  return kind == TLineKind::kValueFirst ? kValueFirstLayout
+  return kind == TLineKind::kValueFirst   ? kValueFirstLayout
          : kind == TLineKind::kIndexFirst ? kIndexFirstLayout
                                           : kPayloadLayout;
 }

@@ -133,7 +133,8 @@ std::uint64_t TRecordList::ReadKeyFromText(TLineKind kind, std::int64_t index) c
 
 int TRecordList::PayloadAt(std::int64_t index) const {
   CheckIndex(index);
-  if (mode_ == Mode::kPayload) return static_cast<int>(packed_.At(TLineKind::kPayload, static_cast<std::size_t>(index)));
+  if (mode_ == Mode::kPayload)
+    return static_cast<int>(packed_.At(TLineKind::kPayload, static_cast<std::size_t>(index)));
   char buf[kRecordLineLength];
   // Three digits read as a number, up to 999, as a caller reads them from the text.
   return static_cast<int>(ReadField(LineView(index, buf), 1, kPayloadLineLength));

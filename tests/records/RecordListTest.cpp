@@ -31,15 +31,15 @@ std::string ErrorOf(const std::function<void()>& f) {
 
 TEST(RecordList, SortsValueFirstLinesByValueThenRedGreenBlueThenIndex) {
   TRecordList list;
-  const std::vector<std::string> added = {
-      "200 200 200 200 0000000001", "020 030 020 010 0000000002", "050 100 050 000 0000000003",
-      "005 005 005 005 0000000004", "020 010 020 030 0000000005", "020 010 020 030 0000000006"};
+  const std::vector<std::string> added = {"200 200 200 200 0000000001", "020 030 020 010 0000000002",
+                                          "050 100 050 000 0000000003", "005 005 005 005 0000000004",
+                                          "020 010 020 030 0000000005", "020 010 020 030 0000000006"};
   for (const auto& line : added) list.Items.Add(line);
   EXPECT_EQ(Lines(list), added);
   list.SetSorted(true);
-  EXPECT_EQ(Lines(list), (std::vector<std::string>{
-                             "005 005 005 005 0000000004", "020 010 020 030 0000000005", "020 010 020 030 0000000006",
-                             "020 030 020 010 0000000002", "050 100 050 000 0000000003", "200 200 200 200 0000000001"}));
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"005 005 005 005 0000000004", "020 010 020 030 0000000005",
+                                                   "020 010 020 030 0000000006", "020 030 020 010 0000000002",
+                                                   "050 100 050 000 0000000003", "200 200 200 200 0000000001"}));
 }
 
 TEST(RecordList, SortsIndexFirstLinesByRasterIndexAlone) {
@@ -54,8 +54,8 @@ TEST(RecordList, SortsIndexFirstLinesByRasterIndexAlone) {
 // shorter line before a longer one with the same start.
 TEST(RecordList, OrdersAnyLinesByTheirCharacters) {
   TRecordList list;
-  const std::vector<std::string> added = {"12", "1 2", "005 005 005 005 0000000004", "1", "", "abc", "ab", "255",
-                                          "0000000001 000 000 000 000", "\xc3\xa9", "Z"};
+  const std::vector<std::string> added = {"12", "1 2", "005 005 005 005 0000000004", "1",        "", "abc",
+                                          "ab", "255", "0000000001 000 000 000 000", "\xc3\xa9", "Z"};
   for (const auto& line : added) list.Items.Add(line);
   EXPECT_EQ(Lines(list), added) << "lines read back exactly, in the order added";
   list.SetSorted(true);
@@ -72,8 +72,9 @@ TEST(RecordList, OrdersAnyLinesByTheirCharacters) {
 
 // Lines that look like a record but do not fit its packed form stay text.
 TEST(RecordList, KeepsNearRecordLinesExactly) {
-  const std::vector<std::string> lines = {"999 999 999 999 9999999999", "9999999999 999 999 999 999",
-                                          "256", "005 005 005 005 000000000x", "-01", "005 005 005 005  000000004"};
+  const std::vector<std::string> lines = {
+      "999 999 999 999 9999999999", "9999999999 999 999 999 999", "256", "005 005 005 005 000000000x", "-01",
+      "005 005 005 005  000000004"};
   for (const auto& line : lines) {
     TRecordList list;
     list.Items.Add("005 005 005 005 0000000004");
@@ -249,4 +250,159 @@ TEST(RadixSort, SortKeysAgreesWithStdSortOnEveryRoad) {
       SortKeys(keys);
       EXPECT_EQ(keys, expected) << shape.name << ", n=" << n;
     }
+}
+
+namespace {
+
+// One line of a script: its layout and its key, added either as text or
+// through the typed add of its layout.
+struct ScriptLine {
+  TLineKind kind;
+  std::uint64_t key;
+};
+
+void AddTyped(TRecordList& list, const ScriptLine& l) {
+  switch (l.kind) {
+    case TLineKind::kValueFirst:
+      list.AddValueFirst(ValueFirstOfKey(l.key));
+      break;
+    case TLineKind::kIndexFirst:
+      list.AddIndexFirst(IndexFirstOfKey(l.key));
+      break;
+    case TLineKind::kPayload:
+      list.AddPayload(static_cast<std::uint8_t>(l.key));
+      break;
+  }
+}
+
+// Everything a caller can see of a list.
+std::string Seen(const TRecordList& list) {
+  std::string s = "sorted=" + std::to_string(list.Sorted()) + " generation=" + std::to_string(list.Generation()) + "\n";
+  for (std::int64_t i = 0; i < list.Items.Count(); ++i) {
+    const ValueFirstRecord v = list.ValueFirstAt(i);
+    const IndexFirstRecord x = list.IndexFirstAt(i);
+    s += list.Items[i] + " | " + std::to_string(v.Value) + "," + std::to_string(v.Index) + " | " +
+         std::to_string(x.Index) + "," + std::to_string(x.Blue) + " | " + std::to_string(list.PayloadAt(i)) + "\n";
+  }
+  return s + ErrorOf([&] { (void)list.Items[list.Items.Count()]; });
+}
+
+ScriptLine V(std::uint8_t v, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint32_t i) {
+  return {TLineKind::kValueFirst, KeyOf(ValueFirstRecord{v, r, g, b, i})};
+}
+ScriptLine I(std::uint32_t i, std::uint8_t v, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return {TLineKind::kIndexFirst, KeyOf(IndexFirstRecord{i, v, r, g, b})};
+}
+ScriptLine P(std::uint8_t p) { return {TLineKind::kPayload, p}; }
+
+}  // namespace
+
+// A step is a line to add, or (kind absent) a switch of Sorted, a Clear or a
+// read that fails; the list fed text and the list fed records must agree
+// after each.
+TEST(RecordList, TextAndTypedAddsGiveTheSameListAtEveryStep) {
+  enum Op { kAdd, kSortOn, kSortOff, kClear, kBadRead };
+  struct Step {
+    Op op;
+    ScriptLine line{};
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } scripts[] = {
+      {"value-first, sorted, inserted while sorted",
+       {{kAdd, V(105, 10, 200, 30, 6)},
+        {kAdd, V(5, 5, 5, 5, 4)},
+        {kBadRead},
+        {kSortOn},
+        {kAdd, V(20, 10, 20, 30, 5)},
+        {kAdd, V(0, 0, 0, 0, 1)},
+        {kAdd, V(255, 255, 255, 255, 0xFFFFFFFFu)},
+        {kSortOff},
+        {kAdd, V(1, 1, 1, 1, 2)}}},
+      {"index-first, then payload lines turn it to text",
+       {{kAdd, I(10, 0, 0, 0, 0)},
+        {kAdd, I(9, 255, 255, 255, 255)},
+        {kSortOn},
+        {kBadRead},
+        {kAdd, P(7)},
+        {kSortOff},
+        {kAdd, I(1, 2, 3, 4, 5)},
+        {kSortOn},
+        {kAdd, V(1, 2, 3, 4, 5)}}},
+      {"payload, sorted, cleared, refilled with another layout",
+       {{kAdd, P(180)},
+        {kAdd, P(1)},
+        {kAdd, P(255)},
+        {kSortOn},
+        {kAdd, P(16)},
+        {kBadRead},
+        {kClear},
+        {kAdd, V(9, 9, 9, 9, 9)},
+        {kSortOff},
+        {kAdd, V(8, 8, 8, 8, 8)},
+        {kAdd, P(0)},
+        {kSortOn}}},
+      {"empty and sorted from the start",
+       {{kSortOn},
+        {kAdd, I(5, 1, 1, 1, 1)},
+        {kAdd, I(1, 1, 1, 1, 1)},
+        {kAdd, I(3, 1, 1, 1, 1)},
+        {kClear},
+        {kClear},
+        {kSortOff},
+        {kAdd, P(3)},
+        {kAdd, P(2)}}},
+  };
+  for (const auto& script : scripts) {
+    TRecordList text, typed;
+    for (std::size_t n = 0; n < script.steps.size(); ++n) {
+      const Step& step = script.steps[n];
+      for (TRecordList* list : {&text, &typed}) {
+        switch (step.op) {
+          case kAdd:
+            if (list == &text)
+              list->Items.Add(FormatLine(step.line.kind, step.line.key));
+            else
+              AddTyped(*list, step.line);
+            break;
+          case kSortOn:
+            list->SetSorted(true);
+            break;
+          case kSortOff:
+            list->SetSorted(false);
+            break;
+          case kClear:
+            list->Clear();
+            break;
+          case kBadRead:
+            EXPECT_NE(ErrorOf([&] { (void)list->ValueFirstAt(-1); }), "");
+            break;
+        }
+      }
+      ASSERT_EQ(Seen(text), Seen(typed)) << script.name << ", after step " << n;
+    }
+  }
+}
+
+// A cleared list keeps its storage for the next fill of its size; clearing
+// it again while empty gives the storage back.
+TEST(RecordList, KeepsItsStorageForTheNextFillUntilClearedEmpty) {
+  constexpr int kLines = 1000;
+  const auto fill = [](TRecordList& list) {
+    list.Items.SetCapacity(kLines);
+    for (int i = 0; i < kLines; ++i) list.AddIndexFirst({static_cast<std::uint32_t>(i + 1), 1, 2, 3, 4});
+  };
+  TRecordList list;
+  fill(list);
+  EXPECT_EQ(list.MemoryBytes(), std::size_t{8} * kLines);
+  list.Clear();
+  EXPECT_EQ(list.MemoryBytes(), std::size_t{8} * kLines) << "kept for the next fill";
+  fill(list);
+  EXPECT_EQ(list.MemoryBytes(), std::size_t{8} * kLines) << "the next fill took the kept storage";
+  list.SetSorted(true);
+  EXPECT_EQ(list.MemoryBytes(), std::size_t{8} * kLines) << "the sort's room is given back";
+  list.Clear();
+  list.Clear();
+  EXPECT_EQ(list.MemoryBytes(), 0u);
 }
