@@ -31,15 +31,15 @@ std::string ErrorOf(const std::function<void()>& f) {
 
 TEST(RecordList, SortsValueFirstLinesByValueThenRedGreenBlueThenIndex) {
   TRecordList list;
-  const std::vector<std::string> added = {"200 200 200 200 0000000001", "020 030 020 010 0000000002",
-                                          "050 100 050 000 0000000003", "005 005 005 005 0000000004",
-                                          "020 010 020 030 0000000005", "020 010 020 030 0000000006"};
+  const std::vector<std::string> added = {
+      "200 200 200 200 0000000001", "020 030 020 010 0000000002", "050 100 050 000 0000000003",
+      "005 005 005 005 0000000004", "020 010 020 030 0000000005", "020 010 020 030 0000000006"};
   for (const auto& line : added) list.Items.Add(line);
   EXPECT_EQ(Lines(list), added);
   list.SetSorted(true);
-  EXPECT_EQ(Lines(list), (std::vector<std::string>{"005 005 005 005 0000000004", "020 010 020 030 0000000005",
-                                                   "020 010 020 030 0000000006", "020 030 020 010 0000000002",
-                                                   "050 100 050 000 0000000003", "200 200 200 200 0000000001"}));
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{
+                             "005 005 005 005 0000000004", "020 010 020 030 0000000005", "020 010 020 030 0000000006",
+                             "020 030 020 010 0000000002", "050 100 050 000 0000000003", "200 200 200 200 0000000001"}));
 }
 
 TEST(RecordList, SortsIndexFirstLinesByRasterIndexAlone) {
@@ -54,8 +54,8 @@ TEST(RecordList, SortsIndexFirstLinesByRasterIndexAlone) {
 // shorter line before a longer one with the same start.
 TEST(RecordList, OrdersAnyLinesByTheirCharacters) {
   TRecordList list;
-  const std::vector<std::string> added = {"12", "1 2", "005 005 005 005 0000000004", "1",        "", "abc",
-                                          "ab", "255", "0000000001 000 000 000 000", "\xc3\xa9", "Z"};
+  const std::vector<std::string> added = {"12", "1 2", "005 005 005 005 0000000004", "1", "", "abc", "ab", "255",
+                                          "0000000001 000 000 000 000", "\xc3\xa9", "Z"};
   for (const auto& line : added) list.Items.Add(line);
   EXPECT_EQ(Lines(list), added) << "lines read back exactly, in the order added";
   list.SetSorted(true);
@@ -72,9 +72,8 @@ TEST(RecordList, OrdersAnyLinesByTheirCharacters) {
 
 // Lines that look like a record but do not fit its packed form stay text.
 TEST(RecordList, KeepsNearRecordLinesExactly) {
-  const std::vector<std::string> lines = {
-      "999 999 999 999 9999999999", "9999999999 999 999 999 999", "256", "005 005 005 005 000000000x", "-01",
-      "005 005 005 005  000000004"};
+  const std::vector<std::string> lines = {"999 999 999 999 9999999999", "9999999999 999 999 999 999",
+                                          "256", "005 005 005 005 000000000x", "-01", "005 005 005 005  000000004"};
   for (const auto& line : lines) {
     TRecordList list;
     list.Items.Add("005 005 005 005 0000000004");
@@ -262,17 +261,9 @@ struct ScriptLine {
 };
 
 void AddTyped(TRecordList& list, const ScriptLine& l) {
-  switch (l.kind) {
-    case TLineKind::kValueFirst:
-      list.AddValueFirst(ValueFirstOfKey(l.key));
-      break;
-    case TLineKind::kIndexFirst:
-      list.AddIndexFirst(IndexFirstOfKey(l.key));
-      break;
-    case TLineKind::kPayload:
-      list.AddPayload(static_cast<std::uint8_t>(l.key));
-      break;
-  }
+  if (l.kind == TLineKind::kValueFirst) list.AddValueFirst(ValueFirstOfKey(l.key));
+  if (l.kind == TLineKind::kIndexFirst) list.AddIndexFirst(IndexFirstOfKey(l.key));
+  if (l.kind == TLineKind::kPayload) list.AddPayload(static_cast<std::uint8_t>(l.key));
 }
 
 // Everything a caller can see of a list.
@@ -297,9 +288,8 @@ ScriptLine P(std::uint8_t p) { return {TLineKind::kPayload, p}; }
 
 }  // namespace
 
-// A step is a line to add, or (kind absent) a switch of Sorted, a Clear or a
-// read that fails; the list fed text and the list fed records must agree
-// after each.
+// A step adds a line, switches Sorted, clears, or makes a read fail; the
+// list fed text and the list fed records must agree after each.
 TEST(RecordList, TextAndTypedAddsGiveTheSameListAtEveryStep) {
   enum Op { kAdd, kSortOn, kSortOff, kClear, kBadRead };
   struct Step {
@@ -310,49 +300,20 @@ TEST(RecordList, TextAndTypedAddsGiveTheSameListAtEveryStep) {
     const char* name;
     std::vector<Step> steps;
   } scripts[] = {
+      // clang-format off
       {"value-first, sorted, inserted while sorted",
-       {{kAdd, V(105, 10, 200, 30, 6)},
-        {kAdd, V(5, 5, 5, 5, 4)},
-        {kBadRead},
-        {kSortOn},
-        {kAdd, V(20, 10, 20, 30, 5)},
-        {kAdd, V(0, 0, 0, 0, 1)},
-        {kAdd, V(255, 255, 255, 255, 0xFFFFFFFFu)},
-        {kSortOff},
-        {kAdd, V(1, 1, 1, 1, 2)}}},
+       {{kAdd, V(105, 10, 200, 30, 6)}, {kAdd, V(5, 5, 5, 5, 4)}, {kBadRead}, {kSortOn}, {kAdd, V(20, 10, 20, 30, 5)},
+        {kAdd, V(0, 0, 0, 0, 1)}, {kAdd, V(255, 255, 255, 255, 0xFFFFFFFFu)}, {kSortOff}, {kAdd, V(1, 1, 1, 1, 2)}}},
       {"index-first, then payload lines turn it to text",
-       {{kAdd, I(10, 0, 0, 0, 0)},
-        {kAdd, I(9, 255, 255, 255, 255)},
-        {kSortOn},
-        {kBadRead},
-        {kAdd, P(7)},
-        {kSortOff},
-        {kAdd, I(1, 2, 3, 4, 5)},
-        {kSortOn},
-        {kAdd, V(1, 2, 3, 4, 5)}}},
+       {{kAdd, I(10, 0, 0, 0, 0)}, {kAdd, I(9, 255, 255, 255, 255)}, {kSortOn}, {kBadRead}, {kAdd, P(7)},
+        {kSortOff}, {kAdd, I(1, 2, 3, 4, 5)}, {kSortOn}, {kAdd, V(1, 2, 3, 4, 5)}}},
       {"payload, sorted, cleared, refilled with another layout",
-       {{kAdd, P(180)},
-        {kAdd, P(1)},
-        {kAdd, P(255)},
-        {kSortOn},
-        {kAdd, P(16)},
-        {kBadRead},
-        {kClear},
-        {kAdd, V(9, 9, 9, 9, 9)},
-        {kSortOff},
-        {kAdd, V(8, 8, 8, 8, 8)},
-        {kAdd, P(0)},
-        {kSortOn}}},
+       {{kAdd, P(180)}, {kAdd, P(1)}, {kAdd, P(255)}, {kSortOn}, {kAdd, P(16)}, {kBadRead}, {kClear},
+        {kAdd, V(9, 9, 9, 9, 9)}, {kSortOff}, {kAdd, V(8, 8, 8, 8, 8)}, {kAdd, P(0)}, {kSortOn}}},
       {"empty and sorted from the start",
-       {{kSortOn},
-        {kAdd, I(5, 1, 1, 1, 1)},
-        {kAdd, I(1, 1, 1, 1, 1)},
-        {kAdd, I(3, 1, 1, 1, 1)},
-        {kClear},
-        {kClear},
-        {kSortOff},
-        {kAdd, P(3)},
-        {kAdd, P(2)}}},
+       {{kSortOn}, {kAdd, I(5, 1, 1, 1, 1)}, {kAdd, I(1, 1, 1, 1, 1)}, {kAdd, I(3, 1, 1, 1, 1)}, {kClear},
+        {kClear}, {kSortOff}, {kAdd, P(3)}, {kAdd, P(2)}}},
+      // clang-format on
   };
   for (const auto& script : scripts) {
     TRecordList text, typed;
