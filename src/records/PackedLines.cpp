@@ -53,7 +53,10 @@ void TPackedLines::SortBytes() {
   std::array<std::size_t, 256> counts{};
   for (std::size_t i = 0; i < count_; ++i) ++counts[Bytes()[i]];
   std::size_t at = 0;
-  for (int b = 0; b < 256; ++b) std::memset(Bytes() + at, b, counts[b]), at += counts[b];
+  for (int b = 0; b < 256; ++b) {
+    std::memset(Bytes() + at, b, counts[b]);
+    at += counts[b];
+  }
 }
 
 void TPackedLines::Sort() {
