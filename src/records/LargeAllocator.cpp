@@ -1,8 +1,6 @@
 #include "records/LargeAllocator.h"
 
-#include <array>
 #include <cstdint>
-#include <mutex>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -13,14 +11,6 @@ namespace tessaly::large_memory {
 namespace {
 
 std::size_t Rounded(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
-
-struct Kept {
-  void* p = nullptr;
-  std::size_t size = 0;
-};
-
-std::mutex keptLock;
-std::array<Kept, 2> kept;
 
 #if defined(__linux__)
 void* Map(std::size_t size) {
@@ -42,19 +32,7 @@ void* Map(std::size_t size) {
 
 void* Allocate(std::size_t bytes) {
 #if defined(__linux__)
-  if (bytes >= kHugePage) {
-    const std::size_t size = Rounded(bytes);
-    {
-      const std::lock_guard<std::mutex> hold(keptLock);
-      for (Kept& k : kept)
-        if (k.p && k.size == size) {
-          void* p = k.p;
-          k = {};
-          return p;
-        }
-    }
-    return Map(size);
-  }
+  if (bytes >= kHugePage) return Map(Rounded(bytes));
 #endif
   return ::operator new(bytes);
 }
@@ -63,31 +41,11 @@ void Free(void* p, std::size_t bytes) noexcept {
   if (!p) return;
 #if defined(__linux__)
   if (bytes >= kHugePage) {
-    Kept out{p, Rounded(bytes)};
-    {
-      const std::lock_guard<std::mutex> hold(keptLock);
-      // Keep the newest two; the oldest goes back to the system.
-      std::swap(out, kept[1]);
-      std::swap(kept[0], kept[1]);
-    }
-    if (out.p) munmap(out.p, out.size);
+    munmap(p, Rounded(bytes));
     return;
   }
 #endif
   ::operator delete(p);
-}
-
-void ReleaseKept() noexcept {
-  std::array<Kept, 2> out;
-  {
-    const std::lock_guard<std::mutex> hold(keptLock);
-    out = kept;
-    kept = {};
-  }
-#if defined(__linux__)
-  for (const Kept& k : out)
-    if (k.p) munmap(k.p, k.size);
-#endif
 }
 
 }  // namespace tessaly::large_memory

@@ -16,14 +16,14 @@ namespace large_memory {
 
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-// Arrays of at least kHugePage bytes get their own mapping. A freed mapping
-// is kept for reuse by the next array of the same rounded size (a list built
-// after another was sorted, say), up to two of them: its pages are already
-// in place, and bringing in fresh pages is the slow part of filling memory.
+// Arrays of at least kHugePage bytes get their own mapping, given back to the
+// system when freed. Nothing is kept between arrays here: a record list keeps
+// its own freed storage for its next fill (PackedLines.h).
 void* Allocate(std::size_t bytes);
 void Free(void* p, std::size_t bytes) noexcept;
-// Gives the kept mappings back to the system.
-void ReleaseKept() noexcept;
+// Nothing to give back: no memory is kept process-wide. Callers from the time
+// when there was may still call it.
+inline void ReleaseKept() noexcept {}
 
 }  // namespace large_memory
 

@@ -53,14 +53,13 @@ void SortLevel(std::uint64_t* a, std::size_t n, int byte) {
 // positions, then each group into its places. False when the high halves are
 // not the distinct numbers 1 to N; the keys are then all still there, in some
 // order.
-bool PlaceByHighHalf(TKeyVector& keys, TKeyVector& buffer) {
-  const std::size_t n = keys.size();
+bool PlaceByHighHalf(std::uint64_t* keys, std::uint64_t* buffer, std::size_t n) {
   int shift = 0;  // group g holds positions g << shift up to the next group's
   while (((n - 1) >> shift) >= 1024) ++shift;
   const std::size_t groups = ((n - 1) >> shift) + 1;
   std::vector<std::size_t> count(groups, 0);
-  for (std::uint64_t k : keys) {
-    const std::uint64_t at = k >> 32;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t at = keys[i] >> 32;
     if (at == 0 || at > n) return false;
     ++count[(at - 1) >> shift];
   }
@@ -68,20 +67,19 @@ bool PlaceByHighHalf(TKeyVector& keys, TKeyVector& buffer) {
   for (std::size_t g = 0; g < groups; ++g)
     if (count[g] != groupSize(g)) return false;
 
-  buffer.resize(n);
   std::vector<std::size_t> next(groups);
   for (std::size_t g = 0; g < groups; ++g) next[g] = g << shift;
-  for (std::uint64_t k : keys) buffer[next[((k >> 32) - 1) >> shift]++] = k;
+  for (std::size_t i = 0; i < n; ++i) buffer[next[((keys[i] >> 32) - 1) >> shift]++] = keys[i];
 
   for (std::size_t g = 0; g < groups; ++g) {
     const std::size_t base = g << shift, size = groupSize(g);
     // A placed key is never 0, its high half being at least 1.
-    std::fill(keys.begin() + static_cast<std::ptrdiff_t>(base), keys.begin() + static_cast<std::ptrdiff_t>(base + size), 0);
+    std::fill(keys + base, keys + base + size, 0);
     for (std::size_t i = base; i < base + size; ++i) {
       std::uint64_t& slot = keys[(buffer[i] >> 32) - 1];
       if (slot != 0) {
         // A position taken twice: give the keys back whole.
-        std::copy(buffer.begin(), buffer.end(), keys.begin());
+        std::copy(buffer, buffer + n, keys);
         return false;
       }
       slot = buffer[i];
@@ -90,8 +88,8 @@ bool PlaceByHighHalf(TKeyVector& keys, TKeyVector& buffer) {
   return true;
 }
 
-bool LowHalvesAscend(const TKeyVector& keys) {
-  for (std::size_t i = 1; i < keys.size(); ++i)
+bool LowHalvesAscend(const std::uint64_t* keys, std::size_t n) {
+  for (std::size_t i = 1; i < n; ++i)
     if (static_cast<std::uint32_t>(keys[i]) < static_cast<std::uint32_t>(keys[i - 1])) return false;
   return true;
 }
@@ -134,37 +132,44 @@ void SortGroup(std::uint64_t* keys, std::uint64_t* spare, std::size_t n) {
   if (from != keys) std::copy(from, from + n, keys);
 }
 
-// Stable sort on the high half: one pass over all keys by the top byte, then
-// each group on its own by the three bytes below.
-void SortByHighHalf(TKeyVector& keys, TKeyVector& buffer) {
-  const std::size_t n = keys.size();
+// Stable sort on the high half: one pass over all keys by the top byte into
+// the buffer, then each group on its own by the three bytes below, with the
+// keys' array as its room. The result is in the buffer.
+void SortByHighHalf(std::uint64_t* keys, std::uint64_t* buffer, std::size_t n) {
   std::array<std::size_t, 256> count{};
-  for (std::uint64_t k : keys) ++count[k >> 56];
-  buffer.resize(n);
-  ScatterByByte(keys.data(), buffer.data(), n, 56, count);
-  keys.swap(buffer);
+  for (std::size_t i = 0; i < n; ++i) ++count[keys[i] >> 56];
+  ScatterByByte(keys, buffer, n, 56, count);
   std::size_t start = 0;
   for (int b = 0; b < 256; ++b) {
-    if (count[b] > 1) SortGroup(keys.data() + start, buffer.data() + start, count[b]);
+    if (count[b] > 1) SortGroup(buffer + start, keys + start, count[b]);
     start += count[b];
   }
 }
 
 }  // namespace
 
+std::uint64_t* SortKeys(std::uint64_t* keys, std::uint64_t* buffer, std::size_t n) {
+  if (n < 2) return keys;
+  if (buffer) {
+    if (PlaceByHighHalf(keys, buffer, n)) return keys;
+    if (LowHalvesAscend(keys, n)) {
+      SortByHighHalf(keys, buffer, n);
+      return buffer;
+    }
+  }
+  RadixSort(keys, n);
+  return keys;
+}
+
 void SortKeys(TKeyVector& keys) {
   if (keys.size() < 2) return;
+  TKeyVector buffer;
   try {
-    TKeyVector buffer;
-    if (PlaceByHighHalf(keys, buffer)) return;
-    if (LowHalvesAscend(keys)) {
-      SortByHighHalf(keys, buffer);
-      return;
-    }
+    buffer.resize(keys.size());
   } catch (const std::bad_alloc&) {
-    // No room for the buffer: the in-place sort below needs none.
+    // No room for the buffer: the in-place sort needs none.
   }
-  RadixSort(keys.data(), keys.size());
+  if (SortKeys(keys.data(), buffer.empty() ? nullptr : buffer.data(), keys.size()) != keys.data()) keys.swap(buffer);
 }
 
 void RadixSort(std::uint64_t* keys, std::size_t n) {

@@ -15,12 +15,15 @@ using TKeyVector = std::vector<std::uint64_t, TLargeAllocator<std::uint64_t>>;
 
 void RadixSort(std::uint64_t* keys, std::size_t n);
 
-// Sorts the keys ascending, taking a faster road when their shape allows:
-// when the high halves are distinct numbers 1 to N (index-first lines), each
-// key goes straight to its place; when the low halves already ascend
-// (value-first lines added in raster order), a stable sort on the high halves
-// is enough. Both use a buffer as large as the keys for the time of the sort;
-// without memory for it, or for other keys, the in-place sort above runs.
+// Sorts n keys ascending, taking a faster road when their shape allows and a
+// buffer with room for n more keys is given: when the high halves are
+// distinct numbers 1 to N (index-first lines), each key goes straight to its
+// place; when the low halves already ascend (value-first lines added in
+// raster order), a stable sort on the high halves is enough. Otherwise, or
+// without a buffer, the in-place sort above runs. Gives the array that holds
+// the sorted keys: keys or buffer.
+std::uint64_t* SortKeys(std::uint64_t* keys, std::uint64_t* buffer, std::size_t n);
+// The same with a buffer of its own, when there is memory for it.
 void SortKeys(TKeyVector& keys);
 
 }  // namespace tessaly

@@ -1,103 +1,102 @@
 #include "records/RecordLine.h"
 
+#include <cstring>
+
 namespace tessaly {
 
 namespace {
 
-void Digits(std::uint64_t v, int width, char* out) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + v % 10);
-    v /= 10;
+// "000" to "255" and "00" to "99", so that a field takes a few copies
+// instead of a division per digit.
+struct DigitTables {
+  char Three[256][4];
+  char Two[100][2];
+  constexpr DigitTables() : Three{}, Two{} {
+    for (int v = 0; v < 256; ++v) {
+      Three[v][0] = static_cast<char>('0' + v / 100);
+      Three[v][1] = static_cast<char>('0' + v / 10 % 10);
+      Three[v][2] = static_cast<char>('0' + v % 10);
+    }
+    for (int v = 0; v < 100; ++v) {
+      Two[v][0] = static_cast<char>('0' + v / 10);
+      Two[v][1] = static_cast<char>('0' + v % 10);
+    }
+  }
+};
+constexpr DigitTables kDigits;
+
+inline void PutTen(std::uint32_t v, char* out) {
+  for (int i = 8; i >= 0; i -= 2) {
+    std::memcpy(out + i, kDigits.Two[v % 100], 2);
+    v /= 100;
   }
 }
 
-// The number in [from, to) when every character there is a digit.
-std::optional<std::uint64_t> Number(std::string_view s, std::size_t from, std::size_t to) {
+template <const TLineLayout& L>
+inline std::size_t Format(std::uint64_t key, char* out) {
+  for (int f = 0; f < L.Count; ++f) {
+    const TLineField& d = L.Fields[f];
+    if (d.Digits == 3)
+      std::memcpy(out + d.Column, kDigits.Three[FieldOf(L, key, f)], 3);
+    else
+      PutTen(FieldOf(L, key, f), out + d.Column);
+    if (f + 1 < L.Count) out[d.Column + d.Digits] = ' ';
+  }
+  return L.Length;
+}
+
+// The number in [from, from + n) when every character there is a digit.
+std::optional<std::uint64_t> Number(std::string_view s, std::size_t from, std::size_t n) {
   std::uint64_t v = 0;
-  for (std::size_t i = from; i < to; ++i) {
+  for (std::size_t i = from; i < from + n; ++i) {
     if (s[i] < '0' || s[i] > '9') return std::nullopt;
     v = v * 10 + static_cast<std::uint64_t>(s[i] - '0');
   }
   return v;
 }
 
-bool SpacesAt(std::string_view s, std::initializer_list<std::size_t> at) {
-  for (std::size_t i : at)
-    if (s[i] != ' ') return false;
-  return true;
-}
-
 }  // namespace
 
-void FormatValueFirst(const ValueFirstRecord& r, char* out) {
-  Digits(r.Value, 3, out);
-  out[3] = ' ';
-  Digits(r.Red, 3, out + 4);
-  out[7] = ' ';
-  Digits(r.Green, 3, out + 8);
-  out[11] = ' ';
-  Digits(r.Blue, 3, out + 12);
-  out[15] = ' ';
-  Digits(r.Index, 10, out + 16);
+std::size_t FormatLine(TLineKind kind, std::uint64_t key, char* out) {
+  switch (kind) {
+    case TLineKind::kValueFirst:
+      return Format<kValueFirstLayout>(key, out);
+    case TLineKind::kIndexFirst:
+      return Format<kIndexFirstLayout>(key, out);
+    case TLineKind::kPayload:
+      break;
+  }
+  return Format<kPayloadLayout>(key, out);
 }
 
-void FormatIndexFirst(const IndexFirstRecord& r, char* out) {
-  Digits(r.Index, 10, out);
-  out[10] = ' ';
-  Digits(r.Value, 3, out + 11);
-  out[14] = ' ';
-  Digits(r.Red, 3, out + 15);
-  out[18] = ' ';
-  Digits(r.Green, 3, out + 19);
-  out[22] = ' ';
-  Digits(r.Blue, 3, out + 23);
+std::string FormatLine(TLineKind kind, std::uint64_t key) {
+  char buf[kRecordLineLength];
+  return std::string(buf, FormatLine(kind, key, buf));
 }
 
-std::string FormatValueFirst(const ValueFirstRecord& r) {
-  std::string s(kRecordLineLength, ' ');
-  FormatValueFirst(r, s.data());
-  return s;
+std::optional<std::uint64_t> ParseLine(TLineKind kind, std::string_view line) {
+  const TLineLayout& l = LayoutOf(kind);
+  if (line.size() != l.Length) return std::nullopt;
+  std::uint64_t key = 0;
+  for (int f = 0; f < l.Count; ++f) {
+    const TLineField& d = l.Fields[f];
+    const auto v = Number(line, d.Column, d.Digits);
+    if (!v || *v > FieldMask(d)) return std::nullopt;
+    if (f + 1 < l.Count && line[d.Column + d.Digits] != ' ') return std::nullopt;
+    key |= *v << d.Shift;
+  }
+  return key;
 }
 
-std::string FormatIndexFirst(const IndexFirstRecord& r) {
-  std::string s(kRecordLineLength, ' ');
-  FormatIndexFirst(r, s.data());
-  return s;
-}
-
-std::string FormatPayload(int byte) {
-  // "%0.3d": at least three digits, a minus sign in front of a negative number.
-  const bool negative = byte < 0;
-  std::string digits = std::to_string(negative ? -static_cast<std::int64_t>(byte) : byte);
-  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  return negative ? "-" + digits : digits;
-}
-
-std::optional<ValueFirstRecord> ParseValueFirst(std::string_view s) {
-  if (s.size() != kRecordLineLength || !SpacesAt(s, {3, 7, 11, 15})) return std::nullopt;
-  const auto v = Number(s, 0, 3), r = Number(s, 4, 7), g = Number(s, 8, 11), b = Number(s, 12, 15),
-             i = Number(s, 16, 26);
-  if (!v || !r || !g || !b || !i || *v > 255 || *r > 255 || *g > 255 || *b > 255 || *i > 0xFFFFFFFFu)
-    return std::nullopt;
-  return ValueFirstRecord{static_cast<std::uint8_t>(*v), static_cast<std::uint8_t>(*r), static_cast<std::uint8_t>(*g),
-                          static_cast<std::uint8_t>(*b), static_cast<std::uint32_t>(*i)};
-}
-
-std::optional<IndexFirstRecord> ParseIndexFirst(std::string_view s) {
-  if (s.size() != kRecordLineLength || !SpacesAt(s, {10, 14, 18, 22})) return std::nullopt;
-  const auto i = Number(s, 0, 10), v = Number(s, 11, 14), r = Number(s, 15, 18), g = Number(s, 19, 22),
-             b = Number(s, 23, 26);
-  if (!v || !r || !g || !b || !i || *v > 255 || *r > 255 || *g > 255 || *b > 255 || *i > 0xFFFFFFFFu)
-    return std::nullopt;
-  return IndexFirstRecord{static_cast<std::uint32_t>(*i), static_cast<std::uint8_t>(*v), static_cast<std::uint8_t>(*r),
-                          static_cast<std::uint8_t>(*g), static_cast<std::uint8_t>(*b)};
-}
-
-std::optional<std::uint8_t> ParsePayload(std::string_view s) {
-  if (s.size() != kPayloadLineLength) return std::nullopt;
-  const auto p = Number(s, 0, 3);
-  if (!p || *p > 255) return std::nullopt;
-  return static_cast<std::uint8_t>(*p);
+std::uint64_t ReadKey(TLineKind kind, std::string_view line) {
+  const TLineLayout& l = LayoutOf(kind);
+  std::uint64_t key = 0;
+  for (int f = 0; f < l.Count; ++f) {
+    const TLineField& d = l.Fields[f];
+    const auto v = static_cast<std::uint64_t>(ReadField(line, d.Column + 1u, d.Column + d.Digits));
+    key |= (v & FieldMask(d)) << d.Shift;
+  }
+  return key;
 }
 
 std::int64_t ReadField(std::string_view line, std::size_t from, std::size_t to) {

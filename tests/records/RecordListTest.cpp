@@ -250,3 +250,120 @@ TEST(RadixSort, SortKeysAgreesWithStdSortOnEveryRoad) {
       EXPECT_EQ(keys, expected) << shape.name << ", n=" << n;
     }
 }
+
+namespace {
+
+// One line of a script: its layout and its key, added either as text or
+// through the typed add of its layout.
+struct ScriptLine {
+  TLineKind kind;
+  std::uint64_t key;
+};
+
+void AddTyped(TRecordList& list, const ScriptLine& l) {
+  if (l.kind == TLineKind::kValueFirst) list.AddValueFirst(ValueFirstOfKey(l.key));
+  if (l.kind == TLineKind::kIndexFirst) list.AddIndexFirst(IndexFirstOfKey(l.key));
+  if (l.kind == TLineKind::kPayload) list.AddPayload(static_cast<std::uint8_t>(l.key));
+}
+
+// Everything a caller can see of a list.
+std::string Seen(const TRecordList& list) {
+  std::string s = "sorted=" + std::to_string(list.Sorted()) + " generation=" + std::to_string(list.Generation()) + "\n";
+  for (std::int64_t i = 0; i < list.Items.Count(); ++i) {
+    const ValueFirstRecord v = list.ValueFirstAt(i);
+    const IndexFirstRecord x = list.IndexFirstAt(i);
+    s += list.Items[i] + " | " + std::to_string(v.Value) + "," + std::to_string(v.Index) + " | " +
+         std::to_string(x.Index) + "," + std::to_string(x.Blue) + " | " + std::to_string(list.PayloadAt(i)) + "\n";
+  }
+  return s + ErrorOf([&] { (void)list.Items[list.Items.Count()]; });
+}
+
+ScriptLine V(std::uint8_t v, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint32_t i) {
+  return {TLineKind::kValueFirst, KeyOf(ValueFirstRecord{v, r, g, b, i})};
+}
+ScriptLine I(std::uint32_t i, std::uint8_t v, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return {TLineKind::kIndexFirst, KeyOf(IndexFirstRecord{i, v, r, g, b})};
+}
+ScriptLine P(std::uint8_t p) { return {TLineKind::kPayload, p}; }
+
+}  // namespace
+
+// A step adds a line, switches Sorted, clears, or makes a read fail; the
+// list fed text and the list fed records must agree after each.
+TEST(RecordList, TextAndTypedAddsGiveTheSameListAtEveryStep) {
+  enum Op { kAdd, kSortOn, kSortOff, kClear, kBadRead };
+  struct Step {
+    Op op;
+    ScriptLine line{};
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } scripts[] = {
+      // clang-format off
+      {"value-first, sorted, inserted while sorted",
+       {{kAdd, V(105, 10, 200, 30, 6)}, {kAdd, V(5, 5, 5, 5, 4)}, {kBadRead}, {kSortOn}, {kAdd, V(20, 10, 20, 30, 5)},
+        {kAdd, V(0, 0, 0, 0, 1)}, {kAdd, V(255, 255, 255, 255, 0xFFFFFFFFu)}, {kSortOff}, {kAdd, V(1, 1, 1, 1, 2)}}},
+      {"index-first, then payload lines turn it to text",
+       {{kAdd, I(10, 0, 0, 0, 0)}, {kAdd, I(9, 255, 255, 255, 255)}, {kSortOn}, {kBadRead}, {kAdd, P(7)},
+        {kSortOff}, {kAdd, I(1, 2, 3, 4, 5)}, {kSortOn}, {kAdd, V(1, 2, 3, 4, 5)}}},
+      {"payload, sorted, cleared, refilled with another layout",
+       {{kAdd, P(180)}, {kAdd, P(1)}, {kAdd, P(255)}, {kSortOn}, {kAdd, P(16)}, {kBadRead}, {kClear},
+        {kAdd, V(9, 9, 9, 9, 9)}, {kSortOff}, {kAdd, V(8, 8, 8, 8, 8)}, {kAdd, P(0)}, {kSortOn}}},
+      {"empty and sorted from the start",
+       {{kSortOn}, {kAdd, I(5, 1, 1, 1, 1)}, {kAdd, I(1, 1, 1, 1, 1)}, {kAdd, I(3, 1, 1, 1, 1)}, {kClear},
+        {kClear}, {kSortOff}, {kAdd, P(3)}, {kAdd, P(2)}}},
+      // clang-format on
+  };
+  for (const auto& script : scripts) {
+    TRecordList text, typed;
+    for (std::size_t n = 0; n < script.steps.size(); ++n) {
+      const Step& step = script.steps[n];
+      for (TRecordList* list : {&text, &typed}) {
+        switch (step.op) {
+          case kAdd:
+            if (list == &text)
+              list->Items.Add(FormatLine(step.line.kind, step.line.key));
+            else
+              AddTyped(*list, step.line);
+            break;
+          case kSortOn:
+            list->SetSorted(true);
+            break;
+          case kSortOff:
+            list->SetSorted(false);
+            break;
+          case kClear:
+            list->Clear();
+            break;
+          case kBadRead:
+            EXPECT_NE(ErrorOf([&] { (void)list->ValueFirstAt(-1); }), "");
+            break;
+        }
+      }
+      ASSERT_EQ(Seen(text), Seen(typed)) << script.name << ", after step " << n;
+    }
+  }
+}
+
+// A cleared list keeps its storage for the next fill of its size; clearing
+// it again while empty gives the storage back.
+TEST(RecordList, KeepsItsStorageForTheNextFillUntilClearedEmpty) {
+  constexpr int kLines = 1000;
+  const auto fill = [](TRecordList& list) {
+    list.Items.SetCapacity(kLines);
+    for (int i = 0; i < kLines; ++i) list.AddIndexFirst({static_cast<std::uint32_t>(i + 1), 1, 2, 3, 4});
+  };
+  TRecordList list;
+  fill(list);
+  EXPECT_EQ(list.MemoryBytes(), std::size_t{8} * kLines);
+  list.Clear();
+  EXPECT_EQ(list.MemoryBytes(), std::size_t{8} * kLines) << "kept for the next fill";
+  fill(list);
+  EXPECT_EQ(list.MemoryBytes(), std::size_t{8} * kLines) << "the next fill took the kept storage";
+  list.SetSorted(true);
+  EXPECT_EQ(list.MemoryBytes(), std::size_t{8} * kLines) << "the sort's room is given back";
+  list.Clear();
+  list.Clear();
+  EXPECT_EQ(list.MemoryBytes(), 0u);
+}
