@@ -2,7 +2,6 @@
 
 #include "engine/Utility.h"
 #include "platform/Error.h"
-#include "records/LargeAllocator.h"
 
 namespace tessaly {
 
@@ -55,11 +54,6 @@ const EmbedTables& Tables() {
   return tables;
 }
 
-// Memory that the lists freed during a run is kept for the next list of the
-// same size within the run; at its end, success or not, it goes back.
-struct ReleaseKeptMemory {
-  ~ReleaseKeptMemory() { large_memory::ReleaseKept(); }
-};
 
 std::uint64_t PixelCount(const TBitmap& b) { return static_cast<std::uint64_t>(b.Width()) * b.Height(); }
 
@@ -83,7 +77,6 @@ void ForEachPixel(const TBitmap& bitmap, IBusyIndicator& busy, F&& f) {
 
 void TCryptEngine::Encrypt() {
   if (auto refusal = EncryptRefusal()) throw ERefused(*refusal);
-  const ReleaseKeptMemory release;
   GuardMemory([this] {
     ResetValueLists();
     NewEmbeddedBitmap();
@@ -103,7 +96,6 @@ void TCryptEngine::NewEmbeddedBitmap() {
 
 void TCryptEngine::Decrypt() {
   if (auto refusal = DecryptRefusal()) throw ERefused(*refusal);
-  const ReleaseKeptMemory release;
   GuardMemory([this] {
     ResetValueLists();
     CollectDecryptValues();
@@ -167,8 +159,6 @@ void TCryptEngine::EmbedWatermark() {
   busy_.ProcessMessages();
   busy_.SetStatus("Sorting....");
   LB_RGB_New.SetSorted(true);
-  // No list of this size follows: what the sort freed goes back now.
-  large_memory::ReleaseKept();
 }
 
 void TCryptEngine::EmbedBits(std::int64_t carrier, const std::string& payloadDigits) {

@@ -21,9 +21,6 @@ inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // its own freed storage for its next fill (PackedLines.h).
 void* Allocate(std::size_t bytes);
 void Free(void* p, std::size_t bytes) noexcept;
-// Nothing to give back: no memory is kept process-wide. Callers from the time
-// when there was may still call it.
-inline void ReleaseKept() noexcept {}
 
 }  // namespace large_memory
 
