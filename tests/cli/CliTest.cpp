@@ -101,7 +101,7 @@ TEST(Cli, ErrorsAndUsage) {
        "tessaly-cli: Cannot open file " + dir.File("none.bmp") + ".\n"},
       {{"convert", dir.File("wide.bmp"), "-o", dir.File("no/dir/o.bmp")},
        1,
-       "tessaly-cli: Cannot create file " + dir.File("no/dir/o.bmp") + ".\n"},
+       "tessaly-cli: Cannot create file " + dir.File("no/dir/o.bmp") + ".\nNo such file or directory\n"},
       {{"encrypt", dir.File("wide.bmp"), dir.File("wide.bmp"), "-o", dir.File("o.bmp")},
        1,
        "tessaly-cli: The watermarking image is 300 \u00d7 2 pixels; a watermark can be at most 255 \u00d7 255 "
