@@ -26,7 +26,7 @@ namespace {
 
 class FdSink final : public IFileSink {
  public:
-  FdSink(int fd, const std::string& fileName) : fd_(fd), fileName_(fileName) {}
+  FdSink(int fd, const std::string& fileName, bool toDisk) : fd_(fd), fileName_(fileName), toDisk_(toDisk) {}
   void Write(const void* data, std::size_t size) override {
     auto p = static_cast<const std::uint8_t*>(data);
     while (size > 0) {
@@ -36,12 +36,29 @@ class FdSink final : public IFileSink {
       if (done == 0) Fail(fileName_, ENOSPC);
       p += done;
       size -= static_cast<std::size_t>(done);
+      written_ += static_cast<std::uint64_t>(done);
     }
+    StartWriteback();
   }
 
  private:
+  // A large file goes to disk while the rest is produced, so that the final
+  // fsync has little left to wait for.
+  void StartWriteback() {
+#ifdef __linux__
+    constexpr std::uint64_t kStep = std::uint64_t{8} << 20;
+    if (!toDisk_ || written_ - started_ < kStep) return;
+    ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                      SYNC_FILE_RANGE_WRITE);
+    started_ = written_;
+#endif
+  }
+
   int fd_;
   const std::string& fileName_;
+  bool toDisk_;
+  std::uint64_t written_ = 0;
+  std::uint64_t started_ = 0;
 };
 
 std::string FolderOf(const std::string& path) {
@@ -94,7 +111,7 @@ void WriteDirectly(const std::string& fileName, const std::function<void(IFileSi
   int error = 0;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) error = errno;
   try {
-    FdSink sink(fd, fileName);
+    FdSink sink(fd, fileName, false);
     if (!error) produce(sink);
   } catch (...) {
     ::close(fd);
@@ -143,13 +160,14 @@ void ReplaceFile(const std::string& fileName, const std::string& target,
   if (const int error = Create(tmp, target, guard)) Fail(fileName, error);
   // A replaced file keeps its permissions; a new one has 0666 less the umask.
   if (replacing && ::fchmod(tmp.fd, old.st_mode & 07777) != 0) Fail(fileName, errno);
-  FdSink sink(tmp.fd, fileName);
+  FdSink sink(tmp.fd, fileName, true);
   produce(sink);
   if (guard.Interrupted()) Fail(fileName, EINTR);
   if (::fsync(tmp.fd) != 0) Fail(fileName, errno);
   const int fd = tmp.fd;
   tmp.fd = -1;
-  if (::close(fd) != 0 || ::rename(tmp.name.c_str(), target.c_str()) != 0) Fail(fileName, errno);
+  if (::close(fd) != 0 || ::rename(tmp.name.c_str(), target.c_str()) != 0)
+    Fail(fileName, guard.Interrupted() ? EINTR : errno);
   tmp.name.clear();
   guard.Forget();
   // Best effort: the rename itself on disk too.
