@@ -1,14 +1,29 @@
 #include "records/RecordLine.h"
 
+#include <cstring>
+
 namespace tessaly {
 
 namespace {
 
-void Digits(std::uint64_t v, int width, char* out) {
-  for (int i = width - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + v % 10);
-    v /= 10;
+// "000" to "999", so that a number is written three digits at a time.
+struct ThreeDigitTable {
+  char digits[1000][3];
+  constexpr ThreeDigitTable() : digits() {
+    for (int i = 0; i < 1000; ++i) {
+      digits[i][0] = static_cast<char>('0' + i / 100);
+      digits[i][1] = static_cast<char>('0' + i / 10 % 10);
+      digits[i][2] = static_cast<char>('0' + i % 10);
+    }
   }
+};
+constexpr ThreeDigitTable kThreeDigits;
+
+// v as exactly width decimal digits (the lowest ones), zeros in front.
+void Digits(std::uint64_t v, int width, char* out) {
+  int i = width;
+  for (; i >= 3; i -= 3, v /= 1000) std::memcpy(out + i - 3, kThreeDigits.digits[v % 1000], 3);
+  for (; i > 0; v /= 10) out[--i] = static_cast<char>('0' + v % 10);
 }
 
 // The number in [from, to) when every character there is a digit.
