@@ -2,9 +2,12 @@
 // Reports the bytes held per line as a counter.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "engine/CryptEngine.h"
+#include "records/ListText.h"
 
 using namespace tessaly;
 
@@ -17,7 +20,8 @@ TBitmap Noise(int w, int h) {
   b.SetPixelFormat(TPixelFormat::pf24bit);
   std::mt19937 rng(1);
   for (int y = 0; y < h; ++y)
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 3; ++i) b.ScanLine(y)[i] = static_cast<std::uint8_t>(rng() % 64 + 64);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 3; ++i)
+      b.ScanLine(y)[i] = static_cast<std::uint8_t>(rng() % 64 + 64);
   return b;
 }
 
@@ -63,5 +67,24 @@ void BM_Encrypt(benchmark::State& state) {
 BENCHMARK(BM_Encrypt)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A list of value-first lines written as text (the --lists files), into
+// $TMPDIR or /tmp; bytes per second beside `cp` of the file written shows
+// whether it keeps up with the disk.
+void BM_SaveListText(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  TRecordList list;
+  list.Items.SetCapacity(n);
+  std::mt19937 rng(3);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t c = rng();
+    list.AddValueFirst({std::uint8_t(c >> 24), std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), i + 1});
+  }
+  const std::string file = (std::filesystem::temp_directory_path() / "tessaly-bench-list.txt").string();
+  for (auto _ : state) SaveListText(list, file);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(file)));
+  std::remove(file.c_str());
+}
+BENCHMARK(BM_SaveListText)->Arg(12000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

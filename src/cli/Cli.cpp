@@ -1,13 +1,15 @@
 #include "cli/Cli.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <ostream>
 
 #include "engine/CryptEngine.h"
 #include "platform/Error.h"
+#include "platform/SafeFile.h"
+#include "records/ListText.h"
 
 namespace tessaly {
 
@@ -35,11 +37,13 @@ const char* const kUsage =
     "      Example: tessaly-cli decrypt photo.bmp photo-marked.bmp -o mark-out.bmp\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE  the picture to write (replaced if it exists; nothing is\n"
-    "                     written when the command fails)\n"
+    "  -o, --output FILE  the picture to write (replaced if it exists, but never\n"
+    "                     one of the input pictures; nothing is written when\n"
+    "                     the command fails)\n"
     "  --lists DIR        also write the three record lists as DIR/Unsort.txt,\n"
     "                     DIR/Sort.txt and DIR/NewPicture.txt, one line each,\n"
-    "                     in list order (also after a failed run)\n"
+    "                     in list order (also after a failed run); DIR is\n"
+    "                     created when missing\n"
     "  -q, --quiet        no progress bar (there is none when standard error is\n"
     "                     not a terminal)\n"
     "  -h, --help         this text\n"
@@ -131,19 +135,26 @@ class TerminalProgress final : public IBusyIndicator {
   std::chrono::steady_clock::time_point last_{};
 };
 
-void WriteList(const TRecordList& list, const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!f) throw EPlatformError(msg::CannotCreateFile(path));
-  std::vector<char> buffer(1 << 16);
-  std::setvbuf(f.get(), buffer.data(), _IOFBF, buffer.size());
-  char line[kRecordLineLength + 1];
-  const std::int64_t n = list.Items.Count();
-  for (std::int64_t i = 0; i < n; ++i) {
-    const std::string_view text = list.LineView(i, line);
-    if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size() || std::fputc('\n', f.get()) == EOF)
-      throw EPlatformError(msg::CannotCreateFile(path));
+// The message, then the system's reason (if any) on a line of its own.
+int ReportError(std::ostream& err, const EPlatformError& e) {
+  err << "tessaly-cli: " << DisplayText(e.Message()) << "\n";
+  if (!e.Reason().empty()) err << e.Reason() << "\n";
+  return 1;
+}
+
+// Refuses an output that is one of the inputs (also through a link): saving
+// would replace that picture. Empty when the output is a file of its own.
+std::string OutputClash(const Options& o) {
+  struct stat out {};
+  if (::stat(o.output.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) return {};
+  static const char* const kRoles[2][2] = {{"source", "watermark"}, {"source", "marked picture"}};
+  for (std::size_t i = 0; i < o.inputs.size() && i < 2; ++i) {
+    struct stat in {};
+    if (::stat(o.inputs[i].c_str(), &in) != 0 || in.st_dev != out.st_dev || in.st_ino != out.st_ino) continue;
+    const std::string role = kRoles[o.command == "decrypt"][i];
+    return "the output " + o.output + " is the " + role + " " + o.inputs[i] + "; saving would replace the " + role;
   }
-  if (std::fflush(f.get()) != 0) throw EPlatformError(msg::CannotCreateFile(path));
+  return {};
 }
 
 TBitmap Load(const std::string& path) {
@@ -159,11 +170,12 @@ int RunEngineCommand(const Options& o, std::ostream& err, bool terminal) {
   const bool encrypt = o.command == "encrypt";
   auto writeLists = [&] {
     if (o.listsDir.empty()) return;
-    WriteList(unsort, o.listsDir + "/Unsort.txt");
-    WriteList(sort, o.listsDir + "/Sort.txt");
-    WriteList(newPicture, o.listsDir + "/NewPicture.txt");
+    SaveListText(unsort, o.listsDir + "/Unsort.txt");
+    SaveListText(sort, o.listsDir + "/Sort.txt");
+    SaveListText(newPicture, o.listsDir + "/NewPicture.txt");
   };
   try {
+    if (!o.listsDir.empty()) PrepareFolderFor(o.listsDir + "/Unsort.txt");
     engine.SetSource(Load(o.inputs[0]));
     if (encrypt) engine.SetWatermark(Load(o.inputs[1]));
     else engine.SetEmbedded(Load(o.inputs[1]));
@@ -181,8 +193,7 @@ int RunEngineCommand(const Options& o, std::ostream& err, bool terminal) {
     (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(o.output);
   } catch (const EPlatformError& e) {
     progress.Finish();
-    err << "tessaly-cli: " << DisplayText(e.Message()) << "\n";
-    return 1;
+    return ReportError(err, e);
   } catch (const ERefused& e) {
     progress.Finish();
     err << "tessaly-cli: " << e.Message() << "\n";
@@ -216,6 +227,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 2;
   }
 
+  if (const std::string clash = OutputClash(o); !clash.empty()) {
+    err << "tessaly-cli: " << clash << ".\n";
+    return 1;
+  }
   if (o.command != "convert") return RunEngineCommand(o, err, stderrIsTerminal);
   try {
     TBitmap picture;
@@ -223,8 +238,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     picture.SetPixelFormat(TPixelFormat::pf24bit);
     picture.SaveToFile(o.output);
   } catch (const EPlatformError& e) {
-    err << "tessaly-cli: " << DisplayText(e.Message()) << "\n";
-    return 1;
+    return ReportError(err, e);
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/Error.h"
 
+#include <system_error>
+
 namespace tessaly {
 namespace msg {
 
@@ -24,5 +26,7 @@ std::string DisplayText(const std::string& message) {
     return message + ".";
   return message;
 }
+
+std::string SystemReason(int errorNumber) { return std::generic_category().message(errorNumber); }
 
 }  // namespace tessaly

@@ -9,15 +9,20 @@
 namespace tessaly {
 
 // An error raised by the platform services (bitmaps, record lists). It ends the
-// running command; the shell shows Message() through DisplayText().
+// running command; the shell shows Message() through DisplayText(). Reason()
+// is the system's own word on a failed file operation ("No space left on
+// device"), empty when there is none; a caller may show it on a second line.
 class EPlatformError : public std::exception {
  public:
-  explicit EPlatformError(std::string message) : message_(std::move(message)) {}
+  explicit EPlatformError(std::string message, std::string reason = {})
+      : message_(std::move(message)), reason_(std::move(reason)) {}
   const std::string& Message() const noexcept { return message_; }
+  const std::string& Reason() const noexcept { return reason_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   std::string message_;
+  std::string reason_;
 };
 
 // The message texts, exactly as the user sees them (before DisplayText).
@@ -45,5 +50,8 @@ decltype(auto) GuardMemory(F&& f) {
 // The error display's rule: the message with "." appended when its last
 // character comes after "." in character order.
 std::string DisplayText(const std::string& message);
+
+// The system's text for an errno value, e.g. "No space left on device".
+std::string SystemReason(int errorNumber);
 
 }  // namespace tessaly

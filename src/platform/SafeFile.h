@@ -17,10 +17,23 @@ class IFileSink {
   virtual void Write(const void* data, std::size_t size) = 0;
 };
 
-// Writes fileName with the bytes that produce puts into its sink. On any
-// failure (of the file system, or an exception from produce) the target is
-// left as it was and the error is "Cannot create file %s"; an exception of
-// produce's own other than EPlatformError passes through unchanged.
+// Writes fileName with the bytes that produce puts into its sink.
+// - A regular file, or a name that does not exist yet, is replaced at once by
+//   a complete temporary file written in its folder. A symbolic link (or a
+//   chain of them, or one naming a file that does not exist yet) stays: the
+//   file it leads to is the one replaced. A replaced file keeps its
+//   permissions; a new one gets 0666 less the umask.
+// - Anything else that exists (a device, a FIFO) is written directly.
+// - SIGINT, SIGTERM or SIGHUP during the write removes the temporary file
+//   before the process ends as the signal says.
+// On any failure (of the file system, or an exception from produce) the target
+// is left as it was and the error is "Cannot create file %s" with the system's
+// reason; an exception of produce's own passes through unchanged.
 void SaveFileSafely(const std::string& fileName, const std::function<void(IFileSink&)>& produce);
+
+// Makes sure files can be created in the folder of fileName: creates the
+// folder with its parents when missing, then checks it is writable. Throws
+// "Cannot create file %s" (for fileName) with the system's reason.
+void PrepareFolderFor(const std::string& fileName);
 
 }  // namespace tessaly

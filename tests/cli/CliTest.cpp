@@ -49,7 +49,7 @@ TEST(Cli, EncryptThenDecryptGivesTheWatermarkBack) {
   MakeGrey8(12, 10, [](int x, int y) { return x * 20 + y; }).SaveToFile(dir.File("mark.bmp"));
   std::filesystem::create_directory(dir.File("lists"));
   CliRun r = Cli({"encrypt", dir.File("source.bmp"), dir.File("mark.bmp"), "-o", dir.File("marked.bmp"), "--lists",
-               dir.File("lists")});
+                  dir.File("lists")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const auto sortLines = FileLines(dir.File("lists/Sort.txt"));
@@ -103,7 +103,7 @@ TEST(Cli, ErrorsAndUsage) {
        "tessaly-cli: Cannot open file " + dir.File("none.bmp") + ".\n"},
       {{"convert", dir.File("wide.bmp"), "-o", dir.File("no/dir/o.bmp")},
        1,
-       "tessaly-cli: Cannot create file " + dir.File("no/dir/o.bmp") + ".\n"},
+       "tessaly-cli: Cannot create file " + dir.File("no/dir/o.bmp") + ".\nNo such file or directory\n"},
       {{"encrypt", dir.File("wide.bmp"), dir.File("wide.bmp"), "-o", dir.File("o.bmp")},
        1,
        "tessaly-cli: The watermarking image is 300 \u00d7 2 pixels; a watermark can be at most 255 \u00d7 255 "
@@ -115,7 +115,9 @@ TEST(Cli, ErrorsAndUsage) {
       {{}, 2, "tessaly-cli: no command given\nTry 'tessaly-cli --help'.\n"},
       {{"frobnicate"}, 2, "tessaly-cli: unknown command frobnicate\nTry 'tessaly-cli --help'.\n"},
       {{"convert", "a.bmp"}, 2, "tessaly-cli: convert needs -o OUTPUT\nTry 'tessaly-cli --help'.\n"},
-      {{"encrypt", "a.bmp", "-o", "x"}, 2, "tessaly-cli: encrypt takes two pictures, got 1\nTry 'tessaly-cli --help'.\n"},
+      {{"encrypt", "a.bmp", "-o", "x"},
+       2,
+       "tessaly-cli: encrypt takes two pictures, got 1\nTry 'tessaly-cli --help'.\n"},
       {{"convert", "a", "-o"}, 2, "tessaly-cli: option -o needs a value\nTry 'tessaly-cli --help'.\n"},
       {{"convert", "a", "--bogus"}, 2, "tessaly-cli: unknown option --bogus\nTry 'tessaly-cli --help'.\n"},
   };
@@ -145,4 +147,66 @@ TEST(Cli, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
   quiet.push_back("--quiet");
   EXPECT_EQ(Cli(quiet, true).err, "");
   EXPECT_EQ(Cli(args, false).err, "");
+}
+
+TEST(Cli, ListsFolderIsCreatedWithItsParents) {
+  TempDir dir;
+  RandomBitmap24(8, 8, 1).SaveToFile(dir.File("s.bmp"));
+  MakeGrey8(2, 2, [](int, int) { return 1; }).SaveToFile(dir.File("m.bmp"));
+  const CliRun r =
+      Cli({"encrypt", dir.File("s.bmp"), dir.File("m.bmp"), "-o", dir.File("o.bmp"), "--lists", dir.File("a/b/lists")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FileLines(dir.File("a/b/lists/Sort.txt")).size(), 64u);
+}
+
+TEST(Cli, RefusesBeforeAnyWork) {
+  TempDir dir;
+  RandomBitmap24(8, 8, 1).SaveToFile(dir.File("s.bmp"));
+  MakeGrey8(2, 2, [](int, int) { return 1; }).SaveToFile(dir.File("m.bmp"));
+  std::filesystem::create_symlink("m.bmp", dir.File("link.bmp"));
+  std::filesystem::create_hard_link(dir.File("s.bmp"), dir.File("hard.bmp"));
+  WriteFile(dir.File("file"), {'x'});
+  std::filesystem::create_directory(dir.File("ro"));
+  std::filesystem::permissions(dir.File("ro"), std::filesystem::perms(0555));
+  const std::string s = dir.File("s.bmp"), m = dir.File("m.bmp"), o = dir.File("o.bmp");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+    bool asUser = false;  // permissions do not hold back root
+  } cases[] = {
+      {{"convert", s, "-o", s}, "the output " + s + " is the source " + s + "; saving would replace the source."},
+      {{"encrypt", s, m, "-o", dir.File("link.bmp"), "--lists", dir.File("new")},
+       "the output " + dir.File("link.bmp") + " is the watermark " + m + "; saving would replace the watermark."},
+      {{"decrypt", m, s, "-o", dir.File("hard.bmp"), "--lists", dir.File("new")},
+       "the output " + dir.File("hard.bmp") + " is the marked picture " + s +
+           "; saving would replace the marked picture."},
+      {{"encrypt", s, m, "-o", o, "--lists", dir.File("file")},
+       "Cannot create file " + dir.File("file") + "/Unsort.txt.\nNot a directory"},
+      {{"encrypt", s, m, "-o", o, "--lists", dir.File("ro/lists")},
+       "Cannot create file " + dir.File("ro/lists") + "/Unsort.txt.\nPermission denied",
+       true},
+      {{"decrypt", s, m, "-o", o, "--lists", dir.File("ro")},
+       "Cannot create file " + dir.File("ro") + "/Unsort.txt.\nPermission denied",
+       true},
+  };
+  const auto before = ReadFile(s);
+  for (const auto& c : cases) {
+    if (c.asUser && ::geteuid() == 0) continue;
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tessaly-cli: " + c.err + "\n");
+  }
+  EXPECT_EQ(ReadFile(s), before);
+  for (const char* absent : {"o.bmp", "new", "ro/lists"}) EXPECT_FALSE(std::filesystem::exists(dir.File(absent)));
+  std::filesystem::permissions(dir.File("ro"), std::filesystem::perms::owner_all);
+}
+
+TEST(Cli, DevicesAsOutput) {
+  const std::string in = DataPath("bmpsuite/good/pal8.bmp");
+  CliRun r = Cli({"convert", in, "-o", "/dev/null"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  r = Cli({"convert", in, "-o", "/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tessaly-cli: Cannot create file /dev/full.\nNo space left on device\n");
 }

@@ -367,3 +367,15 @@ TEST(RecordList, KeepsItsStorageForTheNextFillUntilClearedEmpty) {
   list.Clear();
   EXPECT_EQ(list.MemoryBytes(), 0u);
 }
+
+TEST(RecordLine, FormatsEveryFieldWithItsWidth) {
+  const struct {
+    std::string line, expected;
+  } cases[] = {
+      {FormatValueFirst({255, 0, 9, 100, 4294967295u}), "255 000 009 100 4294967295"},
+      {FormatValueFirst({7, 42, 199, 1, 1000}), "007 042 199 001 0000001000"},
+      {FormatIndexFirst({1234567890u, 1, 22, 255, 0}), "1234567890 001 022 255 000"},
+      {FormatIndexFirst({999999, 10, 99, 101, 110}), "0000999999 010 099 101 110"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.line, c.expected);
+}
