@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/CryptEngine.h"
+#include "engine/Figures.h"
 
 using namespace tessaly;
 
@@ -17,7 +18,8 @@ TBitmap Noise(int w, int h) {
   b.SetPixelFormat(TPixelFormat::pf24bit);
   std::mt19937 rng(1);
   for (int y = 0; y < h; ++y)
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 3; ++i) b.ScanLine(y)[i] = static_cast<std::uint8_t>(rng() % 64 + 64);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 3; ++i)
+      b.ScanLine(y)[i] = static_cast<std::uint8_t>(rng() % 64 + 64);
   return b;
 }
 
@@ -44,22 +46,45 @@ void BM_FillAndSortValueFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_FillAndSortValueFirst)->Arg(307200)->Arg(12000000)->Unit(benchmark::kMillisecond);
 
-void BM_Encrypt(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+// An engine with a noise source of the benchmark's size and a 255 x 255 watermark.
+struct EncryptSetup {
   TRecordList a, b, c;
   TSilentBusyIndicator busy;
-  TCryptEngine engine(a, b, c, busy);
-  engine.SourceBitmap = std::make_unique<TBitmap>(Noise(w, h));
-  engine.WatermarkBitmap = std::make_unique<TBitmap>();
-  engine.WatermarkBitmap->SetWidth(255);
-  engine.WatermarkBitmap->SetHeight(255);
-  engine.WatermarkBitmap->SetPixelFormat(TPixelFormat::pf8bit);
-  for (auto _ : state) engine.Encrypt();
+  TCryptEngine engine{a, b, c, busy};
+  EncryptSetup(int w, int h) {
+    engine.SourceBitmap = std::make_unique<TBitmap>(Noise(w, h));
+    engine.WatermarkBitmap = std::make_unique<TBitmap>();
+    engine.WatermarkBitmap->SetWidth(255);
+    engine.WatermarkBitmap->SetHeight(255);
+    engine.WatermarkBitmap->SetPixelFormat(TPixelFormat::pf8bit);
+  }
+};
+
+// An Encrypt, and with figures also its report: the figures' share of the run.
+template <bool figures>
+void BM_Encrypt(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  EncryptSetup s(w, h);
+  for (auto _ : state) {
+    s.engine.Encrypt();
+    if constexpr (figures) benchmark::DoNotOptimize(EncryptFigures(s.engine));
+  }
   state.counters["list_bytes_per_line"] =
-      static_cast<double>(a.MemoryBytes() + b.MemoryBytes() + c.MemoryBytes()) / (3.0 * w * h);
+      static_cast<double>(s.a.MemoryBytes() + s.b.MemoryBytes() + s.c.MemoryBytes()) / (3.0 * w * h);
   state.SetItemsProcessed(state.iterations() * w * h);
 }
-BENCHMARK(BM_Encrypt)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encrypt<false>)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Encrypt<true>)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+
+// Source against marked picture, as the compare command does it.
+void BM_Compare(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  EncryptSetup s(w, h);
+  s.engine.Encrypt();
+  for (auto _ : state) benchmark::DoNotOptimize(Compare(*s.engine.SourceBitmap, *s.engine.EmbeddedBitmap));
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_Compare)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
