@@ -46,13 +46,25 @@ void BM_FillAndSortValueFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_FillAndSortValueFirst)->Arg(307200)->Arg(12000000)->Unit(benchmark::kMillisecond);
 
-// An engine with a noise source of the benchmark's size and a 255 x 255 watermark.
+// Light growing from top to bottom with a little noise, as in a photo: its
+// darkest pixels, the carriers, lie together in the top rows.
+TBitmap Gradient(int w, int h) {
+  TBitmap b = Noise(w, h);
+  for (int y = 0; y < h; ++y)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 3; ++i)
+      b.ScanLine(y)[i] = static_cast<std::uint8_t>(b.ScanLine(y)[i] / 8 + 32 + 160 * y / h);
+  return b;
+}
+
+// An engine with a source of the benchmark's size (range 2: 0 noise, whose
+// carriers lie everywhere, 1 gradient) and a 255 x 255 watermark.
 struct EncryptSetup {
   TRecordList a, b, c;
   TSilentBusyIndicator busy;
   TCryptEngine engine{a, b, c, busy};
-  EncryptSetup(int w, int h) {
-    engine.SourceBitmap = std::make_unique<TBitmap>(Noise(w, h));
+  explicit EncryptSetup(const benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    engine.SourceBitmap = std::make_unique<TBitmap>(state.range(2) ? Gradient(w, h) : Noise(w, h));
     engine.WatermarkBitmap = std::make_unique<TBitmap>();
     engine.WatermarkBitmap->SetWidth(255);
     engine.WatermarkBitmap->SetHeight(255);
@@ -60,31 +72,38 @@ struct EncryptSetup {
   }
 };
 
-// An Encrypt, and with figures also its report: the figures' share of the run.
-template <bool figures>
 void BM_Encrypt(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  EncryptSetup s(w, h);
-  for (auto _ : state) {
-    s.engine.Encrypt();
-    if constexpr (figures) benchmark::DoNotOptimize(EncryptFigures(s.engine));
-  }
+  EncryptSetup s(state);
+  for (auto _ : state) s.engine.Encrypt();
+  const double pixels = static_cast<double>(state.range(0)) * static_cast<double>(state.range(1));
   state.counters["list_bytes_per_line"] =
-      static_cast<double>(s.a.MemoryBytes() + s.b.MemoryBytes() + s.c.MemoryBytes()) / (3.0 * w * h);
-  state.SetItemsProcessed(state.iterations() * w * h);
+      static_cast<double>(s.a.MemoryBytes() + s.b.MemoryBytes() + s.c.MemoryBytes()) / (3.0 * pixels);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
 }
-BENCHMARK(BM_Encrypt<false>)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Encrypt<true>)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 
-// Source against marked picture, as the compare command does it.
-void BM_Compare(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  EncryptSetup s(w, h);
+// The figures of a finished Encrypt (capacity, source against marked picture).
+void BM_EncryptFigures(benchmark::State& state) {
+  EncryptSetup s(state);
   s.engine.Encrypt();
-  for (auto _ : state) benchmark::DoNotOptimize(Compare(*s.engine.SourceBitmap, *s.engine.EmbeddedBitmap));
+  for (auto _ : state) benchmark::DoNotOptimize(EncryptFigures(s.engine));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+
+// Two pictures that differ everywhere, as the compare command may meet them.
+void BM_CompareUnrelated(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const TBitmap a = Noise(w, h), b = Gradient(w, h);
+  for (auto _ : state) benchmark::DoNotOptimize(Compare(a, b));
   state.SetItemsProcessed(state.iterations() * w * h);
 }
-BENCHMARK(BM_Compare)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Encrypt)->Args({640, 480, 0})->Args({4000, 3000, 0})->Args({4000, 3000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncryptFigures)
+    ->Args({640, 480, 0})
+    ->Args({4000, 3000, 0})
+    ->Args({4000, 3000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareUnrelated)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
