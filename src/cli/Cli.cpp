@@ -194,7 +194,8 @@ int RunEngineCommand(const Options& o, std::ostream& out, std::ostream& err, boo
     progress.Finish();
     writeLists();
     (encrypt ? engine.EmbeddedBitmap : engine.ExtractedBitmap)->SaveToFile(o.output);
-    if (o.report) WriteEncryptReport(engine, o.json, out);
+    if (o.report)
+      WriteEncryptReport(*engine.SourceBitmap, *engine.WatermarkBitmap, *engine.EmbeddedBitmap, o.json, out);
   } catch (const EPlatformError& e) {
     progress.Finish();
     err << "tessaly-cli: " << DisplayText(e.Message()) << "\n";

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/CryptEngine.h"
 #include "engine/Figures.h"
 #include "platform/Error.h"
 
@@ -150,11 +149,11 @@ int RunCompare(const std::string& fileA, const std::string& fileB, bool json, st
   return 0;
 }
 
-void WriteEncryptReport(const TCryptEngine& engine, bool json, std::ostream& out) {
-  const TEncryptFigures f = EncryptFigures(engine);
+void WriteEncryptReport(const TBitmap& source, const TBitmap& watermark, const TBitmap& marked, bool json,
+                        std::ostream& out) {
+  const int w = watermark.Width(), h = watermark.Height();
+  const TEncryptFigures f = EncryptFigures(source, marked, w, h);
   const TCapacity& cap = f.Capacity;
-  const int w = f.WatermarkWidth, h = f.WatermarkHeight;
-  const TBitmap& source = *engine.SourceBitmap;
   Report r;
   r.Add("Source", Size(source.Width(), source.Height()) + ", " + std::to_string(cap.Pixels) + " pixels",
         {{"width", Json(source.Width())}, {"height", Json(source.Height())}, {"pixels", Json(cap.Pixels)}});

@@ -7,7 +7,7 @@
 
 namespace tessaly {
 
-class TCryptEngine;
+class TBitmap;
 
 // The part of --help that documents the JSON keys.
 extern const char* const kFiguresHelp;
@@ -16,7 +16,8 @@ extern const char* const kFiguresHelp;
 // reported), 1 a picture cannot be read (the message on err).
 int RunCompare(const std::string& fileA, const std::string& fileB, bool json, std::ostream& out, std::ostream& err);
 
-// The figures of the engine's finished Encrypt, as text or as one JSON object.
-void WriteEncryptReport(const TCryptEngine& engine, bool json, std::ostream& out);
+// The figures of a finished Encrypt, as text or as one JSON object.
+void WriteEncryptReport(const TBitmap& source, const TBitmap& watermark, const TBitmap& marked, bool json,
+                        std::ostream& out);
 
 }  // namespace tessaly

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/CryptEngine.h"
+#include "engine/CryptEngine.h"  // kMaxWatermarkSide
 #include "engine/Ssim.h"
 #include "records/RecordList.h"
 
@@ -163,13 +163,6 @@ TEncryptFigures EncryptFigures(const TBitmap& source, const TBitmap& embedded, i
   f.CarriersUsed = CarriersFor(watermarkWidth, watermarkHeight);
   f.Changes = Compare(source, embedded);
   return f;
-}
-
-TEncryptFigures EncryptFigures(const TCryptEngine& engine) {
-  if (!engine.SourceBitmap || !engine.WatermarkBitmap || !engine.EmbeddedBitmap)
-    throw std::invalid_argument("no finished Encrypt");
-  return EncryptFigures(*engine.SourceBitmap, *engine.EmbeddedBitmap, engine.WatermarkBitmap->Width(),
-                        engine.WatermarkBitmap->Height());
 }
 
 TChangesMap::TChangesMap(int width, int height, std::vector<TCarrierMark> marks)

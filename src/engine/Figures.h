@@ -11,7 +11,6 @@
 
 namespace tessaly {
 
-class TCryptEngine;
 class TRecordList;
 
 // Carriers 0 and 1 hold the watermark's height and width; the rest its pixels.
@@ -64,9 +63,9 @@ struct TEncryptFigures {
   TComparison Changes;             // source against marked picture
   std::uint64_t PixelsChanged() const { return Changes.PixelsDiffering; }
 };
+// From the engine's source and marked picture after its Encrypt, and the
+// watermark's size; std::invalid_argument as Compare.
 TEncryptFigures EncryptFigures(const TBitmap& source, const TBitmap& embedded, int watermarkWidth, int watermarkHeight);
-// From the engine's bitmaps after its Encrypt; std::invalid_argument when one is missing.
-TEncryptFigures EncryptFigures(const TCryptEngine& engine);
 
 // What became of each pixel of the source in an Encrypt. A carrier is a pixel
 // whose line was rewritten, whether or not its colour changed.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the expected figures of the SSIM case in tests/engine/FiguresTest.cpp.
+"""Prints the expected figures of the SSIM cases in tests/engine/FiguresTest.cpp.
 
 Plain Python in double precision, written apart from the program's code: the
 11 x 11 Gaussian window (sigma 1.5) is built in two dimensions and normalised
@@ -9,7 +9,6 @@ Usage: python3 tests/data/ssim_reference.py
 """
 import math
 
-W, H = 16, 14
 
 
 def picture_a(x, y):
@@ -21,12 +20,16 @@ def picture_b(x, y):
     return (r + 3 * ((x + 2 * y) % 5)) % 256, g ^ ((x * y) & 7), 255 - b if (x + y) % 7 == 0 else b
 
 
+def picture_b_two_pixels(x, y):
+    return {(4, 5): (0, 0, 0), (25, 33): (255, 255, 255)}.get((x, y), picture_a(x, y))
+
+
 def grey(p):
     r, g, b = p
     return (299 * r + 587 * g + 114 * b + 500) // 1000
 
 
-def ssim(a, b):
+def ssim(a, b, W, H):
     win = [[math.exp(-((i - 5) ** 2 + (j - 5) ** 2) / (2 * 1.5 ** 2)) for i in range(11)] for j in range(11)]
     total = sum(map(sum, win))
     win = [[w / total for w in row] for row in win]
@@ -44,9 +47,11 @@ def ssim(a, b):
     return sum(values) / len(values)
 
 
-pa = [[picture_a(x, y) for x in range(W)] for y in range(H)]
-pb = [[picture_b(x, y) for x in range(W)] for y in range(H)]
-sq = sum((u - v) ** 2 for ra, rb in zip(pa, pb) for p, q in zip(ra, rb) for u, v in zip(p, q))
-mse = sq / (3 * W * H)
-print(f"mse {mse!r} psnr {10 * math.log10(255 ** 2 / mse)!r}")
-print(f"ssim {ssim([[grey(p) for p in row] for row in pa], [[grey(p) for p in row] for row in pb])!r}")
+for name, W, H, other in [("every pixel", 16, 14, picture_b), ("two pixels", 30, 40, picture_b_two_pixels)]:
+    pa = [[picture_a(x, y) for x in range(W)] for y in range(H)]
+    pb = [[other(x, y) for x in range(W)] for y in range(H)]
+    sq = sum((u - v) ** 2 for ra, rb in zip(pa, pb) for p, q in zip(ra, rb) for u, v in zip(p, q))
+    mse = sq / (3 * W * H)
+    ga = [[grey(p) for p in row] for row in pa]
+    gb = [[grey(p) for p in row] for row in pb]
+    print(f"{name}: mse {mse!r} psnr {10 * math.log10(255 ** 2 / mse)!r} ssim {ssim(ga, gb, W, H)!r}")

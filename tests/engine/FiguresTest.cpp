@@ -89,25 +89,41 @@ TEST(Compare, OneChangedPixel) {
 }
 
 // Expected figures from tests/data/ssim_reference.py, a plain-Python double
-// precision computation with a direct 2-D window (it prints
-// mse 2120.436011904762 psnr 14.866551895171089 ssim 0.9121811837944405).
+// precision computation with a direct 2-D window, which prints
+//   every pixel: mse 2120.436011904762 psnr 14.866551895171089 ssim 0.9121811837944405
+//   two pixels: mse 58.64388888888889 psnr 30.448575986382384 ssim 0.9935046092277893
+// The second case leaves most rows alike, so most windows see no difference.
 TEST(Compare, SsimMatchesAnIndependentComputation) {
-  auto pictureA = [](int x, int y) {
+  const auto pictureA = [](int x, int y) {
     return Rgb{static_cast<std::uint8_t>((x * 37 + y * 11) % 256), static_cast<std::uint8_t>((x * x + 3 * y * y) % 256),
                static_cast<std::uint8_t>((5 * x * y + 7) % 256)};
   };
-  const TBitmap a = Picture(16, 14, pictureA);
-  const TBitmap b = Picture(16, 14, [&](int x, int y) {
+  const auto everyPixel = [&](int x, int y) {
     const Rgb p = pictureA(x, y);
     return Rgb{static_cast<std::uint8_t>((p.r + 3 * ((x + 2 * y) % 5)) % 256),
                static_cast<std::uint8_t>(p.g ^ ((x * y) & 7)),
                static_cast<std::uint8_t>((x + y) % 7 == 0 ? 255 - p.b : p.b)};
-  });
-  const TComparison c = Compare(a, b);
-  EXPECT_NEAR(c.Mse, 2120.436011904762, 1e-9);
-  EXPECT_NEAR(*c.Psnr, 14.866551895171089, 1e-9);
-  ASSERT_TRUE(c.Ssim);
-  EXPECT_NEAR(*c.Ssim, 0.9121811837944405, 1e-12);
+  };
+  const auto twoPixels = [&](int x, int y) {
+    if (x == 4 && y == 5) return Rgb{0, 0, 0};
+    if (x == 25 && y == 33) return Rgb{255, 255, 255};
+    return pictureA(x, y);
+  };
+  const struct {
+    TBitmap b;
+    double mse, psnr, ssim;
+  } cases[] = {
+      {Picture(16, 14, everyPixel), 2120.436011904762, 14.866551895171089, 0.9121811837944405},
+      {Picture(30, 40, twoPixels), 58.64388888888889, 30.448575986382384, 0.9935046092277893},
+  };
+  for (const auto& c : cases) {
+    const TComparison r = Compare(Picture(c.b.Width(), c.b.Height(), pictureA), c.b);
+    EXPECT_NEAR(r.Mse, c.mse, 1e-9);
+    ASSERT_TRUE(r.Psnr);
+    EXPECT_NEAR(*r.Psnr, c.psnr, 1e-9);
+    ASSERT_TRUE(r.Ssim);
+    EXPECT_NEAR(*r.Ssim, c.ssim, 1e-12);
+  }
 }
 
 // Flat pictures have no variance: SSIM is the luminance term alone,
@@ -189,7 +205,7 @@ class ChangesTest : public EngineTest {
 };
 
 TEST_F(ChangesTest, MapsEveryCarrierChangedOrNot) {
-  const TEncryptFigures f = EncryptFigures(engine);
+  const TEncryptFigures f = EncryptFigures(*engine.SourceBitmap, *engine.EmbeddedBitmap, 1, 1);
   ASSERT_EQ(f.CarriersUsed, 3u);
   EXPECT_EQ(f.PixelsChanged(), 2u);
   const std::vector<std::uint32_t> carriers = RankedCarriers(sort, f.CarriersUsed);
