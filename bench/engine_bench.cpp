@@ -85,7 +85,8 @@ void BM_Encrypt(benchmark::State& state) {
 void BM_EncryptFigures(benchmark::State& state) {
   EncryptSetup s(state);
   s.engine.Encrypt();
-  for (auto _ : state) benchmark::DoNotOptimize(EncryptFigures(s.engine));
+  const TCryptEngine& e = s.engine;
+  for (auto _ : state) benchmark::DoNotOptimize(EncryptFigures(*e.SourceBitmap, *e.EmbeddedBitmap, 255, 255));
   state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 
