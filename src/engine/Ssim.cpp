@@ -8,6 +8,13 @@ namespace tessaly {
 
 namespace {
 
+// The hot loops are also built for AVX2, taken where the processor has it.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSALY_ALSO_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define TESSALY_ALSO_AVX2
+#endif
+
 // The moments are kept about this grey level: a variance taken as
 // E a^2 - (E a)^2 then loses less to rounding.
 constexpr double kCentre = 128;
@@ -15,10 +22,8 @@ constexpr double kC1 = (0.01 * 255) * (0.01 * 255);
 constexpr double kC2 = (0.03 * 255) * (0.03 * 255);
 
 // dst[x] = sum over k of w[k] * row[k][x] for x < n, the window's symmetry
-// halving the multiplications. Built for AVX2 as well where the processor
-// has it.
-__attribute__((target_clones("avx2", "default"))) void Convolve(double* __restrict dst, const double* w, std::size_t n,
-                                                                const double* const* row) {
+// halving the multiplications.
+TESSALY_ALSO_AVX2 void Convolve(double* __restrict dst, const double* w, std::size_t n, const double* const* row) {
   const double *r0 = row[0], *r1 = row[1], *r2 = row[2], *r3 = row[3], *r4 = row[4], *r5 = row[5];
   const double *r6 = row[6], *r7 = row[7], *r8 = row[8], *r9 = row[9], *r10 = row[10];
   for (std::size_t x = 0; x < n; ++x)
@@ -27,7 +32,7 @@ __attribute__((target_clones("avx2", "default"))) void Convolve(double* __restri
 }
 
 // The SSIM of each position from its five moments (about kCentre), into m.
-__attribute__((target_clones("avx2", "default"))) void SsimMap(double* __restrict m, std::size_t n) {
+TESSALY_ALSO_AVX2 void SsimMap(double* __restrict m, std::size_t n) {
   const double* __restrict mb = m + n;
   const double* __restrict aa = m + 2 * n;
   const double* __restrict bb = m + 3 * n;
