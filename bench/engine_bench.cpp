@@ -8,6 +8,7 @@
 
 #include "engine/CryptEngine.h"
 #include "records/ListText.h"
+#include "engine/Figures.h"
 
 using namespace tessaly;
 
@@ -48,23 +49,66 @@ void BM_FillAndSortValueFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_FillAndSortValueFirst)->Arg(307200)->Arg(12000000)->Unit(benchmark::kMillisecond);
 
-void BM_Encrypt(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+// Light growing from top to bottom with a little noise, as in a photo: its
+// darkest pixels, the carriers, lie together in the top rows.
+TBitmap Gradient(int w, int h) {
+  TBitmap b = Noise(w, h);
+  for (int y = 0; y < h; ++y)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * 3; ++i)
+      b.ScanLine(y)[i] = static_cast<std::uint8_t>(b.ScanLine(y)[i] / 8 + 32 + 160 * y / h);
+  return b;
+}
+
+// An engine with a source of the benchmark's size (range 2: 0 noise, whose
+// carriers lie everywhere, 1 gradient) and a 255 x 255 watermark.
+struct EncryptSetup {
   TRecordList a, b, c;
   TSilentBusyIndicator busy;
-  TCryptEngine engine(a, b, c, busy);
-  engine.SetSource(Noise(w, h));
-  TBitmap watermark;
-  watermark.SetWidth(255);
-  watermark.SetHeight(255);
-  watermark.SetPixelFormat(TPixelFormat::pf8bit);
-  engine.SetWatermark(watermark);
-  for (auto _ : state) engine.Encrypt();
+  TCryptEngine engine{a, b, c, busy};
+  explicit EncryptSetup(const benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    engine.SetSource(state.range(2) ? Gradient(w, h) : Noise(w, h));
+    TBitmap watermark;
+    watermark.SetWidth(255);
+    watermark.SetHeight(255);
+    watermark.SetPixelFormat(TPixelFormat::pf8bit);
+    engine.SetWatermark(watermark);
+  }
+};
+
+void BM_Encrypt(benchmark::State& state) {
+  EncryptSetup s(state);
+  for (auto _ : state) s.engine.Encrypt();
+  const double pixels = static_cast<double>(state.range(0)) * static_cast<double>(state.range(1));
   state.counters["list_bytes_per_line"] =
-      static_cast<double>(a.MemoryBytes() + b.MemoryBytes() + c.MemoryBytes()) / (3.0 * w * h);
+      static_cast<double>(s.a.MemoryBytes() + s.b.MemoryBytes() + s.c.MemoryBytes()) / (3.0 * pixels);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
+}
+
+// The figures of a finished Encrypt (capacity, source against marked picture).
+void BM_EncryptFigures(benchmark::State& state) {
+  EncryptSetup s(state);
+  s.engine.Encrypt();
+  const TCryptEngine& e = s.engine;
+  for (auto _ : state) benchmark::DoNotOptimize(EncryptFigures(*e.Source(), *e.Embedded(), 255, 255));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+
+// Two pictures that differ everywhere, as the compare command may meet them.
+void BM_CompareUnrelated(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const TBitmap a = Noise(w, h), b = Gradient(w, h);
+  for (auto _ : state) benchmark::DoNotOptimize(Compare(a, b));
   state.SetItemsProcessed(state.iterations() * w * h);
 }
-BENCHMARK(BM_Encrypt)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_Encrypt)->Args({640, 480, 0})->Args({4000, 3000, 0})->Args({4000, 3000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncryptFigures)
+    ->Args({640, 480, 0})
+    ->Args({4000, 3000, 0})
+    ->Args({4000, 3000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareUnrelated)->Args({640, 480})->Args({4000, 3000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times whole-process tessaly-cli encrypt and decrypt (without --lists) on
+# Times whole-process tessaly-cli encrypt (also with --report), decrypt
+# (without --lists) and compare of source and marked picture on
 # generated photos of 640 x 480, 1920 x 1080 and 4000 x 3000 pixels with an
 # 8-bit grey 255 x 255 watermark, and Encrypt through the desktop program
 # (offscreen, lists shown) beside it. Prints a table: median wall time of
@@ -46,6 +47,8 @@ for size in 640x480 1920x1080 4000x3000; do
   pixels=$((w * h))
   time_command "tessaly-cli encrypt" $pixels "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q
   time_command "tessaly-cli decrypt" $pixels "$cli" decrypt "s$size.bmp" "m$size.bmp" -o out.bmp -q
+  time_command "encrypt --report" $pixels "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q --report
+  time_command "tessaly-cli compare" $pixels "$cli" compare "s$size.bmp" "m$size.bmp"
   if [ -x "$app" ] && [ "$size" != 1920x1080 ]; then
     time_command "tessaly-appbench" $pixels "$app" encrypt "s$size.bmp" mark.bmp -o out.bmp
     # The program's own clock: two loads, Encrypt with the lists shown, Save;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 
+#include "cli/FiguresCommands.h"
 #include "engine/CryptEngine.h"
 #include "platform/Error.h"
 #include "platform/SafeFile.h"
@@ -26,7 +27,7 @@ const char* const kUsage =
     "      Load any BMP picture, convert it to 24 bits per pixel and save it.\n"
     "      Example: tessaly-cli convert logo-4bit.bmp -o logo.bmp\n"
     "\n"
-    "  encrypt SOURCE WATERMARK -o MARKED [--lists DIR]\n"
+    "  encrypt SOURCE WATERMARK -o MARKED [--lists DIR] [--report [--json]]\n"
     "      Hide WATERMARK (at most 255 x 255 pixels, best an 8-bit grey picture)\n"
     "      in SOURCE and save the marked picture as MARKED.\n"
     "      Example: tessaly-cli encrypt photo.bmp mark.bmp -o photo-marked.bmp\n"
@@ -36,6 +37,12 @@ const char* const kUsage =
     "      hidden in, and save it as a grey 24-bit picture WATERMARK.\n"
     "      Example: tessaly-cli decrypt photo.bmp photo-marked.bmp -o mark-out.bmp\n"
     "\n"
+    "  compare A B [--json]\n"
+    "      Both sizes and, when they match, how far B is from A: pixels that\n"
+    "      differ, largest change per channel, MSE, PSNR and SSIM; for grey\n"
+    "      pictures also the bit error rate and the normalized correlation.\n"
+    "      Example: tessaly-cli compare photo.bmp photo-marked.bmp\n"
+    "\n"
     "Options:\n"
     "  -o, --output FILE  the picture to write (replaced if it exists, but never\n"
     "                     one of the input pictures; nothing is written when\n"
@@ -44,11 +51,15 @@ const char* const kUsage =
     "                     DIR/Sort.txt and DIR/NewPicture.txt, one line each,\n"
     "                     in list order (also after a failed run); DIR is\n"
     "                     created when missing\n"
+    "  --report           after encrypt, print the source's capacity and how much\n"
+    "                     the marking changed it (the figures of compare)\n"
+    "  --json             print compare's or --report's figures as one JSON object\n"
     "  -q, --quiet        no progress bar (there is none when standard error is\n"
     "                     not a terminal)\n"
     "  -h, --help         this text\n"
     "\n"
-    "Exit status: 0 done, 1 the command failed, 2 the command line is wrong.\n";
+    "Exit status: 0 done (compare: compared, whatever the result), 1 the command\n"
+    "failed (compare: a picture cannot be read), 2 the command line is wrong.\n";
 
 struct Options {
   std::string command;
@@ -57,6 +68,8 @@ struct Options {
   std::string listsDir;
   bool quiet = false;
   bool help = false;
+  bool report = false;
+  bool json = false;
 };
 
 struct UsageError {
@@ -77,6 +90,8 @@ Options Parse(const std::vector<std::string>& args) {
       o.quiet = true;
     } else if (a == "-o" || a == "--output") {
       o.output = value();
+    } else if (a == "--report" || a == "--json") {
+      (a == "--report" ? o.report : o.json) = true;
     } else if (a == "--lists") {
       o.listsDir = value();
     } else if (a.size() > 1 && a[0] == '-') {
@@ -163,7 +178,7 @@ TBitmap Load(const std::string& path) {
   return b;
 }
 
-int RunEngineCommand(const Options& o, std::ostream& err, bool terminal) {
+int RunEngineCommand(const Options& o, std::ostream& out, std::ostream& err, bool terminal) {
   TRecordList unsort, sort, newPicture;
   TerminalProgress progress(err, terminal && !o.quiet);
   TCryptEngine engine(unsort, sort, newPicture, progress);
@@ -191,6 +206,7 @@ int RunEngineCommand(const Options& o, std::ostream& err, bool terminal) {
     progress.Finish();
     writeLists();
     (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(o.output);
+    if (o.report) WriteEncryptReport(*engine.Source(), *engine.Watermark(), *engine.Embedded(), o.json, out);
   } catch (const EPlatformError& e) {
     progress.Finish();
     return ReportError(err, e);
@@ -209,19 +225,23 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     o = Parse(args);
     if (o.help) {
-      out << kUsage;
+      out << kUsage << kFiguresHelp;
       return 0;
     }
     if (o.command.empty()) throw UsageError{"no command given"};
     const bool isConvert = o.command == "convert";
-    if (!isConvert && o.command != "encrypt" && o.command != "decrypt")
+    const bool isCompare = o.command == "compare";
+    if (!isConvert && !isCompare && o.command != "encrypt" && o.command != "decrypt")
       throw UsageError{"unknown command " + o.command};
     const std::size_t wanted = isConvert ? 1 : 2;
     if (o.inputs.size() != wanted)
       throw UsageError{o.command + " takes " + (isConvert ? "one picture" : "two pictures") + ", got " +
                        std::to_string(o.inputs.size())};
-    if (o.output.empty()) throw UsageError{o.command + " needs -o OUTPUT"};
-    if (isConvert && !o.listsDir.empty()) throw UsageError{"--lists goes with encrypt and decrypt"};
+    if (o.output.empty() != isCompare)
+      throw UsageError{o.command + (isCompare ? " writes no picture" : " needs -o OUTPUT")};
+    if (o.report && o.command != "encrypt") throw UsageError{"--report goes with encrypt"};
+    if (o.json && !isCompare && !o.report) throw UsageError{"--json goes with compare and --report"};
+    if ((isConvert || isCompare) && !o.listsDir.empty()) throw UsageError{"--lists goes with encrypt and decrypt"};
   } catch (const UsageError& e) {
     err << "tessaly-cli: " << e.text << "\nTry 'tessaly-cli --help'.\n";
     return 2;
@@ -231,7 +251,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "tessaly-cli: " << clash << ".\n";
     return 1;
   }
-  if (o.command != "convert") return RunEngineCommand(o, err, stderrIsTerminal);
+  if (o.command == "compare") return RunCompare(o.inputs[0], o.inputs[1], o.json, out, err);
+  if (o.command != "convert") return RunEngineCommand(o, out, err, stderrIsTerminal);
   try {
     TBitmap picture;
     picture.LoadFromFile(o.inputs[0]);

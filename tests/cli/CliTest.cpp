@@ -4,23 +4,12 @@
 
 #include "../TestSupport.h"
 #include "../data/BmpSuiteReference.h"
-#include "cli/Cli.h"
+#include "CliRun.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
 
 namespace {
-
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args, bool terminal = false) {
-  std::ostringstream out, err;
-  const int status = RunCli(args, out, err, terminal);
-  return {status, out.str(), err.str()};
-}
 
 std::vector<std::string> FileLines(const std::string& path) {
   std::ifstream in(path);

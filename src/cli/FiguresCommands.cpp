@@ -1,0 +1,177 @@
+#include "cli/FiguresCommands.h"
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "engine/Figures.h"
+#include "platform/Error.h"
+
+namespace tessaly {
+
+const char* const kFiguresHelp =
+    "\n"
+    "JSON keys (numbers are plain JSON numbers; null where a figure does not exist):\n"
+    "  compare:\n"
+    "    widthA, heightA, widthB, heightB  the two sizes\n"
+    "    sameSize           true when the sizes match; the keys below only then\n"
+    "    pixels             pixels of one picture\n"
+    "    pixelsDiffering    pixels whose colour differs\n"
+    "    identical          true when no pixel differs\n"
+    "    maxChangeR, maxChangeG, maxChangeB  largest change of a channel, 0-255\n"
+    "    mse                mean squared error over R, G and B of all pixels\n"
+    "    psnr               10 log10(255^2 / mse) in dB; null when identical\n"
+    "    ssim               mean SSIM (Wang et al. 2004) of the grey levels\n"
+    "                       (299 R + 587 G + 114 B + 500) div 1000, 11 x 11\n"
+    "                       Gaussian window, sigma 1.5, K1 0.01, K2 0.03, over\n"
+    "                       the positions where the window fits; null below 11 x 11\n"
+    "    grey               true when every pixel of both has R = G = B\n"
+    "    bitErrorRate       differing bits / (8 x pixels); null unless grey\n"
+    "    nc                 sum ab / sqrt(sum a^2 x sum b^2); null unless grey,\n"
+    "                       and when either picture is all black\n"
+    "  encrypt --report:\n"
+    "    width, height, pixels  the source\n"
+    "    capacity           watermark pixels the source can carry (pixels - 2)\n"
+    "    largestSquare      side of the largest square watermark it carries\n"
+    "    watermarkWidth, watermarkHeight  the watermark\n"
+    "    fits               true when the watermark fits the source\n"
+    "    share              carriers used / pixels\n"
+    "    carriersUsed       2 + watermark pixels (height, width, then its bytes)\n"
+    "    pixelsChanged      pixels whose colour the Encrypt changed\n"
+    "    maxChangeR, maxChangeG, maxChangeB, mse, psnr, identical, ssim\n"
+    "                       as for compare, source against marked picture\n";
+
+namespace {
+
+std::string Json(bool v) { return v ? "true" : "false"; }
+std::string Json(std::uint64_t v) { return std::to_string(v); }
+std::string Json(int v) { return std::to_string(v); }
+std::string Json(double v) {
+  char buf[32];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+std::string Json(const std::optional<double>& v) { return v ? Json(*v) : "null"; }
+
+std::string Fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+// The figures in order: each a line of text and one or more JSON members.
+class Report {
+ public:
+  void Add(const char* label, std::string text, std::vector<std::pair<const char*, std::string>> members) {
+    lines_.push_back({label, std::move(text), std::move(members)});
+  }
+  // Members of the JSON object only, without a line of text.
+  void AddJson(std::vector<std::pair<const char*, std::string>> members) { Add(nullptr, "", std::move(members)); }
+  void Write(std::ostream& out, bool json) const {
+    const char* separator = "{";
+    for (const Line& line : lines_) {
+      if (!json) {
+        if (line.label) out << line.label << std::string(18 - std::string(line.label).size(), ' ') << line.text << "\n";
+        continue;
+      }
+      for (const auto& [key, value] : line.members) {
+        out << separator << "\"" << key << "\": " << value;
+        separator = ", ";
+      }
+    }
+    if (json) out << "}\n";
+  }
+
+ private:
+  struct Line {
+    const char* label;  // none for members without text
+    std::string text;
+    std::vector<std::pair<const char*, std::string>> members;
+  };
+  std::vector<Line> lines_;
+};
+
+// The figures compare and the report share.
+void AddDifferences(Report& r, const TComparison& c) {
+  r.Add("Largest change",
+        "R " + std::to_string(c.MaxChange[0]) + ", G " + std::to_string(c.MaxChange[1]) + ", B " +
+            std::to_string(c.MaxChange[2]),
+        {{"maxChangeR", Json(c.MaxChange[0])},
+         {"maxChangeG", Json(c.MaxChange[1])},
+         {"maxChangeB", Json(c.MaxChange[2])}});
+  r.Add("MSE", Fixed(c.Mse, 6), {{"mse", Json(c.Mse)}});
+  r.Add("PSNR", c.Psnr ? Fixed(*c.Psnr, 2) + " dB" : "infinite (identical pictures)",
+        {{"psnr", Json(c.Psnr)}, {"identical", Json(c.Identical())}});
+  r.Add("SSIM", c.Ssim ? Fixed(*c.Ssim, 6) : "none (smaller than 11 x 11)", {{"ssim", Json(c.Ssim)}});
+}
+
+void AddComparison(Report& r, const TBitmap& a, const TBitmap& b) {
+  r.Add("A", Size(a.Width(), a.Height()), {{"widthA", Json(a.Width())}, {"heightA", Json(a.Height())}});
+  r.Add("B", Size(b.Width(), b.Height()), {{"widthB", Json(b.Width())}, {"heightB", Json(b.Height())}});
+  const bool sameSize = a.Width() == b.Width() && a.Height() == b.Height();
+  if (!sameSize) {
+    r.Add("Sizes", "differ; nothing else compared", {{"sameSize", Json(false)}});
+    return;
+  }
+  const TComparison c = Compare(a, b);
+  r.Add("Pixels", std::to_string(c.Pixels), {{"sameSize", Json(true)}, {"pixels", Json(c.Pixels)}});
+  r.Add("Pixels differing", std::to_string(c.PixelsDiffering), {{"pixelsDiffering", Json(c.PixelsDiffering)}});
+  AddDifferences(r, c);
+  r.Add("Grey", c.Grey ? "yes" : "no", {{"grey", Json(c.Grey)}});
+  if (!c.Grey) {
+    r.AddJson({{"bitErrorRate", "null"}, {"nc", "null"}});
+    return;
+  }
+  r.Add("Bit error rate", Fixed(*c.BitErrorRate, 6), {{"bitErrorRate", Json(c.BitErrorRate)}});
+  r.Add("NC", c.Nc ? Fixed(*c.Nc, 6) : "none (a picture is all black)", {{"nc", Json(c.Nc)}});
+}
+
+}  // namespace
+
+int RunCompare(const std::string& fileA, const std::string& fileB, bool json, std::ostream& out, std::ostream& err) {
+  TBitmap a, b;
+  try {
+    a.LoadFromFile(fileA);
+    a.SetPixelFormat(TPixelFormat::pf24bit);
+    b.LoadFromFile(fileB);
+    b.SetPixelFormat(TPixelFormat::pf24bit);
+  } catch (const EPlatformError& e) {
+    err << "tessaly-cli: " << DisplayText(e.Message()) << "\n";
+    return 1;
+  }
+  Report r;
+  AddComparison(r, a, b);
+  r.Write(out, json);
+  return 0;
+}
+
+void WriteEncryptReport(const TBitmap& source, const TBitmap& watermark, const TBitmap& marked, bool json,
+                        std::ostream& out) {
+  const int w = watermark.Width(), h = watermark.Height();
+  const TEncryptFigures f = EncryptFigures(source, marked, w, h);
+  const TCapacity& cap = f.Capacity;
+  Report r;
+  r.Add("Source", Size(source.Width(), source.Height()) + ", " + std::to_string(cap.Pixels) + " pixels",
+        {{"width", Json(source.Width())}, {"height", Json(source.Height())}, {"pixels", Json(cap.Pixels)}});
+  r.Add("Capacity",
+        std::to_string(cap.PayloadPixels) + " watermark pixels, largest square " +
+            Size(cap.LargestSquare, cap.LargestSquare),
+        {{"capacity", Json(cap.PayloadPixels)}, {"largestSquare", Json(cap.LargestSquare)}});
+  r.Add("Watermark",
+        Size(w, h) + (cap.Fits(w, h) ? ", fits" : ", does not fit") + ", uses " + Fixed(100 * cap.ShareUsed(w, h), 4) +
+            " % of the pixels",
+        {{"watermarkWidth", Json(w)},
+         {"watermarkHeight", Json(h)},
+         {"fits", Json(cap.Fits(w, h))},
+         {"share", Json(cap.ShareUsed(w, h))}});
+  r.Add("Carriers used", std::to_string(f.CarriersUsed), {{"carriersUsed", Json(f.CarriersUsed)}});
+  r.Add("Pixels changed", std::to_string(f.PixelsChanged()), {{"pixelsChanged", Json(f.PixelsChanged())}});
+  AddDifferences(r, f.Changes);
+  r.Write(out, json);
+}
+
+}  // namespace tessaly
