@@ -7,6 +7,8 @@
 // and ours are both checked before any pixel memory is reserved.
 #include <spng.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -27,9 +29,12 @@ constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 // more than this.
 constexpr std::size_t kMaxChunkBytes = std::size_t{1} << 24;
 constexpr std::size_t kMaxChunkCache = std::size_t{1} << 26;
-// Writing: fast deflate on rows filtered against their left neighbour; the
-// marked picture is written once, and the user waits for it.
+// Writing: rows filtered against their left neighbour, then deflate looking
+// only for runs (zlib's Z_RLE). On a photo this is about twice as fast as
+// deflate's fastest level and smaller too; the marked picture is written
+// once, and the user waits for it.
 constexpr int kWriteLevel = 1;
+constexpr int kWriteStrategy = 3;  // Z_RLE
 constexpr int kWriteFilters = SPNG_FILTER_CHOICE_SUB;
 
 struct CtxFree {
@@ -173,6 +178,10 @@ void ConvertRow(const spng_ihdr& h, const std::uint8_t* in, std::uint8_t* out) {
   }
 }
 
+struct FreeBytes {
+  void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+};
+
 void DecodeRows(spng_ctx* ctx, const spng_ihdr& h, TBitmap& bmp) {
   std::size_t size = 0;
   Check(spng_decoded_image_size(ctx, SPNG_FMT_RAW, &size));
@@ -188,15 +197,54 @@ void DecodeRows(spng_ctx* ctx, const spng_ihdr& h, TBitmap& bmp) {
     return;
   }
   // Interlaced rows arrive in passes: the whole image first, then its rows.
-  std::vector<std::uint8_t> image(size);
-  Check(spng_decode_image(ctx, image.data(), image.size(), SPNG_FMT_RAW, 0));
-  for (int y = 0; y < bmp.Height(); ++y) ConvertRow(h, image.data() + rowBytes * y, bmp.ScanLine(y));
+  // The library adds pixels of under 8 bits into zeroed bytes.
+  const std::unique_ptr<std::uint8_t, FreeBytes> image(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+  if (!image) throw std::bad_alloc();
+  Check(spng_decode_image(ctx, image.get(), size, SPNG_FMT_RAW, 0));
+  for (int y = 0; y < bmp.Height(); ++y) ConvertRow(h, image.get() + rowBytes * y, bmp.ScanLine(y));
+}
+
+// The bytes of image data (IDAT chunks) the file holds, found by walking
+// its chunk headers; and whether the walk reached the closing IEND.
+struct ImageData {
+  std::uint64_t bytes = 0;
+  bool complete = false;
+};
+
+ImageData FindImageData(const ByteSource& src) {
+  ImageData d;
+  std::uint64_t pos = sizeof kSignature;
+  std::uint8_t head[8];
+  while (pos <= src.Size() && src.Size() - pos >= sizeof head) {
+    src.Read(pos, head, sizeof head);
+    const std::uint64_t length = (std::uint64_t{head[0]} << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+    if (std::memcmp(head + 4, "IDAT", 4) == 0) d.bytes += std::min(length, src.Size() - pos - sizeof head);
+    if (std::memcmp(head + 4, "IEND", 4) == 0) {
+      d.complete = true;
+      break;
+    }
+    pos += length + 12;
+  }
+  return d;
+}
+
+// Deflate makes at most 1032 bytes of one: a file too short to hold the
+// picture's rows fails before any memory is reserved for them, so a few
+// bytes cannot make us reserve, or fill, gigabytes.
+void RequireImageData(spng_ctx* ctx, const ByteSource& src, const spng_ihdr& h) {
+  const ImageData d = FindImageData(src);
+  if (d.bytes == 0) Fail(d.complete ? TPictureFault::BadHeader : TPictureFault::Truncated);
+  std::size_t decoded = 0;
+  Check(spng_decoded_image_size(ctx, SPNG_FMT_RAW, &decoded));
+  const std::uint64_t least = decoded - h.height;  // the rows without their last byte
+  if ((d.bytes + 1) * 1032 < least) Fail(d.complete ? TPictureFault::BadHeader : TPictureFault::Truncated);
 }
 
 void DecodePng(const ByteSource& src, TBitmap& out) {
   Reader reader{&src};
   spng_ihdr h{};
   const Ctx ctx = OpenDecoder(reader, h);
+  RequireImageData(ctx.get(), src, h);
   std::vector<TColor> palette = IsGrey(h) ? GreyLevels() : FilePalette(ctx.get());
   if (h.color_type == SPNG_COLOR_TYPE_INDEXED && palette.empty()) Fail(TPictureFault::BadHeader);
   TBitmap bmp;
@@ -305,6 +353,7 @@ void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
   try {
     Check(spng_set_png_stream(ctx.get(), WriteToSink, &writer));
     Check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kWriteLevel));
+    Check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, kWriteStrategy));
     Check(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kWriteFilters));
     Check(spng_set_ihdr(ctx.get(), &h));
     Check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));

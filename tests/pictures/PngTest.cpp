@@ -94,7 +94,8 @@ TEST(Png, DamagedFilesGiveTheirMessage) {
   } cases[] = {
       {"bad_crc.png", "PNG image is not valid"},   {"truncated.png", "Stream read error"},
       {"huge.png", "PNG image is not valid"},      {"missing_idat.png", "PNG image is not valid"},
-      {"no_plte.png", "PNG image is not valid"},
+      {"no_plte.png", "PNG image is not valid"},       {"short_data.png", "PNG image is not valid"},
+      {"../regressions/png-grey-67m-wide-no-data.png", "Stream read error"},
   };
   for (const auto& c : cases) EXPECT_EQ(LoadError(DataPath(std::string("png/") + c.file)), c.message) << c.file;
 }

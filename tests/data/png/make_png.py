@@ -143,6 +143,9 @@ def hostile(rng):
     }
     big = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 100000, 100000, 8, 2, 0, 0, 0))
     files["huge.png"] = big + chunk(b"IDAT", zlib.compress(bytes(1000))) + chunk(b"IEND", b"")
+    # within the pixel limit, but its few bytes of data cannot hold the rows
+    short = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 20000, 20000, 8, 2, 0, 0, 0))
+    files["short_data.png"] = short + chunk(b"IDAT", zlib.compress(bytes(1000))) + chunk(b"IEND", b"")
     for name, data in files.items():
         with open(os.path.join(HERE, name), "wb") as f:
             f.write(data)
