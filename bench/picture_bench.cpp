@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -69,9 +69,9 @@ int main(int argc, char** argv) {
     picture.SaveToFile(png);
     std::ifstream in(png, std::ios::binary);
     const std::vector<char> pngBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::printf("%d x %d, PNG %.1f MB, BMP %.1f MB, medians of %d runs\n%-22s %9s %9s\n", picture.Width(), picture.Height(),
-                pngBytes.size() / 1e6, (static_cast<double>(picture.RowBytes()) * picture.Height() + 54) / 1e6, runs, "", "wall ms",
-                "cpu ms");
+    std::printf("%d x %d, PNG %.1f MB, BMP %.1f MB, medians of %d runs\n%-22s %9s %9s\n", picture.Width(),
+                picture.Height(), pngBytes.size() / 1e6,
+                (static_cast<double>(picture.RowBytes()) * picture.Height() + 54) / 1e6, runs, "", "wall ms", "cpu ms");
     TBitmap b;
     Row("read BMP", runs, [&] { b.LoadFromFile(bmp); });
     Row("read PNG", runs, [&] { b.LoadFromFile(png); });

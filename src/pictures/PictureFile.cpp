@@ -37,11 +37,14 @@ const TPictureCodec& CodecForFormat(TPictureFormat format) {
 
 std::string FaultText(TPictureFault kind, TPictureFormat format) {
   switch (kind) {
-    case TPictureFault::Truncated: return msg::kStreamRead;
-    case TPictureFault::OutOfMemory: return "Out of memory";
+    case TPictureFault::Truncated:
+      return msg::kStreamRead;
+    case TPictureFault::OutOfMemory:
+      return "Out of memory";
     case TPictureFault::BadHeader:
     case TPictureFault::Unsupported:
-    case TPictureFault::TooLarge: break;
+    case TPictureFault::TooLarge:
+      break;
   }
   return format == TPictureFormat::Png ? "PNG image is not valid" : msg::kBitmapInvalid;
 }
@@ -71,7 +74,7 @@ auto WithFile(const std::string& fileName, Use&& use) {
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EPlatformError(msg::CannotOpenFile(fileName));
   return use(FileSource(fd, static_cast<std::uint64_t>(st.st_size)));
 }
@@ -127,7 +130,8 @@ std::optional<std::string> WhyNotWritable(const std::string& fileName) {
 }
 
 TPictureInfo DescribePicture(const std::uint8_t* data, std::size_t size) {
-  return WithCodec(MemorySource(data, size), [&](const TPictureCodec& c) { return c.Describe(MemorySource(data, size)); });
+  return WithCodec(MemorySource(data, size),
+                   [&](const TPictureCodec& c) { return c.Describe(MemorySource(data, size)); });
 }
 
 TPictureInfo DescribePictureFile(const std::string& fileName) {
@@ -152,9 +156,8 @@ void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
-  WithFile(fileName, [&](const ByteSource& src) {
-    WithCodec(src, [&](const TPictureCodec& c) { c.Decode(src, *this); });
-  });
+  WithFile(fileName,
+           [&](const ByteSource& src) { WithCodec(src, [&](const TPictureCodec& c) { c.Decode(src, *this); }); });
 }
 
 std::vector<std::uint8_t> TBitmap::SaveToMemory() const { return EncodePicture(*this, TPictureFormat::Bmp); }

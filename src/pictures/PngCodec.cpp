@@ -50,21 +50,27 @@ Ctx NewContext(int flags) {
 
 void Check(int err) {
   switch (err) {
-    case SPNG_OK: return;
+    case SPNG_OK:
+      return;
     case SPNG_IO_EOF:
     case SPNG_IO_ERROR:
     case SPNG_EOF:
-    case SPNG_EIO: Fail(TPictureFault::Truncated);
-    case SPNG_EMEM: Fail(TPictureFault::OutOfMemory);
+    case SPNG_EIO:
+      Fail(TPictureFault::Truncated);
+    case SPNG_EMEM:
+      Fail(TPictureFault::OutOfMemory);
     case SPNG_EUSER_WIDTH:
     case SPNG_EUSER_HEIGHT:
-    case SPNG_ECHUNK_LIMITS: Fail(TPictureFault::TooLarge);
+    case SPNG_ECHUNK_LIMITS:
+      Fail(TPictureFault::TooLarge);
     case SPNG_EBIT_DEPTH:
     case SPNG_ECOLOR_TYPE:
     case SPNG_ECOMPRESSION_METHOD:
     case SPNG_EFILTER_METHOD:
-    case SPNG_EINTERLACE_METHOD: Fail(TPictureFault::Unsupported);
-    default: Fail(TPictureFault::BadHeader);
+    case SPNG_EINTERLACE_METHOD:
+      Fail(TPictureFault::Unsupported);
+    default:
+      Fail(TPictureFault::BadHeader);
   }
 }
 
@@ -90,7 +96,8 @@ int ReadFromSource(spng_ctx*, void* user, void* dst, std::size_t length) {
 // A decoder on src whose header has been read and checked against our limits.
 Ctx OpenDecoder(Reader& reader, spng_ihdr& ihdr) {
   Ctx ctx = NewContext(0);
-  Check(spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(kMaxPixels), static_cast<std::uint32_t>(kMaxPixels)));
+  Check(
+      spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(kMaxPixels), static_cast<std::uint32_t>(kMaxPixels)));
   Check(spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxChunkCache));
   Check(spng_set_png_stream(ctx.get(), ReadFromSource, &reader));
   Check(spng_get_ihdr(ctx.get(), &ihdr));
@@ -107,10 +114,14 @@ bool IsGrey(const spng_ihdr& h) {
 
 int Channels(const spng_ihdr& h) {
   switch (h.color_type) {
-    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
-    case SPNG_COLOR_TYPE_TRUECOLOR: return 3;
-    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: return 4;
-    default: return 1;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+      return 2;
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+      return 3;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -256,11 +267,16 @@ void DecodePng(const ByteSource& src, TBitmap& out) {
 
 const char* ColourTypeName(const spng_ihdr& h) {
   switch (h.color_type) {
-    case SPNG_COLOR_TYPE_GRAYSCALE: return "grey";
-    case SPNG_COLOR_TYPE_TRUECOLOR: return "RGB";
-    case SPNG_COLOR_TYPE_INDEXED: return "palette";
-    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return "grey+alpha";
-    default: return "RGBA";
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+      return "grey";
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+      return "RGB";
+    case SPNG_COLOR_TYPE_INDEXED:
+      return "palette";
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+      return "grey+alpha";
+    default:
+      return "RGBA";
   }
 }
 

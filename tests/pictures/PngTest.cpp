@@ -1,10 +1,10 @@
 // PNG pictures: every colour type and depth against pixels made with the test
 // files, round trips through saved PNG files, and damaged files.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 #include "../TestSupport.h"
 #include "../data/png/PngReference.h"
@@ -92,9 +92,12 @@ TEST(Png, DamagedFilesGiveTheirMessage) {
     const char* file;
     const char* message;
   } cases[] = {
-      {"bad_crc.png", "PNG image is not valid"},   {"truncated.png", "Stream read error"},
-      {"huge.png", "PNG image is not valid"},      {"missing_idat.png", "PNG image is not valid"},
-      {"no_plte.png", "PNG image is not valid"},       {"short_data.png", "PNG image is not valid"},
+      {"bad_crc.png", "PNG image is not valid"},
+      {"truncated.png", "Stream read error"},
+      {"huge.png", "PNG image is not valid"},
+      {"missing_idat.png", "PNG image is not valid"},
+      {"no_plte.png", "PNG image is not valid"},
+      {"short_data.png", "PNG image is not valid"},
       {"../regressions/png-grey-67m-wide-no-data.png", "Stream read error"},
   };
   for (const auto& c : cases) EXPECT_EQ(LoadError(DataPath(std::string("png/") + c.file)), c.message) << c.file;
@@ -155,7 +158,7 @@ TEST(Png, TheNameChoosesTheFormat) {
   const struct {
     const char* name;
     TPictureFormat format;
-  } cases[] = {{"a.png", TPictureFormat::Png}, {"A.PNG", TPictureFormat::Png}, {"a.Png", TPictureFormat::Png},
+  } cases[] = {{"a.png", TPictureFormat::Png}, {"A.PNG", TPictureFormat::Png},     {"a.Png", TPictureFormat::Png},
                {"a.bmp", TPictureFormat::Bmp}, {"a.png.bmp", TPictureFormat::Bmp}, {"png", TPictureFormat::Bmp},
                {"a", TPictureFormat::Bmp}};
   for (const auto& c : cases) {
