@@ -143,8 +143,11 @@ void TCryptEngine::CollectSourceValues() {
 int TCryptEngine::WatermarkByte(const std::uint8_t* row, int x) const {
   // Rows of 1 and 4 bits per pixel hold fewer than Width bytes: their
   // payload is the palette index of each pixel. Other rows give byte x.
-  const int bits = BitsPerPixel(WatermarkBitmap->PixelFormat());
-  return static_cast<int>(PaletteIndex(row, x, bits <= 8 ? bits : 8));
+  switch (WatermarkBitmap->PixelFormat()) {
+    case TPixelFormat::pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case TPixelFormat::pf4bit: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    default: return row[x];
+  }
 }
 
 void TCryptEngine::EmbedWatermark() {

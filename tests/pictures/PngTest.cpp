@@ -1,9 +1,7 @@
 // PNG pictures: every colour type and depth against pixels made with the test
 // files, round trips through saved PNG files, and damaged files.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <cstring>
 
 #include "../TestSupport.h"
@@ -80,12 +78,8 @@ TEST_P(PngKind, LoadsTheSameFromMemory) {
   ExpectSameColours(fromFile, fromMemory);
 }
 
-INSTANTIATE_TEST_SUITE_P(Png, PngKind, ::testing::ValuesIn(kPngImages), [](const auto& info) {
-  std::string name = info.param.file;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Png, PngKind, ::testing::ValuesIn(kPngImages),
+                         [](const auto& info) { return TestNameOf(info.param.file); });
 
 TEST(Png, DamagedFilesGiveTheirMessage) {
   const struct {
@@ -186,19 +180,7 @@ TEST(Png, FailedSaveKeepsTheExistingFile) {
   TempDir dir;
   const std::string target = dir.File("keep.png");
   WriteFile(target, {'o', 'l', 'd'});
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
-  std::string error;
-  try {
-    RandomBitmap24(200, 200, 3).SaveToFile(target);
-  } catch (const EPlatformError& e) {
-    error = e.Message();
-  }
-  setrlimit(RLIMIT_FSIZE, &old);
+  const std::string error = SaveUnderFileSizeLimit(RandomBitmap24(200, 200, 3), target, 4096);
   EXPECT_EQ(error, "Cannot create file " + target);
   EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
