@@ -80,7 +80,9 @@ class TBitmap {
   // the nearest grey of a grey palette is taken).
   void SetPixelFormat(TPixelFormat format);
 
-  // Row y (0 at the top) in the bitmap's own format, padded to 4 bytes.
+  // Row y (0 at the top) in the bitmap's own format, padded to 4 bytes. The
+  // rows lie bottom-up one after the other: ScanLine(Height() - 1) starts a
+  // block of RowBytes() * Height() bytes, as a BMP file stores them.
   std::uint8_t* ScanLine(int y);
   const std::uint8_t* ScanLine(int y) const;
   std::size_t RowBytes() const { return stride_; }

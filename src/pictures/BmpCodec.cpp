@@ -173,6 +173,17 @@ std::vector<TColor> ReadPalette(const ByteSource& src, const Header& h) {
 
 void DecodeRle(const ByteSource& src, const Header& h, TBitmap& bmp);
 
+// Uncompressed rows. A bitmap keeps its rows bottom-up and contiguous from
+// its bottom row on, as most files do: those are one block copy.
+void ReadRows(const ByteSource& src, const Header& h, std::uint64_t rowBytes, TBitmap& bmp) {
+  if (!h.topDown) {
+    src.Read(h.offBits, bmp.ScanLine(bmp.Height() - 1), static_cast<std::size_t>(rowBytes * bmp.Height()));
+    return;
+  }
+  for (int y = 0; y < bmp.Height(); ++y)
+    src.Read(h.offBits + rowBytes * static_cast<std::uint64_t>(y), bmp.ScanLine(y), bmp.RowBytes());
+}
+
 void DecodeBmp(const ByteSource& src, TBitmap& out) {
   if (src.Size() == 0) {
     out = TBitmap();
@@ -203,11 +214,7 @@ void DecodeBmp(const ByteSource& src, TBitmap& out) {
     if (rle) {
       DecodeRle(src, h, bmp);
     } else {
-      // Rows are stored bottom-up unless the header says otherwise.
-      for (int i = 0; i < bmp.Height(); ++i) {
-        const int y = h.topDown ? i : bmp.Height() - 1 - i;
-        src.Read(h.offBits + rowBytes * static_cast<std::uint64_t>(i), bmp.ScanLine(y), bmp.RowBytes());
-      }
+      ReadRows(src, h, rowBytes, bmp);
     }
   }
   out = std::move(bmp);
