@@ -256,11 +256,12 @@ void DecodePng(const ByteSource& src, TBitmap& out) {
   spng_ihdr h{};
   const Ctx ctx = OpenDecoder(reader, h);
   RequireImageData(ctx.get(), src, h);
-  std::vector<TColor> palette = IsGrey(h) ? GreyLevels() : FilePalette(ctx.get());
-  if (h.color_type == SPNG_COLOR_TYPE_INDEXED && palette.empty()) Fail(TPictureFault::BadHeader);
+  const bool indexed = h.color_type == SPNG_COLOR_TYPE_INDEXED;
+  std::vector<TColor> palette = indexed ? FilePalette(ctx.get()) : IsGrey(h) ? GreyLevels() : std::vector<TColor>{};
+  if (indexed && palette.empty()) Fail(TPictureFault::BadHeader);
   TBitmap bmp;
   bmp.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), TargetFormat(h));
-  if (h.color_type == SPNG_COLOR_TYPE_INDEXED || IsGrey(h)) bmp.SetPalette(std::move(palette));
+  bmp.SetPalette(std::move(palette));
   DecodeRows(ctx.get(), h, bmp);
   out = std::move(bmp);
 }
