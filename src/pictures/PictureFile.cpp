@@ -25,7 +25,7 @@ namespace {
 const TPictureCodec& CodecForBytes(const ByteSource& src) {
   std::uint8_t head[8] = {};
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(src.Size(), sizeof head));
-  src.Read(0, head, n);
+  src.ReadChecked(0, head, n);
   for (const TPictureCodec* codec : {&PngCodec(), &BmpCodec()})
     if (codec->Recognises(head, n)) return *codec;
   return BmpCodec();
