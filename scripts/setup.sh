@@ -16,7 +16,7 @@ for arg in "$@"; do
   esac
 done
 
-packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libspng-dev)
 if [ "$with_app" = ON ]; then
   packages+=(qt6-base-dev libgl-dev libxcb1-dev xvfb xauth)
 fi

@@ -1,7 +1,11 @@
 // Small fixtures shared by the tests.
 #pragma once
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cctype>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "pictures/Bitmap.h"
+#include "platform/Error.h"
 
 namespace tessaly::test {
 
@@ -92,5 +97,31 @@ inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
 }
 
 inline std::string DataPath(const std::string& relative) { return std::string(TESSALY_TEST_DATA) + "/" + relative; }
+
+// A test name made of a file name: every character but letters and digits becomes '_'.
+inline std::string TestNameOf(std::string file) {
+  for (char& c : file)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return file;
+}
+
+// Saves with the process's file size limited to limit bytes; returns the
+// error's message ("" when the save succeeds).
+inline std::string SaveUnderFileSizeLimit(const TBitmap& b, const std::string& target, rlim_t limit) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string error;
+  try {
+    b.SaveToFile(target);
+  } catch (const EPlatformError& e) {
+    error = e.Message();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  return error;
+}
 
 }  // namespace tessaly::test

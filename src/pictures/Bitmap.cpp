@@ -68,9 +68,9 @@ std::vector<TColor> GreyPalette(TPixelFormat format) {
 
 std::uint32_t ReadRaw(const std::uint8_t* row, int x, int bpp) {
   switch (bpp) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case 8: return row[x];
+    case 1:
+    case 4:
+    case 8: return PaletteIndex(row, x, bpp);
     case 16: return row[2 * x] | (row[2 * x + 1] << 8);
     case 24: return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
     default:
@@ -147,7 +147,7 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
   return *this;
 }
 
-void TBitmap::Reset(int width, int height, TPixelFormat format) {
+void TBitmap::Allocate(int width, int height, TPixelFormat format) {
   if (width < 0 || height < 0) throw EPlatformError(msg::kBitmapInvalid);
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (pixels > kMaxPixels) throw EPlatformError("Out of memory");
@@ -210,7 +210,7 @@ TColor TCanvas::Pixels(int x, int y) const {
 void TBitmap::SetWidth(int width) {
   if (width == width_) return;
   TBitmap next;
-  next.Reset(width, height_, format_);
+  next.Allocate(width, height_, format_);
   next.palette_ = palette_;
   next.masks_ = masks_;
   const std::size_t common = std::min(next.stride_, stride_);
@@ -221,7 +221,7 @@ void TBitmap::SetWidth(int width) {
 void TBitmap::SetHeight(int height) {
   if (height == height_) return;
   TBitmap next;
-  next.Reset(width_, height, format_);
+  next.Allocate(width_, height, format_);
   next.palette_ = palette_;
   next.masks_ = masks_;
   for (int y = 0; y < std::min(height, height_) && stride_ > 0; ++y) std::memcpy(next.RowPtr(y), RowPtr(y), stride_);
@@ -231,7 +231,7 @@ void TBitmap::SetHeight(int height) {
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == format_) return;
   TBitmap next;
-  next.Reset(width_, height_, format);
+  next.Allocate(width_, height_, format);
   if (IsPaletteFormat(format)) next.palette_ = GreyPalette(format);
   const int bpp = BitsPerPixel(format);
   const ColourDecoder decode(*this);

@@ -1,5 +1,6 @@
-// TBitmap: a device-independent picture in one of the BMP pixel formats, with
-// its own BMP reader and writer (BmpCodec.cpp).
+// TBitmap: a device-independent picture in one of the BMP pixel formats. The
+// picture file codecs (PictureFile.cpp picks one) fill it through its public
+// interface.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,17 @@ struct TChannelMasks {
   friend bool operator==(const TChannelMasks&, const TChannelMasks&) = default;
 };
 TChannelMasks DefaultMasks(TPixelFormat format);
+
+// The palette index of pixel x in a packed row of 1, 2, 4 or 8 bits per pixel
+// (the leftmost pixel in the highest bits of its byte).
+inline std::uint32_t PaletteIndex(const std::uint8_t* row, int x, int bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 2: return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    default: return row[x];
+  }
+}
 
 class TBitmap;
 
@@ -68,7 +80,9 @@ class TBitmap {
   // the nearest grey of a grey palette is taken).
   void SetPixelFormat(TPixelFormat format);
 
-  // Row y (0 at the top) in the bitmap's own format, padded to 4 bytes.
+  // Row y (0 at the top) in the bitmap's own format, padded to 4 bytes. The
+  // rows lie bottom-up one after the other: ScanLine(Height() - 1) starts a
+  // block of RowBytes() * Height() bytes, as a BMP file stores them.
   std::uint8_t* ScanLine(int y);
   const std::uint8_t* ScanLine(int y) const;
   std::size_t RowBytes() const { return stride_; }
@@ -80,21 +94,29 @@ class TBitmap {
   void SetPalette(std::vector<TColor> palette) { palette_ = std::move(palette); }
   // Channel layout of a 15-, 16- or 32-bit picture.
   const TChannelMasks& Masks() const { return masks_; }
+  void SetMasks(const TChannelMasks& masks) { masks_ = masks; }
 
-  // Errors: "Cannot open file %s", "Bitmap image is not valid",
-  // "Stream read error". A file of length 0 gives an empty bitmap.
+  // Replaces the picture by one of the given size and format, every byte 0,
+  // the masks the format's default (a palette is kept for palette formats).
+  // Errors: "Bitmap image is not valid" for a negative side, "Out of memory"
+  // past kMaxPixels or when memory runs out.
+  void Allocate(int width, int height, TPixelFormat format);
+
+  // Loads a BMP or PNG file, told apart by its first bytes (see
+  // PictureFile.h). Errors: "Cannot open file %s", "Bitmap image is not
+  // valid", "PNG image is not valid", "Stream read error", "Out of memory".
+  // A file of length 0 gives an empty bitmap.
   void LoadFromFile(const std::string& fileName);
   void LoadFromMemory(const std::uint8_t* data, std::size_t size);
-  // Writes through a temporary file beside the target, renamed over it only
-  // once complete; on any failure the target is untouched and the error is
-  // "Cannot create file %s".
+  // Writes PNG when the name ends in .png (any case), BMP otherwise, through
+  // a temporary file beside the target, renamed over it only once complete;
+  // on any failure the target is untouched and the error is "Cannot create
+  // file %s".
   void SaveToFile(const std::string& fileName) const;
-  std::vector<std::uint8_t> SaveToMemory() const;
+  std::vector<std::uint8_t> SaveToMemory() const;  // as BMP
 
  private:
-  friend class BmpDecoder;
   friend class TCanvas;
-  void Reset(int width, int height, TPixelFormat format);  // zero-filled
   std::uint8_t* RowPtr(int y) const;
 
   int width_ = 0;

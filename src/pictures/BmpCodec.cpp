@@ -4,75 +4,19 @@
 // bounds-checked against the input, every product is computed in 64 bits
 // against a limit first, and memory for uncompressed pixels is reserved only
 // once the file is known to hold them.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <new>
+#include <vector>
 
 #include "pictures/Bitmap.h"
+#include "pictures/ByteSource.h"
 #include "pictures/Channel.h"
-#include "platform/Error.h"
+#include "pictures/PictureCodec.h"
 #include "platform/SafeFile.h"
 
 namespace tessaly {
 
 namespace {
-
-// Random access to the bytes of a file or of memory.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::uint64_t Size() const = 0;
-  // Reads exactly n bytes at offset; the caller has checked the range.
-  virtual void Read(std::uint64_t offset, void* dst, std::size_t n) const = 0;
-
-  // Throws "Stream read error" unless [offset, offset + n) lies in the input.
-  void Require(std::uint64_t offset, std::uint64_t n) const {
-    if (offset > Size() || n > Size() - offset) throw EPlatformError(msg::kStreamRead);
-  }
-  void ReadChecked(std::uint64_t offset, void* dst, std::size_t n) const {
-    Require(offset, n);
-    if (n) Read(offset, dst, n);
-  }
-};
-
-class MemorySource final : public ByteSource {
- public:
-  MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint64_t Size() const override { return size_; }
-  void Read(std::uint64_t offset, void* dst, std::size_t n) const override { std::memcpy(dst, data_ + offset, n); }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
-
-class FileSource final : public ByteSource {
- public:
-  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  std::uint64_t Size() const override { return size_; }
-  void Read(std::uint64_t offset, void* dst, std::size_t n) const override {
-    auto* out = static_cast<char*>(dst);
-    while (n > 0) {
-      const ssize_t got = ::pread(fd_, out, std::min<std::size_t>(n, 1u << 30), static_cast<off_t>(offset));
-      if (got < 0 && errno == EINTR) continue;
-      // A file that shrinks under us, or a read error, ends the stream early.
-      if (got <= 0) throw EPlatformError(msg::kStreamRead);
-      out += got;
-      offset += static_cast<std::uint64_t>(got);
-      n -= static_cast<std::size_t>(got);
-    }
-  }
-
- private:
-  int fd_;
-  std::uint64_t size_;
-};
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const std::uint8_t* p) {
@@ -87,7 +31,7 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   Put16(out, v >> 16);
 }
 
-[[noreturn]] void Invalid() { throw EPlatformError(msg::kBitmapInvalid); }
+[[noreturn]] void Invalid() { Fail(TPictureFault::BadHeader); }
 
 enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpegOrRle24 = 4, kPng = 5, kAlphaBitfields = 6 };
 
@@ -107,23 +51,12 @@ bool IsRle(const Header& h) { return h.compression == kRle8 || h.compression == 
 
 bool IsWindowsHeaderSize(std::uint32_t s) { return s == 40 || s == 52 || s == 56 || s == 108 || s == 124; }
 
-}  // namespace
-
-class BmpDecoder {
- public:
-  static void Decode(const ByteSource& src, TBitmap& out);
-
- private:
-  static Header ReadHeader(const ByteSource& src);
-  static void DecodeRle(const ByteSource& src, const Header& h, TBitmap& bmp);
-};
-
-Header BmpDecoder::ReadHeader(const ByteSource& src) {
+Header ReadHeader(const ByteSource& src) {
   const std::uint64_t size = src.Size();
   std::uint8_t fh[18] = {};
   src.Read(0, fh, static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof fh)));
   if (fh[0] != 'B' || (size >= 2 && fh[1] != 'M')) Invalid();
-  if (size < sizeof fh) throw EPlatformError(msg::kStreamRead);
+  if (size < sizeof fh) Fail(TPictureFault::Truncated);
 
   Header h;
   h.offBits = U32(fh + 10);
@@ -158,7 +91,7 @@ Header BmpDecoder::ReadHeader(const ByteSource& src) {
   }
   switch (h.bpp) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: Invalid();  // 0 (embedded JPEG/PNG), 2, 64 and nonsense
+    default: Fail(TPictureFault::Unsupported);  // 0 (embedded JPEG/PNG), 2, 64 and nonsense
   }
   const bool os2 = !h.core && !IsWindowsHeaderSize(h.size);
   switch (h.compression) {
@@ -168,14 +101,15 @@ Header BmpDecoder::ReadHeader(const ByteSource& src) {
     case kBitfields:
     case kAlphaBitfields:
       // For an OS/2 2.x header, 3 means Huffman 1D: not supported.
-      if (os2 || (h.bpp != 16 && h.bpp != 32)) Invalid();
+      if (os2) Fail(TPictureFault::Unsupported);
+      if (h.bpp != 16 && h.bpp != 32) Invalid();
       if (h.size == 40) {
         std::uint8_t m[12];
         src.ReadChecked(14 + 40, m, sizeof m);
         h.masks = {U32(m), U32(m + 4), U32(m + 8)};
       }
       break;
-    default: Invalid();  // JPEG, PNG, OS/2 RLE24, unknown
+    default: Fail(TPictureFault::Unsupported);  // JPEG, PNG, OS/2 RLE24, unknown
   }
   // Every row and column costs work even when the picture has no pixels, so
   // count a side of 0 as 1. Pictures whose data need not be in the file (RLE,
@@ -184,93 +118,103 @@ Header BmpDecoder::ReadHeader(const ByteSource& src) {
   const auto side = [](std::int64_t n) { return static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1)); };
   const std::uint64_t cost = side(h.width) * side(h.height);
   const bool backedByData = !IsRle(h) && h.width > 0 && h.height > 0;
-  if (cost > (backedByData ? kMaxPixels : kMaxRlePixels)) Invalid();
+  if (cost > (backedByData ? kMaxPixels : kMaxRlePixels)) Fail(TPictureFault::TooLarge);
   return h;
 }
 
-void BmpDecoder::Decode(const ByteSource& src, TBitmap& out) {
+// The pixel format a header's bits per pixel and masks give.
+TPixelFormat FormatOf(const Header& h, TChannelMasks& masks) {
+  switch (h.bpp) {
+    case 1: return TPixelFormat::pf1bit;
+    case 4: return TPixelFormat::pf4bit;
+    case 8: return TPixelFormat::pf8bit;
+    case 24: return TPixelFormat::pf24bit;
+    default: break;
+  }
+  const bool fields = h.compression == kBitfields || h.compression == kAlphaBitfields;
+  const TPixelFormat plain = h.bpp == 16 ? TPixelFormat::pf15bit : TPixelFormat::pf32bit;
+  masks = fields ? h.masks : DefaultMasks(plain);
+  const std::uint32_t limit = h.bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+  for (std::uint32_t m : {masks.Red, masks.Green, masks.Blue})
+    if (!IsContiguousMask(m) || (m & ~limit)) Invalid();
+  if ((masks.Red & masks.Green) || (masks.Red & masks.Blue) || (masks.Green & masks.Blue)) Invalid();
+  return h.bpp == 32 ? TPixelFormat::pf32bit
+         : masks == DefaultMasks(TPixelFormat::pf15bit) ? TPixelFormat::pf15bit
+                                                         : TPixelFormat::pf16bit;
+}
+
+// Palette entries the file holds: 3-byte ones after a core header, 4-byte
+// ones otherwise.
+std::uint64_t PaletteStart(const Header& h) { return 14ull + h.size; }
+std::uint64_t PaletteEntrySize(const Header& h) { return h.core ? 3 : 4; }
+std::uint64_t PaletteCount(const Header& h) {
+  if (h.bpp > 8) return 0;
+  std::uint64_t count = std::uint64_t{1} << h.bpp;
+  if (h.core) {
+    // A core header has no count; a short palette shows in the data offset.
+    if (h.offBits >= PaletteStart(h)) count = std::min(count, (h.offBits - PaletteStart(h)) / PaletteEntrySize(h));
+  } else if (h.colorsUsed != 0) {
+    count = std::min<std::uint64_t>(count, h.colorsUsed);
+  }
+  return count;
+}
+
+std::vector<TColor> ReadPalette(const ByteSource& src, const Header& h) {
+  const std::uint64_t entrySize = PaletteEntrySize(h);
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(PaletteCount(h) * entrySize));
+  src.ReadChecked(PaletteStart(h), raw.data(), raw.size());
+  std::vector<TColor> palette(static_cast<std::size_t>(PaletteCount(h)));
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const std::uint8_t* e = raw.data() + i * entrySize;
+    palette[i] = e[2] | (e[1] << 8) | (e[0] << 16);
+  }
+  return palette;
+}
+
+void DecodeRle(const ByteSource& src, const Header& h, TBitmap& bmp);
+
+// Uncompressed rows. A bitmap keeps its rows bottom-up and contiguous from
+// its bottom row on, as most files do: those are one block copy.
+void ReadRows(const ByteSource& src, const Header& h, std::uint64_t rowBytes, TBitmap& bmp) {
+  if (!h.topDown) {
+    src.Read(h.offBits, bmp.ScanLine(bmp.Height() - 1), static_cast<std::size_t>(rowBytes * bmp.Height()));
+    return;
+  }
+  for (int y = 0; y < bmp.Height(); ++y)
+    src.Read(h.offBits + rowBytes * static_cast<std::uint64_t>(y), bmp.ScanLine(y), bmp.RowBytes());
+}
+
+void DecodeBmp(const ByteSource& src, TBitmap& out) {
   if (src.Size() == 0) {
     out = TBitmap();
     return;
   }
   const Header h = ReadHeader(src);
-
-  TPixelFormat format = TPixelFormat::pf24bit;
   TChannelMasks masks{};
-  switch (h.bpp) {
-    case 1: format = TPixelFormat::pf1bit; break;
-    case 4: format = TPixelFormat::pf4bit; break;
-    case 8: format = TPixelFormat::pf8bit; break;
-    case 24: format = TPixelFormat::pf24bit; break;
-    case 16:
-    case 32: {
-      const bool fields = h.compression == kBitfields || h.compression == kAlphaBitfields;
-      const TPixelFormat plain = h.bpp == 16 ? TPixelFormat::pf15bit : TPixelFormat::pf32bit;
-      masks = fields ? h.masks : DefaultMasks(plain);
-      const std::uint32_t limit = h.bpp == 16 ? 0xFFFFu : 0xFFFFFFFFu;
-      for (std::uint32_t m : {masks.Red, masks.Green, masks.Blue})
-        if (!IsContiguousMask(m) || (m & ~limit)) Invalid();
-      if ((masks.Red & masks.Green) || (masks.Red & masks.Blue) || (masks.Green & masks.Blue)) Invalid();
-      format = h.bpp == 32 ? TPixelFormat::pf32bit
-               : masks == DefaultMasks(TPixelFormat::pf15bit) ? TPixelFormat::pf15bit
-                                                               : TPixelFormat::pf16bit;
-      break;
-    }
-  }
-
-  // Palette: 3-byte entries after a core header, 4-byte ones otherwise.
+  const TPixelFormat format = FormatOf(h, masks);
   std::vector<TColor> palette;
-  if (h.bpp <= 8) {
-    const std::uint64_t start = 14ull + h.size;
-    const std::uint64_t entrySize = h.core ? 3 : 4;
-    std::uint64_t count = std::uint64_t{1} << h.bpp;
-    if (h.core) {
-      // A core header has no count; a short palette shows in the data offset.
-      if (h.offBits >= start) count = std::min(count, (h.offBits - start) / entrySize);
-    } else if (h.colorsUsed != 0) {
-      count = std::min<std::uint64_t>(count, h.colorsUsed);
-    }
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(count * entrySize));
-    src.ReadChecked(start, raw.data(), raw.size());
-    palette.resize(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-      const std::uint8_t* e = raw.data() + i * entrySize;
-      palette[i] = e[2] | (e[1] << 8) | (e[0] << 16);
-    }
-  }
+  if (h.bpp <= 8) palette = ReadPalette(src, h);
 
   const bool rle = IsRle(h);
   const bool hasPixels = h.width > 0 && h.height > 0;
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
   if (hasPixels) {
     if (h.offBits < 14ull + h.size) Invalid();
     // The pixels of an uncompressed file must all be in it before any memory
     // is reserved for them: a few bytes cannot make us reserve gigabytes.
-    if (!rle) {
-      const std::uint64_t rowBytes = (static_cast<std::uint64_t>(h.width) * h.bpp + 31) / 32 * 4;
-      src.Require(h.offBits, rowBytes * static_cast<std::uint64_t>(h.height));
-    }
+    if (!rle) src.Require(h.offBits, rowBytes * static_cast<std::uint64_t>(h.height));
   }
 
   TBitmap bmp;
-  bmp.Reset(static_cast<int>(h.width), static_cast<int>(h.height), format);
-  bmp.palette_ = std::move(palette);
-  if (h.bpp == 16 || h.bpp == 32) bmp.masks_ = masks;
+  bmp.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), format);
+  bmp.SetPalette(std::move(palette));
+  if (h.bpp == 16 || h.bpp == 32) bmp.SetMasks(masks);
 
   if (hasPixels) {
     if (rle) {
       DecodeRle(src, h, bmp);
     } else {
-      src.Read(h.offBits, bmp.bits_.get(), bmp.size_);
-      if (h.topDown) {
-        std::vector<std::uint8_t> tmp(bmp.stride_);
-        for (int y = 0; y < bmp.height_ / 2; ++y) {
-          std::uint8_t* a = bmp.bits_.get() + static_cast<std::size_t>(y) * bmp.stride_;
-          std::uint8_t* b = bmp.bits_.get() + static_cast<std::size_t>(bmp.height_ - 1 - y) * bmp.stride_;
-          std::memcpy(tmp.data(), a, bmp.stride_);
-          std::memcpy(a, b, bmp.stride_);
-          std::memcpy(b, tmp.data(), bmp.stride_);
-        }
-      }
+      ReadRows(src, h, rowBytes, bmp);
     }
   }
   out = std::move(bmp);
@@ -279,7 +223,7 @@ void BmpDecoder::Decode(const ByteSource& src, TBitmap& out) {
 // RLE8 and RLE4. Runs and absolute runs past the right edge are clipped, deltas
 // and lines past the top end the picture; data that ends early leaves the rest
 // of the picture at index 0. Every step consumes input, so decoding ends.
-void BmpDecoder::DecodeRle(const ByteSource& src, const Header& h, TBitmap& bmp) {
+void DecodeRle(const ByteSource& src, const Header& h, TBitmap& bmp) {
   const std::uint64_t avail = src.Size() > h.offBits ? src.Size() - h.offBits : 0;
   std::vector<std::uint8_t> data(static_cast<std::size_t>(avail));
   if (avail) src.Read(h.offBits, data.data(), data.size());
@@ -288,7 +232,7 @@ void BmpDecoder::DecodeRle(const ByteSource& src, const Header& h, TBitmap& bmp)
   std::int64_t x = 0, y = 0;  // y counts from the bottom row, as stored
   auto put = [&](std::uint32_t index) {
     if (x < width && y < height) {
-      std::uint8_t* row = bmp.bits_.get() + static_cast<std::size_t>(y) * bmp.stride_;
+      std::uint8_t* row = bmp.ScanLine(static_cast<int>(height - 1 - y));
       if (four) {
         std::uint8_t& b = row[x >> 1];
         b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | (index & 0x0F))
@@ -344,32 +288,6 @@ void BmpDecoder::DecodeRle(const ByteSource& src, const Header& h, TBitmap& bmp)
   }
 }
 
-void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
-  try {
-    BmpDecoder::Decode(MemorySource(data, size), *this);
-  } catch (const std::bad_alloc&) {
-    throw EPlatformError("Out of memory");
-  }
-}
-
-void TBitmap::LoadFromFile(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EPlatformError(msg::CannotOpenFile(fileName));
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EPlatformError(msg::CannotOpenFile(fileName));
-  try {
-    BmpDecoder::Decode(FileSource(fd, static_cast<std::uint64_t>(st.st_size)), *this);
-  } catch (const std::bad_alloc&) {
-    throw EPlatformError("Out of memory");
-  }
-}
-
-namespace {
-
 // Everything in front of the pixel data: file header, info header, masks, palette.
 std::vector<std::uint8_t> EncodeHeader(const TBitmap& b, std::uint64_t imageSize) {
   const TPixelFormat f = b.PixelFormat();
@@ -417,22 +335,59 @@ std::uint64_t ImageBytes(const TBitmap& b) { return b.Empty() ? 0 : std::uint64_
 
 const std::uint8_t* BottomRow(const TBitmap& b) { return b.ScanLine(b.Height() - 1); }
 
-}  // namespace
-
-std::vector<std::uint8_t> TBitmap::SaveToMemory() const {
-  const std::uint64_t imageSize = ImageBytes(*this);
-  std::vector<std::uint8_t> out = EncodeHeader(*this, imageSize);
-  if (imageSize) out.insert(out.end(), BottomRow(*this), BottomRow(*this) + imageSize);
-  return out;
+void EncodeBmp(const TBitmap& bitmap, IFileSink& sink) {
+  const std::uint64_t imageSize = ImageBytes(bitmap);
+  const std::vector<std::uint8_t> header = EncodeHeader(bitmap, imageSize);
+  sink.Write(header.data(), header.size());
+  if (imageSize) sink.Write(BottomRow(bitmap), static_cast<std::size_t>(imageSize));
 }
 
-void TBitmap::SaveToFile(const std::string& fileName) const {
-  SaveFileSafely(fileName, [this](IFileSink& sink) {
-    const std::uint64_t imageSize = ImageBytes(*this);
-    const std::vector<std::uint8_t> header = EncodeHeader(*this, imageSize);
-    sink.Write(header.data(), header.size());
-    if (imageSize) sink.Write(BottomRow(*this), static_cast<std::size_t>(imageSize));
-  });
+const char* HeaderKind(const Header& h) {
+  if (h.core) return "core";
+  switch (h.size) {
+    case 40: return "info";
+    case 52: return "V2";
+    case 56: return "V3";
+    case 108: return "V4";
+    case 124: return "V5";
+    default: return "OS/2 2.x";
+  }
+}
+
+const char* CompressionName(std::uint32_t compression) {
+  switch (compression) {
+    case kRle8: return "RLE8";
+    case kRle4: return "RLE4";
+    case kBitfields: return "bitfields";
+    case kAlphaBitfields: return "alpha bitfields";
+    default: return "none";
+  }
+}
+
+TPictureInfo DescribeBmp(const ByteSource& src) {
+  TPictureInfo info;
+  info.format = TPictureFormat::Bmp;
+  if (src.Size() == 0) return info;
+  const Header h = ReadHeader(src);
+  info.headerKind = HeaderKind(h);
+  info.bitsPerPixel = h.bpp;
+  info.compression = CompressionName(h.compression);
+  info.paletteSize = static_cast<int>(PaletteCount(h));
+  info.topDown = h.topDown;
+  info.width = h.width;
+  info.height = h.height;
+  return info;
+}
+
+// Any file that is not another format is read as BMP, so that its errors
+// stay the BMP ones.
+bool RecognisesBmp(const std::uint8_t*, std::size_t) { return true; }
+
+}  // namespace
+
+const TPictureCodec& BmpCodec() {
+  static const TPictureCodec codec{TPictureFormat::Bmp, RecognisesBmp, DecodeBmp, DescribeBmp, EncodeBmp};
+  return codec;
 }
 
 }  // namespace tessaly

@@ -316,19 +316,7 @@ TEST(Bitmap, FailedSaveKeepsTheExistingFile) {
   const std::string target = dir.File("keep.bmp");
   WriteFile(target, {'o', 'l', 'd'});
   const TBitmap big = RandomBitmap24(200, 200, 3);
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
-  std::string error;
-  try {
-    big.SaveToFile(target);
-  } catch (const EPlatformError& e) {
-    error = e.Message();
-  }
-  setrlimit(RLIMIT_FSIZE, &old);
+  const std::string error = SaveUnderFileSizeLimit(big, target, 4096);
   EXPECT_EQ(error, "Cannot create file " + target);
   EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);

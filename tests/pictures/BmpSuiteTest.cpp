@@ -26,12 +26,7 @@ TEST_P(GoodImage, DecodesToTheReferencePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BmpSuite, GoodImage, ::testing::ValuesIn(kGoodImages),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return TestNameOf(info.param.file); });
 
 TEST(BmpSuite, FilesKeepTheirFormatWhenLoaded) {
   const struct {
@@ -79,12 +74,8 @@ std::vector<std::string> OddFiles() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(BmpSuite, OddImage, ::testing::ValuesIn(OddFiles()), [](const auto& info) {
-  std::string name = info.param;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(BmpSuite, OddImage, ::testing::ValuesIn(OddFiles()),
+                         [](const auto& info) { return TestNameOf(info.param); });
 
 // What the codec makes of the images the suite calls questionable or bad:
 // refused, or read as most decoders read them.
