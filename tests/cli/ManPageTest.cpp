@@ -101,6 +101,19 @@ std::map<std::string, std::vector<std::string>> EntryHeadings(const std::string&
   return headings;
 }
 
+// The words set in bold (.B and .BR lines) in one section of the man page.
+Names BoldWords(const std::string& man, const std::string& wanted) {
+  Names words;
+  std::string section;
+  for (const std::string& line : Lines(man)) {
+    if (line.rfind(".SH ", 0) == 0) section = PlainText(line);
+    if (section != wanted || (line.rfind(".B ", 0) != 0 && line.rfind(".BR ", 0) != 0)) continue;
+    std::istringstream in(PlainText(line));
+    if (std::string word; in >> word) words.insert(word);
+  }
+  return words;
+}
+
 Names Missing(const Names& wanted, const Names& present) {
   Names missing;
   for (const std::string& name : wanted)
@@ -110,8 +123,8 @@ Names Missing(const Names& wanted, const Names& present) {
 
 struct Sources {
   std::string help = HelpText();
-  std::map<std::string, std::vector<std::string>> man =
-      EntryHeadings(ReadFile(TESSALY_SOURCE_DIR "/docs/man/tessaly-cli.1"));
+  std::string manText = ReadFile(TESSALY_SOURCE_DIR "/docs/man/tessaly-cli.1");
+  std::map<std::string, std::vector<std::string>> man = EntryHeadings(manText);
   std::string completion = ReadFile(TESSALY_SOURCE_DIR "/data/tessaly-cli.bash");
 };
 
@@ -147,12 +160,11 @@ TEST(ManPage, GivesTheExitStatusesOfTheHelp) {
   EXPECT_EQ(FirstWords(s.man.at("EXIT STATUS")), statuses);
 }
 
+// Keys that --help quotes ("psnr") must be named, in bold, under JSON OUTPUT.
 TEST(ManPage, DocumentsTheJsonKeysTheHelpQuotes) {
   const Sources s;
   const Names keys = Matches(s.help, std::regex(R"x("([a-z][a-z0-9_]*)")x"), 1);
-  Names documented;
-  if (s.man.count("JSON OUTPUT")) documented = FirstWords(s.man.at("JSON OUTPUT"));
-  EXPECT_EQ(Missing(keys, documented), Names{}) << "JSON keys without an entry";
+  EXPECT_EQ(Missing(keys, BoldWords(s.manText, "JSON OUTPUT")), Names{}) << "JSON keys not named in bold";
 }
 
 TEST(BashCompletion, OffersEveryCommandAndOptionTheHelpNames) {
