@@ -8,6 +8,7 @@
 
 #include "cli/FiguresCommands.h"
 #include "engine/CryptEngine.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 #include "platform/SafeFile.h"
 #include "records/ListText.h"
@@ -19,12 +20,14 @@ namespace {
 const char* const kUsage =
     "Usage: tessaly-cli COMMAND [OPTIONS]\n"
     "\n"
-    "Hides a small grey picture (the watermark) in the low bits of a colour BMP\n"
-    "picture (the source), and gets it back.\n"
+    "Hides a small grey picture (the watermark) in the low bits of a colour\n"
+    "picture (the source), and gets it back. Reads BMP and PNG pictures; writes\n"
+    "PNG when the output's name ends in .png, BMP otherwise (lossy formats such\n"
+    "as JPEG would destroy the hidden bits and are refused).\n"
     "\n"
     "Commands:\n"
     "  convert IN -o OUT\n"
-    "      Load any BMP picture, convert it to 24 bits per pixel and save it.\n"
+    "      Load any BMP or PNG picture, convert it to 24 bits per pixel, save it.\n"
     "      Example: tessaly-cli convert logo-4bit.bmp -o logo.bmp\n"
     "\n"
     "  encrypt SOURCE WATERMARK -o MARKED [--lists DIR] [--report [--json]]\n"
@@ -43,6 +46,11 @@ const char* const kUsage =
     "      pictures also the bit error rate and the normalized correlation.\n"
     "      Example: tessaly-cli compare photo.bmp photo-marked.bmp\n"
     "\n"
+    "  info FILE [--json]\n"
+    "      What the picture file is (header, bits per pixel, compression,\n"
+    "      palette, row order), its size, and its capacity as a source.\n"
+    "      Example: tessaly-cli info photo.png\n"
+    "\n"
     "Options:\n"
     "  -o, --output FILE  the picture to write (replaced if it exists, but never\n"
     "                     one of the input pictures; nothing is written when\n"
@@ -53,13 +61,16 @@ const char* const kUsage =
     "                     created when missing\n"
     "  --report           after encrypt, print the source's capacity and how much\n"
     "                     the marking changed it (the figures of compare)\n"
-    "  --json             print compare's or --report's figures as one JSON object\n"
+    "  --json             print the figures of compare, info or --report as one\n"
+    "                     JSON object\n"
     "  -q, --quiet        no progress bar (there is none when standard error is\n"
     "                     not a terminal)\n"
     "  -h, --help         this text\n"
     "\n"
-    "Exit status: 0 done (compare: compared, whatever the result), 1 the command\n"
-    "failed (compare: a picture cannot be read), 2 the command line is wrong.\n";
+    "Exit status:\n"
+    "  0 done (compare: compared, whatever the result)\n"
+    "  1 the command failed (compare, info: a picture cannot be read)\n"
+    "  2 the command line is wrong\n";
 
 struct Options {
   std::string command;
@@ -70,6 +81,18 @@ struct Options {
   bool help = false;
   bool report = false;
   bool json = false;
+};
+
+// What each command takes: its pictures, whether it writes one, and the
+// options that go with it.
+struct CommandRule {
+  const char* name;
+  std::size_t pictures;
+  bool writes, lists, json;
+};
+constexpr CommandRule kCommands[] = {
+    {"convert", 1, true, false, false}, {"encrypt", 2, true, true, false}, {"decrypt", 2, true, true, false},
+    {"compare", 2, false, false, true}, {"info", 1, false, false, true},
 };
 
 struct UsageError {
@@ -229,19 +252,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return 0;
     }
     if (o.command.empty()) throw UsageError{"no command given"};
-    const bool isConvert = o.command == "convert";
-    const bool isCompare = o.command == "compare";
-    if (!isConvert && !isCompare && o.command != "encrypt" && o.command != "decrypt")
-      throw UsageError{"unknown command " + o.command};
-    const std::size_t wanted = isConvert ? 1 : 2;
-    if (o.inputs.size() != wanted)
-      throw UsageError{o.command + " takes " + (isConvert ? "one picture" : "two pictures") + ", got " +
+    const CommandRule* rule = nullptr;
+    for (const CommandRule& r : kCommands)
+      if (o.command == r.name) rule = &r;
+    if (!rule) throw UsageError{"unknown command " + o.command};
+    if (o.inputs.size() != rule->pictures)
+      throw UsageError{o.command + " takes " + (rule->pictures == 1 ? "one picture" : "two pictures") + ", got " +
                        std::to_string(o.inputs.size())};
-    if (o.output.empty() != isCompare)
-      throw UsageError{o.command + (isCompare ? " writes no picture" : " needs -o OUTPUT")};
+    if (o.output.empty() == rule->writes)
+      throw UsageError{o.command + (rule->writes ? " needs -o OUTPUT" : " writes no picture")};
     if (o.report && o.command != "encrypt") throw UsageError{"--report goes with encrypt"};
-    if (o.json && !isCompare && !o.report) throw UsageError{"--json goes with compare and --report"};
-    if ((isConvert || isCompare) && !o.listsDir.empty()) throw UsageError{"--lists goes with encrypt and decrypt"};
+    if (o.json && !rule->json && !o.report) throw UsageError{"--json goes with compare, info and --report"};
+    if (!o.listsDir.empty() && !rule->lists) throw UsageError{"--lists goes with encrypt and decrypt"};
   } catch (const UsageError& e) {
     err << "tessaly-cli: " << e.text << "\nTry 'tessaly-cli --help'.\n";
     return 2;
@@ -251,7 +273,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "tessaly-cli: " << clash << ".\n";
     return 1;
   }
+  if (const std::optional<std::string> why = o.output.empty() ? std::nullopt : WhyNotWritable(o.output)) {
+    err << "tessaly-cli: cannot write " << o.output << ": " << *why << "\n";
+    return 1;
+  }
   if (o.command == "compare") return RunCompare(o.inputs[0], o.inputs[1], o.json, out, err);
+  if (o.command == "info") return RunInfo(o.inputs[0], o.json, out, err);
   if (o.command != "convert") return RunEngineCommand(o, out, err, stderrIsTerminal);
   try {
     TBitmap picture;

@@ -1,5 +1,6 @@
 #include "cli/FiguresCommands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/Figures.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -42,7 +44,14 @@ const char* const kFiguresHelp =
     "    carriersUsed       2 + watermark pixels (height, width, then its bytes)\n"
     "    pixelsChanged      pixels whose colour the Encrypt changed\n"
     "    maxChangeR, maxChangeG, maxChangeB, mse, psnr, identical, ssim\n"
-    "                       as for compare, source against marked picture\n";
+    "                       as for compare, source against marked picture\n"
+    "  info:\n"
+    "    format             \"BMP\" or \"PNG\"\n"
+    "    header             BMP: core, OS/2 2.x, info, V2 to V5; PNG: colour type\n"
+    "    bitsPerPixel, compression, paletteSize  as the file stores its pixels\n"
+    "    rowOrder           \"bottom-up\" or \"top-down\"\n"
+    "    interlaced         true for an interlaced (Adam7) PNG\n"
+    "    width, height, pixels, capacity, largestSquare  as for --report\n";
 
 namespace {
 
@@ -145,6 +154,41 @@ int RunCompare(const std::string& fileA, const std::string& fileB, bool json, st
   }
   Report r;
   AddComparison(r, a, b);
+  r.Write(out, json);
+  return 0;
+}
+
+int RunInfo(const std::string& file, bool json, std::ostream& out, std::ostream& err) {
+  TPictureInfo info;
+  try {
+    info = DescribePictureFile(file);
+  } catch (const EPlatformError& e) {
+    err << "tessaly-cli: " << DisplayText(e.Message()) << "\n";
+    return 1;
+  }
+  const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+  const std::string format = PictureFormatName(info.format);
+  const std::string rowOrder = info.topDown ? "top-down" : "bottom-up";
+  // Sizes past an int are refused by the reader; a description may still hold them.
+  const int w = static_cast<int>(std::min<std::int64_t>(info.width, 0x7FFFFFFF));
+  const int h = static_cast<int>(std::min<std::int64_t>(info.height, 0x7FFFFFFF));
+  const TCapacity cap = CapacityOf(w, h);
+  Report r;
+  r.Add("File", format + ", " + (info.headerKind.empty() ? "empty" : info.headerKind + " header"),
+        {{"format", quoted(format)}, {"header", quoted(info.headerKind)}});
+  r.Add("Pixels", std::to_string(info.bitsPerPixel) + " bits, compression " + info.compression + ", " +
+                      std::to_string(info.paletteSize) + " palette entries",
+        {{"bitsPerPixel", Json(info.bitsPerPixel)},
+         {"compression", quoted(info.compression)},
+         {"paletteSize", Json(info.paletteSize)}});
+  r.Add("Rows", rowOrder + (info.interlaced ? ", interlaced" : ""),
+        {{"rowOrder", quoted(rowOrder)}, {"interlaced", Json(info.interlaced)}});
+  r.Add("Size", Size(w, h) + ", " + std::to_string(cap.Pixels) + " pixels",
+        {{"width", Json(w)}, {"height", Json(h)}, {"pixels", Json(cap.Pixels)}});
+  r.Add("Capacity",
+        std::to_string(cap.PayloadPixels) + " watermark pixels, largest square " +
+            Size(cap.LargestSquare, cap.LargestSquare),
+        {{"capacity", Json(cap.PayloadPixels)}, {"largestSquare", Json(cap.LargestSquare)}});
   r.Write(out, json);
   return 0;
 }
