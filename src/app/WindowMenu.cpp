@@ -56,7 +56,7 @@ TWindowMenu::TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs)
   connect(AddCommand("WindowClose", "Cl&ose", QKeySequence(Qt::CTRL | Qt::Key_F4)), &QAction::triggered, this, [this] {
     if (TImageForm* form = CurrentForm()) form->SubWindow()->close();
   });
-  connect(AddCommand("WindowCloseAll", "Close &All", {}), &QAction::triggered, &area_, &QMdiArea::closeAllSubWindows);
+  connect(AddCommand("WindowCloseAll", "Close A&ll", {}), &QAction::triggered, &area_, &QMdiArea::closeAllSubWindows);
   menu_->addSeparator();
   connect(AddCommand("WindowNext", "Ne&xt", QKeySequence(Qt::CTRL | Qt::Key_Tab)), &QAction::triggered, &area_,
           &QMdiArea::activateNextSubWindow);
@@ -67,7 +67,7 @@ TWindowMenu::TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs)
           &QAction::triggered, this, [this] {
             if (TImageForm* form = CurrentForm()) SavePictureAs(*form);
           });
-  connect(AddCommand("CopyPicture", "&Copy Picture", QKeySequence(Qt::CTRL | Qt::Key_C)), &QAction::triggered, this,
+  connect(AddCommand("CopyPicture", "Co&py Picture", QKeySequence(Qt::CTRL | Qt::Key_C)), &QAction::triggered, this,
           [this] {
             if (TImageForm* form = CurrentForm()) CopyPicture(*form);
           });
@@ -149,7 +149,7 @@ QMenu* TWindowMenu::PictureMenu(TImageForm& form, QWidget* parent) {
     if (target) SavePictureAs(*target);
   });
   save->setObjectName("PictureSaveAs");
-  QAction* copy = menu->addAction("&Copy Picture", this, [target] {
+  QAction* copy = menu->addAction("Co&py Picture", this, [target] {
     if (target) CopyPicture(*target);
   });
   copy->setObjectName("PictureCopy");
