@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "../TestSupport.h"
-#include "ScriptedDialogs.h"
+#include "DesktopFixture.h"
 #include "app/Main.h"
 #include "app/Session.h"
 #include "app/TransValue.h"
@@ -18,17 +18,10 @@
 using namespace tessaly;
 using namespace tessaly::test;
 
-class ListCommandsTest : public QObject {
+class ListCommandsTest : public QObject, DesktopFixture {
   Q_OBJECT
 
  private:
-  ScriptedDialogs* dialogs = nullptr;
-  TSession* session = nullptr;
-  TFormCrypt* main = nullptr;
-  TValueForm* values = nullptr;
-  std::unique_ptr<QTemporaryDir> dir;
-
-  QString File(const QString& name) const { return dir->filePath(name); }
   QAbstractItemView* View(const QString& name) const { return values->findChild<QAbstractItemView*>(name); }
 
   TRecordList& List(const QString& name) const {
@@ -37,26 +30,18 @@ class ListCommandsTest : public QObject {
     return session->NewList();
   }
 
-  void MainCommand(const char* name, const QString& file = QString()) {
-    if (!file.isEmpty()) dialogs->nextFiles.push_back(File(file));
-    auto* action = main->findChild<QAction*>(name);
-    QVERIFY2(action && action->isEnabled(), name);
-    action->trigger();
-  }
-
   // Runs the command on the pictures, as the CLI would with --lists.
   void Run(const QString& command) {
     if (command == "encrypt") {
-      MainCommand("OpenSource", "source.bmp");
-      MainCommand("OpenWatermark", "mark.bmp");
-      MainCommand("Encrypt");
-      MainCommand("Save", "marked.bmp");
+      Trigger("OpenSource", "source.bmp");
+      Trigger("OpenWatermark", "mark.bmp");
+      Trigger("Encrypt");
+      Trigger("Save", "marked.bmp");
     } else {
       Run("encrypt");
-      main->findChild<QAction*>("WindowCloseAll")->trigger();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      MainCommand("OpenEmbbed", "marked.bmp");
-      MainCommand("Decrypt");
+      CloseAll();
+      Trigger("OpenEmbbed", "marked.bmp");
+      Trigger("Decrypt");
     }
     QCOMPARE(dialogs->errors + dialogs->messages, QStringList());
   }
@@ -73,27 +58,12 @@ class ListCommandsTest : public QObject {
 
  private slots:
   void init() {
-    dir = std::make_unique<QTemporaryDir>();
-    auto owned = std::make_unique<ScriptedDialogs>();
-    dialogs = owned.get();
-    session = new TSession;
-    main = new TFormCrypt(*session, std::move(owned));
-    values = new TValueForm(*session, nullptr, &main->Dialogs());
-    main->show();
-    values->show();
-    QApplication::setActiveWindow(values);
-    QVERIFY(QTest::qWaitForWindowActive(values));
+    Start(true);
     RandomBitmap24(7, 5, 3).SaveToFile(File("source.bmp").toStdString());
     MakeGrey8(2, 2, [](int x, int y) { return 10 * x + y; }).SaveToFile(File("mark.bmp").toStdString());
   }
 
-  void cleanup() {
-    delete values;
-    delete main;
-    delete session;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-  }
+  void cleanup() { Stop(); }
 
   void goToLine_data() {
     QTest::addColumn<QString>("list");

@@ -12,7 +12,7 @@
 #include <QtTest>
 
 #include "../TestSupport.h"
-#include "ScriptedDialogs.h"
+#include "DesktopFixture.h"
 #include "app/BitmapImage.h"
 #include "app/DropLoads.h"
 #include "app/ImageForm.h"
@@ -24,32 +24,13 @@
 using namespace tessaly;
 using namespace tessaly::test;
 
-class WindowCommandsTest : public QObject {
+class WindowCommandsTest : public QObject, DesktopFixture {
   Q_OBJECT
 
  private:
-  ScriptedDialogs* dialogs = nullptr;
-  TSession* session = nullptr;
-  TFormCrypt* main = nullptr;
-  TValueForm* values = nullptr;
-  std::unique_ptr<QTemporaryDir> dir;
-
-  QString File(const QString& name) const { return dir->filePath(name); }
-  QAction* Action(const char* name) const { return main->findChild<QAction*>(name); }
   TWindowMenu* Commands() const { return main->findChild<TWindowMenu*>(); }
   TImageForm* Current() const { return Commands()->CurrentForm(); }
   QString CurrentCaption() const { return Current() ? Current()->windowTitle() : QString(); }
-
-  void Trigger(const char* name) {
-    QAction* action = Action(name);
-    QVERIFY2(action && action->isEnabled(), name);
-    action->trigger();
-  }
-
-  void Load(const char* action, const QString& file) {
-    dialogs->nextFiles.push_back(File(file));
-    Trigger(action);
-  }
 
   QStringList Captions() const {
     QStringList captions;
@@ -59,8 +40,8 @@ class WindowCommandsTest : public QObject {
 
   // Source Image, WatermarkForm and Result Image, the last one current.
   void OpenThreeWindows() {
-    Load("OpenSource", "source.bmp");
-    Load("OpenWatermark", "mark.bmp");
+    Trigger("OpenSource", "source.bmp");
+    Trigger("OpenWatermark", "mark.bmp");
     Trigger("Encrypt");
     QCOMPARE(Captions(), (QStringList{"Source Image", "WatermarkForm", "Result Image"}));
   }
@@ -83,16 +64,7 @@ class WindowCommandsTest : public QObject {
 
  private slots:
   void init() {
-    dir = std::make_unique<QTemporaryDir>();
-    auto owned = std::make_unique<ScriptedDialogs>();
-    dialogs = owned.get();
-    session = new TSession;
-    main = new TFormCrypt(*session, std::move(owned));
-    values = new TValueForm(*session, nullptr, &main->Dialogs());
-    values->show();
-    main->show();
-    QApplication::setActiveWindow(main);
-    QVERIFY(QTest::qWaitForWindowActive(main));
+    Start(false);
     auto write = [&](const char* name, const TBitmap& b) { b.SaveToFile(File(name).toStdString()); };
     write("source.bmp", RandomBitmap24(6, 5, 7));
     write("mark.bmp", MakeGrey8(2, 1, [](int x, int) { return 40 + x; }));
@@ -101,13 +73,7 @@ class WindowCommandsTest : public QObject {
     QDir(dir->path()).mkdir("folder");
   }
 
-  void cleanup() {
-    delete values;
-    delete main;
-    delete session;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-  }
+  void cleanup() { Stop(); }
 
   void shortcutsWhateverHasTheFocus_data() {
     QTest::addColumn<QString>("focus");
@@ -210,16 +176,15 @@ class WindowCommandsTest : public QObject {
     QFETCH(QString, window);
     QFETCH(QString, how);
     QFETCH(QString, proposed);
-    if (window == "source") Load("OpenSource", "source.bmp");
-    if (window == "watermark") Load("OpenWatermark", "mark.bmp");
-    if (window == "marked") Load("OpenEmbbed", "source.bmp");
+    if (window == "source") Trigger("OpenSource", "source.bmp");
+    if (window == "watermark") Trigger("OpenWatermark", "mark.bmp");
+    if (window == "marked") Trigger("OpenEmbbed", "source.bmp");
     if (window == "encrypt" || window == "decrypt") OpenThreeWindows();
     if (window == "decrypt") {
-      Load("Save", "marked.bmp");
-      Trigger("WindowCloseAll");
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      Load("OpenSource", "source.bmp");
-      Load("OpenEmbbed", "marked.bmp");
+      Trigger("Save", "marked.bmp");
+      CloseAll();
+      Trigger("OpenSource", "source.bmp");
+      Trigger("OpenEmbbed", "marked.bmp");
       Trigger("Decrypt");
     }
     TImageForm* form = Current();
@@ -241,7 +206,7 @@ class WindowCommandsTest : public QObject {
   }
 
   void savePictureAsShowsTheError() {
-    Load("OpenSource", "source.bmp");
+    Trigger("OpenSource", "source.bmp");
     dialogs->nextFiles.push_back(File("no/such/folder/x.bmp"));
     Trigger("SavePictureAs");
     QCOMPARE(dialogs->errors, QStringList{"Cannot create file " + File("no/such/folder/x.bmp") + "."});
@@ -288,7 +253,7 @@ class WindowCommandsTest : public QObject {
     QFETCH(QStringList, windows);
     QFETCH(QString, message);
     for (const QString& command : before)
-      Load(qPrintable(command), command == "OpenSource" ? "source.bmp" : "mark.bmp");
+      Trigger(qPrintable(command), command == "OpenSource" ? "source.bmp" : "mark.bmp");
     QList<QUrl> urls;
     for (const QString& f : files) urls << QUrl::fromLocalFile(File(f));
     dialogs->nextChoices.push_back(choice < 0 ? std::nullopt : std::optional<int>(choice));
@@ -310,8 +275,7 @@ class WindowCommandsTest : public QObject {
     QVERIFY(Action("Encrypt")->isEnabled());
     QVERIFY(!Action("Decrypt")->isEnabled());
     // The open dialog proposes the file dropped, as after the menu's load.
-    Trigger("WindowCloseAll");
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseAll();
     Trigger("OpenEmbbed");
     QVERIFY(!dialogs->proposed.isEmpty());
     QCOMPARE(dialogs->proposed.last(), File("mark.bmp"));
