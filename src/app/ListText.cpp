@@ -14,8 +14,8 @@ namespace tessaly {
 
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{4} << 20;
-constexpr std::size_t kBlocksAhead = 3;  // formatted blocks waiting for the disk, at most
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+constexpr std::size_t kBlocksAhead = 4;  // formatted blocks waiting for the disk, at most
 
 // Blocks of formatted lines handed from the thread that formats them to the
 // one that writes them, so that the disk works while the next lines are made.
@@ -40,6 +40,19 @@ class BlockQueue {
     changed_.notify_all();
     return block;
   }
+  // A written block comes back to be filled again: the same few megabytes
+  // stay in use, never fresh memory for every block.
+  void Recycle(std::vector<char> block) {
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(block));
+  }
+  std::vector<char> Spare() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return {};
+    std::vector<char> block = std::move(spare_.back());
+    spare_.pop_back();
+    return block;
+  }
   void Finish() { Set(finished_); }
   void Stop() { Set(stopped_); }
 
@@ -52,6 +65,7 @@ class BlockQueue {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::vector<char>> ready_;
+  std::vector<std::vector<char>> spare_;
   bool finished_ = false, stopped_ = false;
 };
 
@@ -62,7 +76,8 @@ void FormatLines(const TRecordList& list, std::int64_t count, BlockQueue& queue)
   const auto hand = [&](std::size_t room) {
     block.resize(used);
     const bool taken = queue.Put(std::move(block));
-    block.assign(std::max(kBlock, room), '\0');
+    block = queue.Spare();
+    block.resize(std::max(kBlock, room));
     used = 0;
     return taken;
   };
@@ -87,8 +102,10 @@ void SaveListText(const TRecordList& list, std::int64_t count, const std::string
     BlockQueue queue;
     std::thread formatter([&] { FormatLines(list, count, queue); });
     try {
-      for (std::vector<char> block = queue.Take(); !block.empty(); block = queue.Take())
+      for (std::vector<char> block = queue.Take(); !block.empty(); block = queue.Take()) {
         sink.Write(block.data(), block.size());
+        queue.Recycle(std::move(block));
+      }
     } catch (...) {
       queue.Stop();
       formatter.join();
