@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <sstream>
 
@@ -178,6 +179,39 @@ class ListCommandsTest : public QObject, DesktopFixture {
     const QByteArray saved = read(File("saved.txt"));
     QCOMPARE(saved.count('\n'), static_cast<qsizetype>(List(list).Items.Count()));
     QCOMPARE(saved, read(File("cli/" + cliFile)));
+  }
+
+  // During a pass the commands see the lines the list holds at that moment,
+  // and the pass goes on to its end.
+  void commandsDuringAPass() {
+    RandomBitmap24(300, 200, 5).SaveToFile(File("big.bmp").toStdString());
+    session->SetFrameInterval(0);
+    Trigger("OpenSource", "big.bmp");
+    Trigger("OpenWatermark", "mark.bmp");
+    qint64 rowsThen = -1;
+    bool duringPass = false;
+    // Acts once the list shows its first lines.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      rowsThen = View("LB_RGB_Unsort")->model()->rowCount();
+      if (rowsThen == 0) return;
+      poll.stop();
+      duringPass = session->PassRunning();
+      dialogs->nextFiles.push_back(File("during.txt"));
+      ListCommand("LB_RGB_Unsort", "SaveListAs");
+      dialogs->nextNumbers.push_back(static_cast<int>(rowsThen - 1));
+      ListCommand("LB_RGB_Unsort", "GoToLine");
+    });
+    poll.start(0);
+    Trigger("Encrypt");
+    QCOMPARE(dialogs->errors + dialogs->messages, QStringList());
+    QCOMPARE(session->UnsortList().Items.Count(), 300 * 200);
+    QFile saved(File("during.txt"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(duringPass);
+    QVERIFY(rowsThen > 0 && rowsThen < 300 * 200);
+    QCOMPARE(saved.readAll().count('\n'), rowsThen);
+    QCOMPARE(View("LB_RGB_Unsort")->currentIndex().row(), rowsThen - 1);
   }
 
   void savingShowsTheError() {
