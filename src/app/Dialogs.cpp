@@ -57,8 +57,8 @@ std::optional<QString> QtDialogs::SaveText(QWidget* parent, const QString& propo
   return RunFileDialog(parent, proposed, QFileDialog::AcceptSave, "Text files (*.txt)", "txt");
 }
 
-std::optional<int> QtDialogs::AskNumber(QWidget* parent, const QString& title, const QString& label, int value,
-                                        int min, int max) {
+std::optional<int> QtDialogs::AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
+                                        int max) {
   bool ok = false;
   const int number = QInputDialog::getInt(parent, title, label, value, min, max, 1, &ok);
   if (!ok) return std::nullopt;

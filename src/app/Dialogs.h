@@ -27,8 +27,8 @@ class IDialogs {
   // The save dialog for a text file; replaces an existing file without asking.
   virtual std::optional<QString> SaveText(QWidget* parent, const QString& proposed) = 0;
   // Asks for a whole number from min to max; nothing when cancelled.
-  virtual std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label, int value,
-                                       int min, int max) = 0;
+  virtual std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
+                                       int max) = 0;
   // A small menu of the items at a point of the screen: the index chosen, or
   // nothing when the menu is left without a choice.
   virtual std::optional<int> ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) = 0;

@@ -192,9 +192,8 @@ void TFormCrypt::LoadPicture(TPictureKind kind, const QString& fileName) {
         return;
       }
   }
-  const std::optional<QString> file = fileName.isEmpty() 
-                                                              ? dialogs_->OpenPicture(this, openFileName_)
-                                                              : std::optional<QString>(fileName);
+  const std::optional<QString> file =
+      fileName.isEmpty() ? dialogs_->OpenPicture(this, openFileName_) : std::optional<QString>(fileName);
   if (!file) return;
   openFileName_ = *file;
   if (const std::optional<QString> error = session_.Load(kind, *file)) dialogs_->ShowError(this, *error);

@@ -19,10 +19,10 @@ class ScriptedDialogs : public IDialogs {
   std::deque<std::optional<int>> nextNumbers;
   std::deque<std::optional<int>> nextChoices;
   QList<QStringList> menus;  // the items of each menu offered
-  QStringList proposed;   // the file name each dialog proposed
-  QStringList messages;   // ShowMessage texts
-  QStringList errors;     // error display texts
-  QStringList questions;  // Confirm texts
+  QStringList proposed;      // the file name each dialog proposed
+  QStringList messages;      // ShowMessage texts
+  QStringList errors;        // error display texts
+  QStringList questions;     // Confirm texts and the titles of number questions
   int dialogsOpened = 0;
 
   std::optional<QString> OpenPicture(QWidget*, const QString& proposedName) override;
