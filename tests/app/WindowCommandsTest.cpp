@@ -111,6 +111,18 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     QCOMPARE(CurrentCaption(), current);
   }
 
+  void closeWindowOpenedInTheBackground() {
+    QApplication::setActiveWindow(values);
+    QVERIFY(QTest::qWaitForWindowActive(values));
+    OpenThreeWindows();
+    QApplication::setActiveWindow(main);
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    main->MdiArea()->subWindowList().last()->widget()->setFocus();
+    Press(QKeySequence("Ctrl+F4"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(Captions(), (QStringList{"Source Image", "WatermarkForm"}));
+  }
+
   void imageWindowsTakeTheFocus() {
     OpenThreeWindows();
     Current()->setFocus();
