@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the real program under a virtual display, after
 # loading the sample pictures and running Encrypt, driven by key presses.
+#   scripts/screenshot.sh [OUT]          the first steps (docs/screenshot.png)
+#   scripts/screenshot.sh --tour [OUT]   the windows where the program puts
+#     them, a raster index found in Sort and the Window menu open
+#     (docs/desktop.png)
 # Needs xvfb, xdotool, openbox and imagemagick (installed when missing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 TESSALY_EXTRA_PACKAGES="xdotool openbox imagemagick" "$root/scripts/setup.sh" >/dev/null
-out="${1:-$root/docs/screenshot.png}"
+tour=
+if [ "${1:-}" = --tour ]; then tour=1; shift; fi
+out="${1:-$root/docs/$([ -n "$tour" ] && echo desktop || echo screenshot).png}"
+screen=1460x540x24
+[ -n "$tour" ] && screen=1600x760x24
 mkdir -p "$(dirname "$out")"
 
 work="$(mktemp -d)"
 cp "$root/samples/source.bmp" "$root/samples/watermark.bmp" "$work/"
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1460x540x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 cleanup() { kill "$app_pid" "$wm_pid" "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"; }
 app_pid=; wm_pid=
@@ -27,8 +35,10 @@ app_pid=$!
 window() { xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
 main="$(window Tessaly)"
 values="$(window TransValue)"
-xdotool windowmove "$values" 4 22
-xdotool windowmove "$main" 716 22
+if [ -z "$tour" ]; then
+  xdotool windowmove "$values" 4 22
+  xdotool windowmove "$main" 716 22
+fi
 sleep 0.5
 
 menu() {  # menu MNEMONIC ITEM-MNEMONIC
@@ -47,5 +57,20 @@ menu l o; open_file source.bmp
 menu l w; open_file watermark.bmp
 menu o n
 sleep 3
+if [ -n "$tour" ]; then
+  # Sort: find the pixel of raster index 60000 (its rank), two lines more
+  # with Shift; then the main window's Window menu.
+  xdotool windowactivate --sync "$values"
+  xdotool mousemove --window "$values" 340 300 click 1
+  xdotool key ctrl+f
+  sleep 0.8
+  xdotool key ctrl+a
+  xdotool type 60000
+  xdotool key Return shift+Down shift+Down
+  sleep 0.5
+  xdotool windowactivate --sync "$main"
+  xdotool key alt+w
+  sleep 0.8
+fi
 import -window root "$out"
 echo "wrote $out"

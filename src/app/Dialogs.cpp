@@ -1,6 +1,8 @@
 #include "app/Dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 
 namespace tessaly {
@@ -10,10 +12,11 @@ namespace {
 const char* const kTitle = "Tessaly";
 const char* const kFilter = "Bitmaps (*.bmp)";
 
-std::optional<QString> RunFileDialog(QWidget* parent, const QString& proposed, QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(parent, QString(), proposed, kFilter);
+std::optional<QString> RunFileDialog(QWidget* parent, const QString& proposed, QFileDialog::AcceptMode mode,
+                                     const QString& filter = kFilter, const QString& suffix = "bmp") {
+  QFileDialog dialog(parent, QString(), proposed, filter);
   dialog.setAcceptMode(mode);
-  dialog.setDefaultSuffix("bmp");
+  dialog.setDefaultSuffix(suffix);
   if (mode == QFileDialog::AcceptSave) {
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
   } else {
@@ -49,5 +52,25 @@ bool QtDialogs::Confirm(QWidget* parent, const QString& text) {
 }
 
 void QtDialogs::ShowError(QWidget* parent, const QString& text) { Box(parent, text, QMessageBox::Critical); }
+
+std::optional<QString> QtDialogs::SaveText(QWidget* parent, const QString& proposed) {
+  return RunFileDialog(parent, proposed, QFileDialog::AcceptSave, "Text files (*.txt)", "txt");
+}
+
+std::optional<int> QtDialogs::AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
+                                        int max) {
+  bool ok = false;
+  const int number = QInputDialog::getInt(parent, title, label, value, min, max, 1, &ok);
+  if (!ok) return std::nullopt;
+  return number;
+}
+
+std::optional<int> QtDialogs::ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) {
+  QMenu menu(parent);
+  for (int i = 0; i < items.size(); ++i) menu.addAction(items[i])->setData(i);
+  const QAction* chosen = menu.exec(at);
+  if (!chosen) return std::nullopt;
+  return chosen->data().toInt();
+}
 
 }  // namespace tessaly

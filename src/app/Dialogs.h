@@ -2,7 +2,9 @@
 // interface so that tests can choose files and read the messages.
 #pragma once
 
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -22,6 +24,14 @@ class IDialogs {
   virtual bool Confirm(QWidget* parent, const QString& text) = 0;
   // The error display: stop icon, one OK button; text already as shown.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
+  // The save dialog for a text file; replaces an existing file without asking.
+  virtual std::optional<QString> SaveText(QWidget* parent, const QString& proposed) = 0;
+  // Asks for a whole number from min to max; nothing when cancelled.
+  virtual std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
+                                       int max) = 0;
+  // A small menu of the items at a point of the screen: the index chosen, or
+  // nothing when the menu is left without a choice.
+  virtual std::optional<int> ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) = 0;
 };
 
 class QtDialogs : public IDialogs {
@@ -31,6 +41,10 @@ class QtDialogs : public IDialogs {
   void ShowMessage(QWidget* parent, const QString& text) override;
   bool Confirm(QWidget* parent, const QString& text) override;
   void ShowError(QWidget* parent, const QString& text) override;
+  std::optional<QString> SaveText(QWidget* parent, const QString& proposed) override;
+  std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
+                               int max) override;
+  std::optional<int> ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) override;
 };
 
 }  // namespace tessaly

@@ -1,7 +1,9 @@
 #include "app/ImageForm.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -9,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/BitmapImage.h"
+#include "app/WindowMenu.h"
 
 namespace tessaly {
 
@@ -16,6 +19,7 @@ TImageForm::TImageForm(const QString& caption, const QString& imageName, Qt::Ali
     : QWidget(parent), scroll_(new QScrollArea(this)), image_(new QLabel) {
   setWindowTitle(caption);
   setAttribute(Qt::WA_DeleteOnClose);
+  setFocusPolicy(Qt::StrongFocus);
   image_->setObjectName(imageName);
   image_->setAlignment(placement);
   image_->setScaledContents(false);  // never stretched
@@ -29,6 +33,7 @@ TImageForm::TImageForm(const QString& caption, const QString& imageName, Qt::Ali
 }
 
 void TImageForm::SetPicture(const TBitmap& bitmap) {
+  bitmap_ = bitmap;
   picture_ = ToQImage(bitmap);
   image_->setPixmap(QPixmap::fromImage(picture_));
   image_->setMinimumSize(picture_.size());
@@ -43,6 +48,11 @@ void TImageForm::SetClientSize(int width, int height) {
   // The frame around the client area comes from the subwindow's style.
   const QSize frame = sub->size() - sub->widget()->size();
   sub->resize(QSize(width, height) + (frame.isValid() ? frame : QSize()));
+}
+
+void TImageForm::contextMenuEvent(QContextMenuEvent* event) {
+  if (auto* commands = window()->findChild<TWindowMenu*>())
+    commands->PictureMenu(*this, this)->popup(event->globalPos());
 }
 
 QMdiSubWindow* TImageForm::SubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }

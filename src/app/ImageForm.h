@@ -24,14 +24,18 @@ class TImageForm : public QWidget {
   void SetClientSize(int width, int height);
   QMdiSubWindow* SubWindow() const;
   const QImage& Picture() const { return picture_; }
+  // The window's own copy of the bitmap it shows, as it was given.
+  const TBitmap& Bitmap() const { return bitmap_; }
 
  protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
   TImageForm(const QString& caption, const QString& imageName, Qt::Alignment placement, QWidget* parent);
 
  private:
   QScrollArea* scroll_;
   QLabel* image_;
   QImage picture_;
+  TBitmap bitmap_;
 };
 
 // Opens a window of type Form in the MDI area on a copy of the bitmap, with

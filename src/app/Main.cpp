@@ -10,9 +10,11 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "app/DropLoads.h"
 #include "app/Embbed.h"
 #include "app/Original.h"
 #include "app/Watermark.h"
+#include "app/WindowMenu.h"
 
 namespace tessaly {
 
@@ -66,6 +68,8 @@ TFormCrypt::TFormCrypt(TSession& session, std::unique_ptr<IDialogs> dialogs, QWi
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   CreateMenus();
   CreateClientArea();
+  new TWindowMenu(*this, *mdiArea_, *dialogs_);
+  new TDropLoads(*this);
   ConnectSession();
   UpdateMenus();
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -178,7 +182,7 @@ void TFormCrypt::SetStatus(const QString& text) {
   statusText_->repaint();
 }
 
-void TFormCrypt::LoadPicture(TPictureKind kind) {
+void TFormCrypt::LoadPicture(TPictureKind kind, const QString& fileName) {
   if (session_.PassRunning()) return;
   for (const LoadRule& rule : kLoadRules) {
     if (rule.kind != kind) continue;
@@ -188,7 +192,8 @@ void TFormCrypt::LoadPicture(TPictureKind kind) {
         return;
       }
   }
-  const std::optional<QString> file = dialogs_->OpenPicture(this, openFileName_);
+  const std::optional<QString> file =
+      fileName.isEmpty() ? dialogs_->OpenPicture(this, openFileName_) : std::optional<QString>(fileName);
   if (!file) return;
   openFileName_ = *file;
   if (const std::optional<QString> error = session_.Load(kind, *file)) dialogs_->ShowError(this, *error);

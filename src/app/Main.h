@@ -29,6 +29,7 @@ class TFormCrypt : public QMainWindow {
   TSession& Session() { return session_; }
   QMdiArea* MdiArea() const { return mdiArea_; }
   QString StatusText() const;
+  IDialogs& Dialogs() { return *dialogs_; }
 
   // Whether an image window of type Form (or derived from it) is open.
   template <class Form>
@@ -48,6 +49,9 @@ class TFormCrypt : public QMainWindow {
   void SaveClick();
   void Exit1Click();
   void ShowValueClick();
+  // A load: the refusals for the windows open, then the file given, or the
+  // one chosen in the open dialog when none is given, into the session.
+  void LoadPicture(tessaly::TPictureKind kind, const QString& fileName = QString());
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -58,8 +62,6 @@ class TFormCrypt : public QMainWindow {
   void ConnectSession();
   // The enabling rules, as the session gives them.
   void UpdateMenus();
-  // A load: the refusals for the windows open, the dialog, the session's load.
-  void LoadPicture(TPictureKind kind);
   // Encrypt and Decrypt: a refusal, or the pass with the busy indicator.
   void RunCommand(TCommand command);
   void PassStarted();

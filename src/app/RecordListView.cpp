@@ -126,8 +126,11 @@ QModelIndex TRecordListView::moveCursor(CursorAction cursorAction, Qt::KeyboardM
 void TRecordListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
   if (!selectionModel() || Rows() == 0) return;
   const QRect r = rect.normalized();
-  const int first = std::clamp(TopRow() + std::max(0, r.top()) / rowHeight_, 0, Rows() - 1);
-  const int last = std::clamp(TopRow() + std::max(0, r.bottom()) / rowHeight_, 0, Rows() - 1);
+  // A Shift selection reaches rows scrolled out above the viewport: negative
+  // positions count rows upwards.
+  const auto rowAt = [this](int y) { return TopRow() + (y >= 0 ? y / rowHeight_ : -((rowHeight_ - 1 - y) / rowHeight_)); };
+  const int first = std::clamp(rowAt(r.top()), 0, Rows() - 1);
+  const int last = std::clamp(rowAt(r.bottom()), 0, Rows() - 1);
   selectionModel()->select(QItemSelection(Row(first), Row(last)), command);
 }
 

@@ -20,6 +20,7 @@
 #include "app/Main.h"
 #include "app/Session.h"
 #include "app/TransValue.h"
+#include "app/WindowMenu.h"
 
 namespace {
 
@@ -104,9 +105,13 @@ int main(int argc, char** argv) {
     // The session outlives both windows, which follow it.
     tessaly::TSession session;
     tessaly::TFormCrypt FormCrypt(session);
-    tessaly::TValueForm ValueForm(session);
-    ValueForm.show();
+    tessaly::TValueForm ValueForm(session, nullptr, &FormCrypt.Dialogs());
+    // The TransValue window beside the main window where the screen has room
+    // for both; elsewhere shown after it, so never hidden behind it.
+    const bool sideBySide = tessaly::PlaceSideBySide(FormCrypt, ValueForm);
+    if (sideBySide) ValueForm.show();
     FormCrypt.show();
+    if (!sideBySide) ValueForm.show();
     return application.exec();
   } catch (const std::bad_alloc&) {
     std::fputs("tessaly: Out of memory.\n", stderr);

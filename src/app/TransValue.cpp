@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QLabel>
 
+#include "app/Dialogs.h"
+#include "app/ListCommands.h"
 #include "app/RecordListView.h"
 #include "app/Session.h"
 
@@ -29,12 +31,13 @@ constexpr LabelPlace kLabels[] = {
 struct ListPlace {
   const char* name;
   int left, top, width, height;
+  const char* fileName;  // as the command-line tool names the list's file
 };
 
 constexpr ListPlace kLists[] = {
-    {"LB_RGB_Unsort", 18, 51, 214, 390},
-    {"LB_RGB_sort", 237, 52, 211, 390},
-    {"LB_RGB_New", 453, 53, 216, 390},
+    {"LB_RGB_Unsort", 18, 51, 214, 390, "Unsort.txt"},
+    {"LB_RGB_sort", 237, 52, 211, 390, "Sort.txt"},
+    {"LB_RGB_New", 453, 53, 216, 390, "NewPicture.txt"},
 };
 
 // A sans font standing in for "MS Sans Serif" at the given character height.
@@ -51,7 +54,8 @@ constexpr int kItemHeight = 13;
 
 }  // namespace
 
-TValueForm::TValueForm(TSession& session, QWidget* parent) : QWidget(parent) {
+TValueForm::TValueForm(TSession& session, QWidget* parent, IDialogs* dialogs)
+    : QWidget(parent), ownDialogs_(dialogs ? nullptr : std::make_unique<QtDialogs>()) {
   setObjectName("ValueForm");
   setWindowTitle("TransValue");
   setWindowFlags(Qt::Window);
@@ -83,6 +87,8 @@ TValueForm::TValueForm(TSession& session, QWidget* parent) : QWidget(parent) {
     models_[static_cast<std::size_t>(i)] = new TRecordListModel(*lists[i], this);
     view->setModel(models_[static_cast<std::size_t>(i)]);
     *views[i] = view;
+    new TListCommands(*view, *models_[static_cast<std::size_t>(i)], dialogs ? *dialogs : *ownDialogs_,
+                      kLists[i].fileName);
   }
   setTabOrder(LB_RGB_Unsort, LB_RGB_sort);
   setTabOrder(LB_RGB_sort, LB_RGB_New);
@@ -98,6 +104,8 @@ TValueForm::TValueForm(TSession& session, QWidget* parent) : QWidget(parent) {
     activateWindow();
   });
 }
+
+TValueForm::~TValueForm() = default;
 
 void TValueForm::SyncLists() {
   for (TRecordListModel* model : models_) model->Sync();

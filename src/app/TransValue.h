@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "app/RecordListModel.h"
 
@@ -12,12 +13,15 @@ class QAbstractItemView;
 
 namespace tessaly {
 
+class IDialogs;
 class TSession;
 
 class TValueForm : public QWidget {
   Q_OBJECT
  public:
-  explicit TValueForm(TSession& session, QWidget* parent = nullptr);
+  // dialogs: for the lists' commands (Qt's when null).
+  explicit TValueForm(TSession& session, QWidget* parent = nullptr, IDialogs* dialogs = nullptr);
+  ~TValueForm() override;
 
   // Shows what the lists hold now (rows appended, or a fresh start).
   void SyncLists();
@@ -27,6 +31,7 @@ class TValueForm : public QWidget {
   QAbstractItemView* LB_RGB_sort;
   QAbstractItemView* LB_RGB_New;
   std::array<TRecordListModel*, 3> models_{};
+  std::unique_ptr<IDialogs> ownDialogs_;
 };
 
 }  // namespace tessaly

@@ -14,6 +14,27 @@ bool ScriptedDialogs::Confirm(QWidget*, const QString& text) {
   return answer;
 }
 
+namespace {
+
+std::optional<int> Pop(std::deque<std::optional<int>>& queue) {
+  if (queue.empty()) return std::nullopt;
+  const std::optional<int> answer = queue.front();
+  queue.pop_front();
+  return answer;
+}
+
+}  // namespace
+
+std::optional<int> ScriptedDialogs::AskNumber(QWidget*, const QString& title, const QString&, int, int, int) {
+  questions << title;
+  return Pop(nextNumbers);
+}
+
+std::optional<int> ScriptedDialogs::ChooseItem(QWidget*, const QPoint&, const QStringList& items) {
+  menus << items;
+  return Pop(nextChoices);
+}
+
 std::optional<QString> ScriptedDialogs::Next(const QString& proposedName) {
   ++dialogsOpened;
   proposed << proposedName;

@@ -15,10 +15,14 @@ class ScriptedDialogs : public IDialogs {
   std::deque<std::optional<QString>> nextFiles;
   // What the next questions are answered; an empty queue answers No.
   std::deque<bool> nextAnswers;
-  QStringList proposed;   // the file name each dialog proposed
-  QStringList messages;   // ShowMessage texts
-  QStringList errors;     // error display texts
-  QStringList questions;  // Confirm texts
+  // What the next number questions and item menus answer; an empty queue cancels.
+  std::deque<std::optional<int>> nextNumbers;
+  std::deque<std::optional<int>> nextChoices;
+  QList<QStringList> menus;  // the items of each menu offered
+  QStringList proposed;      // the file name each dialog proposed
+  QStringList messages;      // ShowMessage texts
+  QStringList errors;        // error display texts
+  QStringList questions;     // Confirm texts and the titles of number questions
   int dialogsOpened = 0;
 
   std::optional<QString> OpenPicture(QWidget*, const QString& proposedName) override;
@@ -26,6 +30,9 @@ class ScriptedDialogs : public IDialogs {
   void ShowMessage(QWidget*, const QString& text) override { messages << text; }
   bool Confirm(QWidget*, const QString& text) override;
   void ShowError(QWidget*, const QString& text) override { errors << text; }
+  std::optional<QString> SaveText(QWidget*, const QString& proposedName) override { return Next(proposedName); }
+  std::optional<int> AskNumber(QWidget*, const QString& title, const QString&, int, int, int) override;
+  std::optional<int> ChooseItem(QWidget*, const QPoint&, const QStringList& items) override;
 
  private:
   std::optional<QString> Next(const QString& proposedName);

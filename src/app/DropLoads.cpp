@@ -1,0 +1,84 @@
+#include "app/DropLoads.h"
+
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/Main.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr TPictureKind kKinds[] = {TPictureKind::Source, TPictureKind::Watermark, TPictureKind::Embedded};
+
+// A BMP file begins with "BM"; the load itself checks the rest.
+bool LooksLikePicture(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.read(2) == "BM";
+}
+
+}  // namespace
+
+TDropLoads::TDropLoads(TFormCrypt& main) : QObject(&main), main_(main) {
+  main.setAcceptDrops(true);
+  main.installEventFilter(this);
+}
+
+QStringList TDropLoads::Items() { return {"Load as source", "Load as watermark", "Load as embbed picture"}; }
+
+std::optional<QString> TDropLoads::Refusal(const QMimeData& data) {
+  const QList<QUrl> urls = data.urls();
+  if (urls.size() > 1) return QString("Drop one picture file at a time; nothing was loaded.");
+  if (urls.isEmpty() || !urls.first().isLocalFile())
+    return QString("Only a picture file (BMP) can be dropped here; nothing was loaded.");
+  const QString path = urls.first().toLocalFile();
+  const QFileInfo info(path);
+  if (info.isDir()) return QString("%1 is a folder, not a picture file; nothing was loaded.").arg(path);
+  if (!LooksLikePicture(path)) return QString("%1 is not a BMP picture file; nothing was loaded.").arg(path);
+  return std::nullopt;
+}
+
+bool TDropLoads::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != &main_) return false;
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      // Nothing is loaded while a pass runs, as the load commands wait too.
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (drag->mimeData()->hasUrls() && !main_.Session().PassRunning())
+        drag->acceptProposedAction();
+      else
+        drag->ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      drop->acceptProposedAction();
+      // The menu or the message comes once the drop is over, so the program
+      // the file came from is not kept waiting.
+      std::optional<QString> refusal = Refusal(*drop->mimeData());
+      const QString path = refusal ? QString() : drop->mimeData()->urls().first().toLocalFile();
+      const QPoint at = main_.mapToGlobal(drop->position().toPoint());
+      QMetaObject::invokeMethod(
+          this, [this, refusal, path, at] { Offer(refusal, path, at); }, Qt::QueuedConnection);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TDropLoads::Offer(const std::optional<QString>& refusal, const QString& path, const QPoint& at) {
+  if (main_.Session().PassRunning()) return;
+  if (refusal) {
+    main_.Dialogs().ShowMessage(&main_, *refusal);
+    return;
+  }
+  const std::optional<int> chosen = main_.Dialogs().ChooseItem(&main_, at, Items());
+  if (chosen && *chosen >= 0 && *chosen < static_cast<int>(std::size(kKinds))) main_.LoadPicture(kKinds[*chosen], path);
+}
+
+}  // namespace tessaly

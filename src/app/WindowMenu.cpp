@@ -1,0 +1,178 @@
+#include "app/WindowMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <algorithm>
+
+#include "app/Dialogs.h"
+#include "app/ImageForm.h"
+#include "app/Original.h"
+#include "app/Session.h"
+#include "app/Watermark.h"
+#include "platform/Error.h"
+
+namespace tessaly {
+
+namespace {
+
+// The file name Save Picture As proposes for a window's picture.
+QString ProposedName(const TImageForm& form) {
+  if (qobject_cast<const TOriginalForm*>(&form)) return "source.bmp";
+  if (qobject_cast<const TWatermarkForm*>(&form)) return "watermark.bmp";
+  return "result.bmp";
+}
+
+// A window's own Close item would make Ctrl+F4 ambiguous while the focus is
+// inside it; the Window menu's Close does the same for the current window.
+void ReleaseCloseShortcut(QMdiSubWindow& sub) {
+  if (!sub.systemMenu()) return;
+  const QKeySequence closeKeys(Qt::CTRL | Qt::Key_F4);
+  for (QAction* action : sub.systemMenu()->actions()) {
+    QList<QKeySequence> keys = action->shortcuts();
+    if (keys.removeAll(closeKeys) > 0) action->setShortcuts(keys);
+  }
+}
+
+}  // namespace
+
+TWindowMenu::TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs)
+    : QObject(&main), main_(main), area_(area), dialogs_(dialogs) {
+  setObjectName("WindowMenu");
+  menu_ = main.menuBar()->addMenu("&Window");
+  menu_->setObjectName("WindowMenu");
+  connect(AddCommand("WindowCascade", "&Cascade", {}), &QAction::triggered, &area_, &QMdiArea::cascadeSubWindows);
+  connect(AddCommand("WindowTile", "&Tile", {}), &QAction::triggered, &area_, &QMdiArea::tileSubWindows);
+  menu_->addSeparator();
+  connect(AddCommand("WindowClose", "Cl&ose", QKeySequence(Qt::CTRL | Qt::Key_F4)), &QAction::triggered, this, [this] {
+    if (TImageForm* form = CurrentForm()) form->SubWindow()->close();
+  });
+  connect(AddCommand("WindowCloseAll", "Close A&ll", {}), &QAction::triggered, &area_, &QMdiArea::closeAllSubWindows);
+  menu_->addSeparator();
+  connect(AddCommand("WindowNext", "Ne&xt", QKeySequence(Qt::CTRL | Qt::Key_Tab)), &QAction::triggered, &area_,
+          &QMdiArea::activateNextSubWindow);
+  connect(AddCommand("WindowPrevious", "Pre&vious", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)),
+          &QAction::triggered, &area_, &QMdiArea::activatePreviousSubWindow);
+  menu_->addSeparator();
+  connect(AddCommand("SavePictureAs", "Save Picture &As…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
+          &QAction::triggered, this, [this] {
+            if (TImageForm* form = CurrentForm()) SavePictureAs(*form);
+          });
+  connect(AddCommand("CopyPicture", "Co&py Picture", QKeySequence(Qt::CTRL | Qt::Key_C)), &QAction::triggered, this,
+          [this] {
+            if (TImageForm* form = CurrentForm()) CopyPicture(*form);
+          });
+  separator_ = menu_->addSeparator();
+  windows_ = new QActionGroup(this);
+  windows_->setExclusive(true);
+  connect(menu_, &QMenu::aboutToShow, this, &TWindowMenu::ListWindows);
+  connect(&area_, &QMdiArea::subWindowActivated, this, &TWindowMenu::ListWindows);
+}
+
+QAction* TWindowMenu::AddCommand(const char* name, const QString& text, const QKeySequence& shortcut) {
+  QAction* action = menu_->addAction(text);
+  action->setObjectName(name);
+  action->setShortcut(shortcut);
+  // Whatever widget of the main window has the focus, also an image window's.
+  action->setShortcutContext(Qt::WindowShortcut);
+  main_.addAction(action);
+  return action;
+}
+
+TImageForm* TWindowMenu::CurrentForm() const {
+  QMdiSubWindow* sub = area_.currentSubWindow();
+  return sub ? qobject_cast<TImageForm*>(sub->widget()) : nullptr;
+}
+
+void TWindowMenu::ListWindows() {
+  for (QAction* action : windows_->actions()) {
+    windows_->removeAction(action);
+    delete action;
+  }
+  const QList<QMdiSubWindow*> subs = area_.subWindowList();
+  separator_->setVisible(!subs.isEmpty());
+  QMdiSubWindow* current = area_.currentSubWindow();
+  for (int i = 0; i < subs.size(); ++i) {
+    QMdiSubWindow* sub = subs[i];
+    ReleaseCloseShortcut(*sub);
+    const QString caption = sub->widget()->windowTitle();
+    // Windows of one caption are told apart by their number among them.
+    int same = 0, nth = 0;
+    for (QMdiSubWindow* other : subs)
+      if (other->widget()->windowTitle() == caption) {
+        ++same;
+        if (other == sub) nth = same;
+      }
+    QString text = same > 1 ? QString("%1 (%2)").arg(caption).arg(nth) : caption;
+    text.replace('&', "&&");
+    if (i < 9) text = QString("&%1 %2").arg(i + 1).arg(text);
+    QAction* action = menu_->addAction(text);
+    action->setObjectName(QString("WindowItem%1").arg(i + 1));
+    action->setCheckable(true);
+    action->setChecked(sub == current);
+    windows_->addAction(action);
+    QPointer<QMdiSubWindow> target(sub);
+    connect(action, &QAction::triggered, this, [this, target] {
+      if (target) area_.setActiveSubWindow(target);
+    });
+  }
+}
+
+void TWindowMenu::SavePictureAs(TImageForm& form) {
+  const QString dir = saveDir_.isEmpty() ? QDir::currentPath() : saveDir_;
+  const std::optional<QString> file = dialogs_.SavePicture(&main_, QDir(dir).filePath(ProposedName(form)));
+  if (!file) return;
+  saveDir_ = QFileInfo(*file).absolutePath();
+  try {
+    GuardMemory([&] { form.Bitmap().SaveToFile(QFile::encodeName(*file).toStdString()); });
+  } catch (const EPlatformError& e) {
+    dialogs_.ShowError(&main_, ErrorText(e.Message()));
+  }
+}
+
+void TWindowMenu::CopyPicture(const TImageForm& form) { QGuiApplication::clipboard()->setImage(form.Picture()); }
+
+QMenu* TWindowMenu::PictureMenu(TImageForm& form, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<TImageForm> target(&form);
+  QAction* save = menu->addAction("Save Picture &As…", this, [this, target] {
+    if (target) SavePictureAs(*target);
+  });
+  save->setObjectName("PictureSaveAs");
+  QAction* copy = menu->addAction("Co&py Picture", this, [target] {
+    if (target) CopyPicture(*target);
+  });
+  copy->setObjectName("PictureCopy");
+  return menu;
+}
+
+bool PlaceSideBySide(QWidget& main, QWidget& window) {
+  const QScreen* screen = main.screen();
+  if (!screen) return false;
+  const QRect free = screen->availableGeometry();
+  // The frame the window system adds; before it is known, room for a title
+  // bar and thin borders.
+  QSize frame = main.frameGeometry().size() - main.size();
+  if (frame.isEmpty()) frame = QSize(8, 32);
+  constexpr int kGap = 12;
+  const QSize first = main.size() + frame, second = window.size() + frame;
+  const int width = first.width() + kGap + second.width();
+  if (width > free.width() || std::max(first.height(), second.height()) > free.height()) return false;
+  const int left = free.left() + (free.width() - width) / 2;
+  const int top = std::clamp(main.pos().y(), free.top(), free.bottom() + 1 - std::max(first.height(), second.height()));
+  main.move(left, top);
+  window.move(left + first.width() + kGap, top);
+  return true;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,58 @@
+// The "&Window" menu of the main window: arranging, closing and going
+// through the image windows, keeping the active one's picture, and the list
+// of open windows. Its shortcuts work whatever widget of the main window has
+// the focus.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QActionGroup;
+class QMainWindow;
+class QMdiArea;
+class QMenu;
+class QWidget;
+
+namespace tessaly {
+
+class IDialogs;
+class TImageForm;
+
+class TWindowMenu : public QObject {
+  Q_OBJECT
+ public:
+  TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs);
+
+  QMenu* Menu() const { return menu_; }
+  // The image window the commands act on: the active one, or the one last
+  // active while the main window is in the background.
+  TImageForm* CurrentForm() const;
+
+  // Asks for a file name (proposed from the window's kind) and writes the
+  // window's own copy of its picture there with the safe save.
+  void SavePictureAs(TImageForm& form);
+  // Puts the window's picture on the clipboard.
+  static void CopyPicture(const TImageForm& form);
+  // The commands of one image window, for its context menu.
+  QMenu* PictureMenu(TImageForm& form, QWidget* parent);
+
+ private:
+  QAction* AddCommand(const char* name, const QString& text, const QKeySequence& shortcut);
+  // The open windows at the menu's end, the current one checked.
+  void ListWindows();
+
+  QMainWindow& main_;
+  QMdiArea& area_;
+  IDialogs& dialogs_;
+  QMenu* menu_;
+  QAction* separator_;
+  QActionGroup* windows_;
+  QString saveDir_;  // where the last picture was saved
+};
+
+// Places the two windows side by side, the pair centred, where the screen
+// has room for both; otherwise leaves them where they are and says so.
+bool PlaceSideBySide(QWidget& main, QWidget& window);
+
+}  // namespace tessaly
