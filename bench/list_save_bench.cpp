@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/ListText.h"
+#include "records/ListText.h"
 #include "records/RecordList.h"
 
 using namespace tessaly;
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 5; ++round) {
     QElapsedTimer clock;
     clock.start();
-    SaveListText(list, lines, file);
+    SaveListText(list, file, lines);
     times.push_back(clock.elapsed());
     std::printf("%lld ", times.back());
   }

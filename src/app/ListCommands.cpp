@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/Dialogs.h"
-#include "app/ListText.h"
+#include "records/ListText.h"
 #include "app/RecordListModel.h"
 #include "app/Session.h"
 #include "platform/Error.h"
@@ -150,7 +150,7 @@ void TListCommands::SaveListAs() {
   const std::optional<QString> file = dialogs_.SaveText(&view_, QDir::current().filePath(fileName_));
   if (!file) return;
   try {
-    GuardMemory([&] { SaveListText(model_.List(), std::min(rows, Rows()), QFile::encodeName(*file).toStdString()); });
+    GuardMemory([&] { SaveListText(model_.List(), QFile::encodeName(*file).toStdString(), std::min(rows, Rows())); });
   } catch (const EPlatformError& e) {
     dialogs_.ShowError(&view_, ErrorText(e.Message()));
   }
