@@ -10,7 +10,8 @@ namespace tessaly {
 namespace {
 
 const char* const kTitle = "Tessaly";
-const char* const kFilter = "Bitmaps (*.bmp)";
+// Bitmaps first, and the default; PNG pictures too.
+const char* const kFilter = "Bitmaps (*.bmp);;PNG pictures (*.png);;All pictures (*.bmp *.png)";
 
 std::optional<QString> RunFileDialog(QWidget* parent, const QString& proposed, QFileDialog::AcceptMode mode,
                                      const QString& filter = kFilter, const QString& suffix = "bmp") {

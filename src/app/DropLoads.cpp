@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "app/Main.h"
+#include "pictures/PictureFile.h"
 
 namespace tessaly {
 
@@ -14,10 +15,11 @@ namespace {
 
 constexpr TPictureKind kKinds[] = {TPictureKind::Source, TPictureKind::Watermark, TPictureKind::Embedded};
 
-// A BMP file begins with "BM"; the load itself checks the rest.
 bool LooksLikePicture(const QString& path) {
   QFile file(path);
-  return file.open(QIODevice::ReadOnly) && file.read(2) == "BM";
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(8);
+  return IsPictureStart(reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size()));
 }
 
 }  // namespace
@@ -33,11 +35,11 @@ std::optional<QString> TDropLoads::Refusal(const QMimeData& data) {
   const QList<QUrl> urls = data.urls();
   if (urls.size() > 1) return QString("Drop one picture file at a time; nothing was loaded.");
   if (urls.isEmpty() || !urls.first().isLocalFile())
-    return QString("Only a picture file (BMP) can be dropped here; nothing was loaded.");
+    return QString("Only a picture file (BMP or PNG) can be dropped here; nothing was loaded.");
   const QString path = urls.first().toLocalFile();
   const QFileInfo info(path);
   if (info.isDir()) return QString("%1 is a folder, not a picture file; nothing was loaded.").arg(path);
-  if (!LooksLikePicture(path)) return QString("%1 is not a BMP picture file; nothing was loaded.").arg(path);
+  if (!LooksLikePicture(path)) return QString("%1 is not a BMP or PNG picture file; nothing was loaded.").arg(path);
   return std::nullopt;
 }
 

@@ -68,7 +68,7 @@ TFormCrypt::TFormCrypt(TSession& session, std::unique_ptr<IDialogs> dialogs, QWi
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   CreateMenus();
   CreateClientArea();
-  new TWindowMenu(*this, *mdiArea_, *dialogs_);
+  new TWindowMenu(*this, *mdiArea_, *dialogs_, session_);
   new TDropLoads(*this);
   ConnectSession();
   UpdateMenus();

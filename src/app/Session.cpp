@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -67,8 +68,15 @@ bool TSession::IsSourceFile(const QString& fileName) const {
 
 std::optional<QString> TSession::SaveMarked(const QString& fileName) {
   if (passRunning_ || !engine_->Embedded()) return std::nullopt;
+  return SavePicture(*engine_->Embedded(), fileName);
+}
+
+std::optional<QString> TSession::SavePicture(const TBitmap& bitmap, const QString& fileName) {
+  // A lossy format would destroy the hidden bits: refused before anything is written.
+  if (const std::optional<std::string> why = WhyNotWritable(LocalPath(fileName)))
+    return QString::fromStdString(*why);
   try {
-    GuardMemory([&] { engine_->Embedded()->SaveToFile(LocalPath(fileName)); });
+    GuardMemory([&] { bitmap.SaveToFile(LocalPath(fileName)); });
   } catch (const EPlatformError& e) {
     return ErrorText(e.Message());
   }

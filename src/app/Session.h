@@ -33,6 +33,9 @@ class TSession : public QObject, private IBusyIndicator {
   std::optional<QString> Load(TPictureKind kind, const QString& fileName);
   // Writes the marked picture; the error as the user sees it, or nothing.
   std::optional<QString> SaveMarked(const QString& fileName);
+  // Writes a picture, as PNG for a name ending in .png and as BMP otherwise;
+  // a name of a lossy format is refused. The error as the user sees it.
+  std::optional<QString> SavePicture(const TBitmap& bitmap, const QString& fileName);
 
   // Why the command cannot run now, or nothing.
   std::optional<QString> Refusal(TCommand command) const;

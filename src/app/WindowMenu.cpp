@@ -45,8 +45,8 @@ void ReleaseCloseShortcut(QMdiSubWindow& sub) {
 
 }  // namespace
 
-TWindowMenu::TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs)
-    : QObject(&main), main_(main), area_(area), dialogs_(dialogs) {
+TWindowMenu::TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs, TSession& session)
+    : QObject(&main), main_(main), session_(session), area_(area), dialogs_(dialogs) {
   setObjectName("WindowMenu");
   menu_ = main.menuBar()->addMenu("&Window");
   menu_->setObjectName("WindowMenu");
@@ -132,11 +132,8 @@ void TWindowMenu::SavePictureAs(TImageForm& form) {
   const std::optional<QString> file = dialogs_.SavePicture(&main_, QDir(dir).filePath(ProposedName(form)));
   if (!file) return;
   saveDir_ = QFileInfo(*file).absolutePath();
-  try {
-    GuardMemory([&] { form.Bitmap().SaveToFile(QFile::encodeName(*file).toStdString()); });
-  } catch (const EPlatformError& e) {
-    dialogs_.ShowError(&main_, ErrorText(e.Message()));
-  }
+  if (const std::optional<QString> error = session_.SavePicture(form.Bitmap(), *file))
+    dialogs_.ShowError(&main_, *error);
 }
 
 void TWindowMenu::CopyPicture(const TImageForm& form) { QGuiApplication::clipboard()->setImage(form.Picture()); }

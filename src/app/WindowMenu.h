@@ -16,13 +16,15 @@ class QWidget;
 
 namespace tessaly {
 
+class TSession;
+
 class IDialogs;
 class TImageForm;
 
 class TWindowMenu : public QObject {
   Q_OBJECT
  public:
-  TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs);
+  TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs, TSession& session);
 
   QMenu* Menu() const { return menu_; }
   // The image window the commands act on: the active one, or the one last
@@ -43,6 +45,7 @@ class TWindowMenu : public QObject {
   void ListWindows();
 
   QMainWindow& main_;
+  TSession& session_;
   QMdiArea& area_;
   IDialogs& dialogs_;
   QMenu* menu_;

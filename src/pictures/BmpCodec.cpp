@@ -381,7 +381,9 @@ TPictureInfo DescribeBmp(const ByteSource& src) {
 
 // Any file that is not another format is read as BMP, so that its errors
 // stay the BMP ones.
-bool RecognisesBmp(const std::uint8_t*, std::size_t) { return true; }
+// A BMP file begins with "BM". Loading hands any other file the BMP reader
+// too, so that it is refused with the BMP reader's own words.
+bool RecognisesBmp(const std::uint8_t* head, std::size_t size) { return size >= 2 && head[0] == 'B' && head[1] == 'M'; }
 
 }  // namespace
 

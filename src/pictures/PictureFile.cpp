@@ -31,6 +31,16 @@ const TPictureCodec& CodecForBytes(const ByteSource& src) {
   return BmpCodec();
 }
 
+}  // namespace
+
+bool IsPictureStart(const std::uint8_t* head, std::size_t size) {
+  for (const TPictureCodec* codec : {&PngCodec(), &BmpCodec()})
+    if (codec->Recognises(head, size)) return true;
+  return false;
+}
+
+namespace {
+
 const TPictureCodec& CodecForFormat(TPictureFormat format) {
   return format == TPictureFormat::Png ? PngCodec() : BmpCodec();
 }

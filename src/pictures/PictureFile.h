@@ -30,6 +30,10 @@ std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, TPictureFormat fo
 // names without a known picture extension (written as BMP).
 std::optional<std::string> WhyNotWritable(const std::string& fileName);
 
+// Whether the first bytes of a file are those of a picture format we read
+// (the load itself checks the rest).
+bool IsPictureStart(const std::uint8_t* head, std::size_t size);
+
 // What a picture file's headers say, without its pixels.
 struct TPictureInfo {
   TPictureFormat format = TPictureFormat::Bmp;

@@ -396,6 +396,32 @@ class MainWindowTest : public QObject {
     QCOMPARE(main->StatusText(), QString::fromUtf8(kNotGreyNote));
     QCOMPARE(dialogs->messages, QStringList());
   }
+
+  // Save writes PNG for a .png name, BMP otherwise, and refuses a lossy
+  // format before anything is written.
+  void saveChoosesTheFormatByName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("bmp") << "m.bmp" << true;
+    QTest::newRow("png") << "m.PNG" << true;
+    QTest::newRow("jpeg") << "m.jpg" << false;
+    QTest::newRow("webp") << "m.webp" << false;
+  }
+
+  void saveChoosesTheFormatByName() {
+    QFETCH(QString, name);
+    QFETCH(bool, written);
+    Load("OpenSource", "source.bmp");
+    Load("OpenWatermark", "mark.bmp");
+    Trigger("Encrypt");
+    Load("Save", name);
+    QCOMPARE(QFile::exists(File(name)), written);
+    QCOMPARE(dialogs->errors.size(), written ? 0 : 1);
+    if (!written) return;
+    TBitmap saved;
+    saved.LoadFromFile(File(name).toStdString());
+    QCOMPARE(PixelAt(saved, 2, 1), (Rgb{30, 22, 12}));
+  }
 };
 
 QTEST_MAIN(MainWindowTest)
