@@ -7,7 +7,9 @@
 namespace tessaly {
 
 namespace {
-std::uint8_t ValueOf(const std::uint8_t* bgr) { return static_cast<std::uint8_t>(GetPixelValue(bgr[2], bgr[1], bgr[0])); }
+std::uint8_t ValueOf(const std::uint8_t* bgr) {
+  return static_cast<std::uint8_t>(GetPixelValue(bgr[2], bgr[1], bgr[0]));
+}
 }  // namespace
 
 std::uint64_t ValueFirstKey(const std::uint8_t* bgr, std::size_t pos) {
@@ -30,9 +32,9 @@ void TPixelLines::Prefetch(std::size_t i, bool sorted) const {
 
 std::uint64_t TEmbeddedLines::KeyWithColour(std::size_t pos, std::uint32_t rgb) const {
   const std::uint8_t* p = pixels_->At(pos);
-  return KeyOf(IndexFirstRecord{static_cast<std::uint32_t>(pos + 1), static_cast<std::uint8_t>(GetPixelValue(p[2], p[1], p[0])),
-                                static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                                static_cast<std::uint8_t>(rgb)});
+  return KeyOf(IndexFirstRecord{
+      static_cast<std::uint32_t>(pos + 1), static_cast<std::uint8_t>(GetPixelValue(p[2], p[1], p[0])),
+      static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)});
 }
 
 std::uint64_t TEmbeddedLines::AddedKey(std::size_t j) const {
@@ -57,7 +59,8 @@ bool TEmbeddedLines::Sort() {
 
 std::uint64_t TEmbeddedLines::SortedKey(std::size_t i) const {
   const auto pos = static_cast<std::uint32_t>(i);
-  const auto c = std::lower_bound(byPosition_.begin(), byPosition_.end(), std::pair<std::uint32_t, std::uint32_t>{pos, 0});
+  const auto c =
+      std::lower_bound(byPosition_.begin(), byPosition_.end(), std::pair<std::uint32_t, std::uint32_t>{pos, 0});
   if (c != byPosition_.end() && c->first == pos) return KeyWithColour(pos, c->second);
   return IndexFirstKey(pixels_->At(pos), pos);
 }

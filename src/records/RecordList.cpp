@@ -21,7 +21,7 @@ void TRecordList::Clear() {
   packed_.Clear();
   text_.Clear();
   rule_.reset();
-  viewCount_ = 0;
+  viewCount_ = viewLines_ = 0;
   viewSorted_ = false;
   mode_ = Mode::kEmpty;
   reserved_ = 0;
@@ -50,12 +50,13 @@ void TRecordList::ShowView(std::shared_ptr<TLineRule> rule) {
   if (Count() != 0) throw std::logic_error("a view is shown in an empty list");
   Clear();
   rule_ = std::move(rule);
+  viewLines_ = static_cast<std::int64_t>(std::min<std::size_t>(rule_->Lines(), kMaxLines));
   mode_ = Mode::kView;
 }
 
-void TRecordList::AddViewLines(std::int64_t n) {
+void TRecordList::AddViewLinesSlow(std::int64_t n) {
   if (mode_ != Mode::kView) throw std::logic_error("no view shown");
-  const std::int64_t room = std::min(kMaxLines - Count(), static_cast<std::int64_t>(rule_->Lines()) - viewCount_);
+  const std::int64_t room = viewLines_ - viewCount_;
   viewCount_ += std::clamp<std::int64_t>(n, 0, room);
   if (n > room) ThrowUnableToInsert();
 }
@@ -63,7 +64,7 @@ void TRecordList::AddViewLines(std::int64_t n) {
 // The line added is the view's next one: counted.
 bool TRecordList::CountInView(TLineKind kind, std::uint64_t key) {
   const bool next = !sorted_ && !viewSorted_ && kind == rule_->Kind() &&
-                    viewCount_ < static_cast<std::int64_t>(rule_->Lines()) &&
+                    viewCount_ < viewLines_ &&
                     rule_->AddedKey(static_cast<std::size_t>(viewCount_)) == key;
   if (next) ++viewCount_;
   return next;
@@ -73,6 +74,7 @@ bool TRecordList::CountInView(TLineKind kind, std::uint64_t key) {
 void TRecordList::StoreView() {
   const TLineKind kind = rule_->Kind();
   const std::int64_t n = viewCount_;
+  viewLines_ = 0;
   if (n == 0) {
     rule_.reset();
     viewSorted_ = false;
@@ -168,7 +170,7 @@ void TRecordList::SetSorted(bool sorted) {
   if (sorted == sorted_) return;
   sorted_ = sorted;
   if (!sorted || Count() < 2) return;
-  if (mode_ == Mode::kView && (viewSorted_ || (viewCount_ == static_cast<std::int64_t>(rule_->Lines()) && rule_->Sort()))) {
+  if (mode_ == Mode::kView && (viewSorted_ || (static_cast<std::size_t>(viewCount_) == rule_->Lines() && rule_->Sort()))) {
     viewSorted_ = true;
     ++generation_;
     return;

@@ -94,7 +94,12 @@ class TRecordList {
   const TLineRule* View() const { return mode_ == Mode::kView ? rule_.get() : nullptr; }
   // Adds the rule's next n lines, as Items.Add of each would; for a caller
   // that knows they are the lines it would add.
-  void AddViewLines(std::int64_t n);
+  void AddViewLines(std::int64_t n) {
+    if (n >= 0 && viewCount_ + n <= viewLines_)
+      viewCount_ += n;
+    else
+      AddViewLinesSlow(n);
+  }
 
  private:
   // Which store holds the lines: none yet, the packed store of one layout, or text.
@@ -123,6 +128,7 @@ class TRecordList {
     return viewSorted_ ? rule_->SortedKey(i) : rule_->AddedKey(i);
   }
   bool CountInView(TLineKind kind, std::uint64_t key);
+  void AddViewLinesSlow(std::int64_t n);
   void StoreView();
   std::uint64_t ReadKeyFromText(TLineKind kind, std::int64_t index) const;
   std::string Line(std::int64_t index) const;
@@ -143,6 +149,7 @@ class TRecordList {
   TTextLines text_;
   std::shared_ptr<TLineRule> rule_;  // in view mode
   std::int64_t viewCount_ = 0;       // lines of the rule shown
+  std::int64_t viewLines_ = 0;       // the most it can show
   bool viewSorted_ = false;          // shown in the rule's sorted order
 };
 
