@@ -26,6 +26,13 @@ bool TPixelLines::Sort() {
   return true;
 }
 
+void TPixelLines::Keys(std::size_t first, std::size_t n, bool sorted, std::uint64_t* out) const {
+  if (!sorted || !ranking_) return TLineRule::Keys(first, n, sorted, out);
+  KeysFetchedAhead(
+      first, n, out, *pixels_, [this](std::size_t k) { return (*ranking_)[k]; },
+      [this](std::size_t k) { return SortedKey(k); });
+}
+
 void TPixelLines::Prefetch(std::size_t i, bool sorted) const {
   __builtin_prefetch(pixels_->At(sorted && ranking_ ? (*ranking_)[i] : i));
 }
@@ -65,6 +72,13 @@ std::uint64_t TEmbeddedLines::SortedKey(std::size_t i) const {
   return IndexFirstKey(pixels_->At(pos), pos);
 }
 
+void TEmbeddedLines::Keys(std::size_t first, std::size_t n, bool sorted, std::uint64_t* out) const {
+  if (sorted) return TLineRule::Keys(first, n, sorted, out);
+  KeysFetchedAhead(
+      first, n, out, *pixels_, [this](std::size_t j) { return (*ranking_)[j]; },
+      [this](std::size_t j) { return AddedKey(j); });
+}
+
 std::size_t TEmbeddedLines::MemoryBytes() const {
   return colours_.capacity() * sizeof(std::uint32_t) + byPosition_.capacity() * sizeof(byPosition_[0]);
 }
@@ -74,6 +88,12 @@ std::uint64_t TPayloadLines::AddedKey(std::size_t k) const {
   if (pos >= marked_->Count()) return 0x100;  // no pixel there: no payload line matches
   const std::uint8_t* p = marked_->At(pos);
   return static_cast<std::uint64_t>(PayloadOf(p[2], p[1], p[0]));
+}
+
+void TPayloadLines::Keys(std::size_t first, std::size_t n, bool, std::uint64_t* out) const {
+  KeysFetchedAhead(
+      first, n, out, *marked_, [this](std::size_t k) { return (*ranking_)[k]; },
+      [this](std::size_t k) { return AddedKey(k); });
 }
 
 }  // namespace tessaly

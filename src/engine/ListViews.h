@@ -12,6 +12,18 @@
 
 namespace tessaly {
 
+// The keys of lines first .. first + n - 1 of a rule whose lines read the
+// pixels at scattered positions: the pixels are fetched ahead, then read.
+template <class Position, class Key>
+void KeysFetchedAhead(std::size_t first, std::size_t n, std::uint64_t* out, const TPixels& pixels, Position position,
+                      Key key) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t pos = position(first + i);
+    if (pos < pixels.Count()) __builtin_prefetch(pixels.At(pos));
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = key(first + i);
+}
+
 // The line of a pixel at raster position pos (from 0).
 std::uint64_t ValueFirstKey(const std::uint8_t* bgr, std::size_t pos);
 std::uint64_t IndexFirstKey(const std::uint8_t* bgr, std::size_t pos);
@@ -29,6 +41,7 @@ class TPixelLines : public TLineRule {
   std::uint64_t SortedKey(std::size_t k) const override {
     return ranking_ ? KeyOfPixel((*ranking_)[k]) : KeyOfPixel(k);
   }
+  void Keys(std::size_t first, std::size_t n, bool sorted, std::uint64_t* out) const override;
   void Prefetch(std::size_t i, bool sorted) const override;
   std::size_t MemoryBytes() const override { return ranking_ ? ranking_->size() * sizeof(std::uint32_t) : 0; }
 
@@ -61,6 +74,7 @@ class TEmbeddedLines : public TLineRule {
   std::uint64_t AddedKey(std::size_t j) const override;
   bool Sort() override;
   std::uint64_t SortedKey(std::size_t i) const override;
+  void Keys(std::size_t first, std::size_t n, bool sorted, std::uint64_t* out) const override;
   std::size_t MemoryBytes() const override;
 
   // Carrier j (the next one) takes a new colour, red, green, blue.
@@ -94,6 +108,7 @@ class TPayloadLines : public TLineRule {
   std::uint64_t AddedKey(std::size_t k) const override;
   bool Sort() override { return false; }
   std::uint64_t SortedKey(std::size_t k) const override { return AddedKey(k); }
+  void Keys(std::size_t first, std::size_t n, bool sorted, std::uint64_t* out) const override;
 
  private:
   std::shared_ptr<const TPixels> marked_;

@@ -26,6 +26,11 @@ class TLineRule {
   virtual bool Sort() = 0;
   // The key of line i in sorted order, after Sort() gave true.
   virtual std::uint64_t SortedKey(std::size_t i) const = 0;
+  // The keys of lines first .. first + n - 1 of one order, into out; a rule
+  // that reads scattered memory fetches it ahead here.
+  virtual void Keys(std::size_t first, std::size_t n, bool sorted, std::uint64_t* out) const {
+    for (std::size_t i = 0; i < n; ++i) out[i] = sorted ? SortedKey(first + i) : AddedKey(first + i);
+  }
   // A hint that line i of the given order will be read soon.
   virtual void Prefetch(std::size_t /*i*/, bool /*sorted*/) const {}
   // Memory of the rule's own (not of the pictures it reads).

@@ -21,6 +21,7 @@ void TRecordList::Clear() {
   packed_.Clear();
   text_.Clear();
   rule_.reset();
+  Forget();
   viewCount_ = viewLines_ = 0;
   viewSorted_ = false;
   mode_ = Mode::kEmpty;
@@ -50,6 +51,7 @@ void TRecordList::ShowView(std::shared_ptr<TLineRule> rule) {
   if (Count() != 0) throw std::logic_error("a view is shown in an empty list");
   Clear();
   rule_ = std::move(rule);
+  Forget();
   viewLines_ = static_cast<std::int64_t>(std::min<std::size_t>(rule_->Lines(), kMaxLines));
   mode_ = Mode::kView;
 }
@@ -63,8 +65,7 @@ void TRecordList::AddViewLinesSlow(std::int64_t n) {
 
 // The line added is the view's next one: counted.
 bool TRecordList::CountInView(TLineKind kind, std::uint64_t key) {
-  const bool next = !sorted_ && !viewSorted_ && kind == rule_->Kind() &&
-                    viewCount_ < viewLines_ &&
+  const bool next = !sorted_ && !viewSorted_ && kind == rule_->Kind() && viewCount_ < viewLines_ &&
                     rule_->AddedKey(static_cast<std::size_t>(viewCount_)) == key;
   if (next) ++viewCount_;
   return next;
@@ -75,6 +76,7 @@ void TRecordList::StoreView() {
   const TLineKind kind = rule_->Kind();
   const std::int64_t n = viewCount_;
   viewLines_ = 0;
+  Forget();
   if (n == 0) {
     rule_.reset();
     viewSorted_ = false;
@@ -170,8 +172,10 @@ void TRecordList::SetSorted(bool sorted) {
   if (sorted == sorted_) return;
   sorted_ = sorted;
   if (!sorted || Count() < 2) return;
-  if (mode_ == Mode::kView && (viewSorted_ || (static_cast<std::size_t>(viewCount_) == rule_->Lines() && rule_->Sort()))) {
+  if (mode_ == Mode::kView &&
+      (viewSorted_ || (static_cast<std::size_t>(viewCount_) == rule_->Lines() && rule_->Sort()))) {
     viewSorted_ = true;
+    Forget();
     ++generation_;
     return;
   }
@@ -187,8 +191,19 @@ std::string_view TRecordList::LineView(std::int64_t index, char* buf) const {
   CheckIndex(index);
   const auto i = static_cast<std::size_t>(index);
   if (mode_ == Mode::kText) return text_.At(i);
-  if (mode_ == Mode::kView) return {buf, FormatLine(rule_->Kind(), ViewKey(index), buf)};
+  if (mode_ == Mode::kView) return {buf, FormatLine(rule_->Kind(), ViewKeyInBlock(index), buf)};
   return {buf, FormatLine(packed_.Kind(), packed_.At(packed_.Kind(), i), buf)};
+}
+
+std::uint64_t TRecordList::ViewKeyInBlock(std::int64_t index) const {
+  if (!block_) block_ = std::make_unique<TKeyBlock>();
+  TKeyBlock& b = *block_;
+  if (index < b.first || index >= b.first + b.count) {
+    b.first = index;
+    b.count = std::min<std::int64_t>(std::size(b.keys), viewCount_ - index);
+    rule_->Keys(static_cast<std::size_t>(index), static_cast<std::size_t>(b.count), viewSorted_, b.keys);
+  }
+  return b.keys[index - b.first];
 }
 
 std::string TRecordList::Line(std::int64_t index) const {

@@ -106,9 +106,7 @@ class TRecordList {
   enum class Mode { kEmpty, kValueFirst, kIndexFirst, kPayload, kText, kView };
   static Mode ModeOf(TLineKind kind) { return static_cast<Mode>(static_cast<int>(kind) + 1); }
 
-  std::int64_t Count() const {
-    return static_cast<std::int64_t>(packed_.Count() + text_.Count()) + viewCount_;
-  }
+  std::int64_t Count() const { return static_cast<std::int64_t>(packed_.Count() + text_.Count()) + viewCount_; }
   void AddKey(TLineKind kind, std::uint64_t key) {
     if (mode_ != ModeOf(kind) || sorted_ || !packed_.TryAppend(kind, key)) AddKeySlow(kind, key);
   }
@@ -127,6 +125,7 @@ class TRecordList {
     const auto i = static_cast<std::size_t>(index);
     return viewSorted_ ? rule_->SortedKey(i) : rule_->AddedKey(i);
   }
+  std::uint64_t ViewKeyInBlock(std::int64_t index) const;
   bool CountInView(TLineKind kind, std::uint64_t key);
   void AddViewLinesSlow(std::int64_t n);
   void StoreView();
@@ -148,9 +147,19 @@ class TRecordList {
   TPackedLines packed_;
   TTextLines text_;
   std::shared_ptr<TLineRule> rule_;  // in view mode
-  std::int64_t viewCount_ = 0;       // lines of the rule shown
-  std::int64_t viewLines_ = 0;       // the most it can show
-  bool viewSorted_ = false;          // shown in the rule's sorted order
+  // Keys of the shown lines read last, a block at a time, so that reading
+  // the lines in order (a window's rows, a file) fetches them ahead.
+  struct TKeyBlock {
+    std::int64_t first = 0, count = 0;
+    std::uint64_t keys[256];
+  };
+  mutable std::unique_ptr<TKeyBlock> block_;
+  void Forget() const {
+    if (block_) block_->count = 0;
+  }
+  std::int64_t viewCount_ = 0;  // lines of the rule shown
+  std::int64_t viewLines_ = 0;  // the most it can show
+  bool viewSorted_ = false;     // shown in the rule's sorted order
 };
 
 }  // namespace tessaly
