@@ -73,7 +73,17 @@ std::uint64_t TEmbeddedLines::SortedKey(std::size_t i) const {
 }
 
 void TEmbeddedLines::Keys(std::size_t first, std::size_t n, bool sorted, std::uint64_t* out) const {
-  if (sorted) return TLineRule::Keys(first, n, sorted, out);
+  if (sorted) {
+    // Raster order: the carriers of the block looked up once, then walked.
+    auto c = std::lower_bound(byPosition_.begin(), byPosition_.end(),
+                              std::pair<std::uint32_t, std::uint32_t>{static_cast<std::uint32_t>(first), 0});
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t pos = first + i;
+      const bool carrier = c != byPosition_.end() && c->first == pos;
+      out[i] = carrier ? KeyWithColour(pos, (c++)->second) : IndexFirstKey(pixels_->At(pos), pos);
+    }
+    return;
+  }
   KeysFetchedAhead(
       first, n, out, *pixels_, [this](std::size_t j) { return (*ranking_)[j]; },
       [this](std::size_t j) { return AddedKey(j); });
