@@ -126,6 +126,10 @@ class TRecordList {
     return viewSorted_ ? rule_->SortedKey(i) : rule_->AddedKey(i);
   }
   std::uint64_t ViewKeyInBlock(std::int64_t index) const;
+  // The block no longer holds the lines shown.
+  void Forget() const {
+    if (block_) block_->count = 0;
+  }
   bool CountInView(TLineKind kind, std::uint64_t key);
   void AddViewLinesSlow(std::int64_t n);
   void StoreView();
@@ -154,9 +158,6 @@ class TRecordList {
     std::uint64_t keys[256];
   };
   mutable std::unique_ptr<TKeyBlock> block_;
-  void Forget() const {
-    if (block_) block_->count = 0;
-  }
   std::int64_t viewCount_ = 0;  // lines of the rule shown
   std::int64_t viewLines_ = 0;  // the most it can show
   bool viewSorted_ = false;     // shown in the rule's sorted order
