@@ -4,7 +4,9 @@
 # generated photos of 640 x 480, 1920 x 1080 and 4000 x 3000 pixels with an
 # 8-bit grey 255 x 255 watermark, and Encrypt through the desktop program
 # (offscreen, lists shown) beside it. Prints a table: median wall time of
-# hyperfine's runs, median peak memory of GNU time's runs.
+# hyperfine's runs, median peak memory of GNU time's runs; beside them the
+# floor program (read the picture, sort all keys, write it) and the tool's
+# time as a multiple of it. bench/compare.sh sets two builds side by side.
 #
 #   bench/run.sh [RUNS]      (RUNS defaults to 7)
 set -euo pipefail
@@ -15,6 +17,7 @@ build="${TESSALY_BUILD_DIR:-$root/build}"
 cli="$build/src/cli/tessaly-cli"
 app="$build/bench/tessaly-appbench"
 make="$build/bench/tessaly-makepicture"
+floor="$build/bench/tessaly-floor"
 
 export QT_QPA_PLATFORM=offscreen  # for the program
 work="$(mktemp -d)"
@@ -38,6 +41,7 @@ time_command() {
 }
 
 program_rows=()
+ratio_rows=()
 echo "| source    | command              | wall time | peak memory | B/px  |"
 echo "|-----------|----------------------|-----------|-------------|-------|"
 for size in 640x480 1920x1080 4000x3000; do
@@ -45,8 +49,12 @@ for size in 640x480 1920x1080 4000x3000; do
   "$make" source "$w" "$h" "s$size.bmp" 3
   "$cli" encrypt "s$size.bmp" mark.bmp -o "m$size.bmp" -q
   pixels=$((w * h))
+  time_command "tessaly-floor" $pixels "$floor" "s$size.bmp" out.bmp
+  floor_ms=$wall_ms
   time_command "tessaly-cli encrypt" $pixels "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q
+  ratio_rows+=("$(awk -v s="$size" -v t="$wall_ms" -v f="$floor_ms" 'BEGIN {printf "| %-9s | encrypt | %5.2f |", s, t / f}')")
   time_command "tessaly-cli decrypt" $pixels "$cli" decrypt "s$size.bmp" "m$size.bmp" -o out.bmp -q
+  ratio_rows+=("$(awk -v s="$size" -v t="$wall_ms" -v f="$floor_ms" 'BEGIN {printf "| %-9s | decrypt | %5.2f |", s, t / f}')")
   time_command "encrypt --report" $pixels "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q --report
   time_command "tessaly-cli compare" $pixels "$cli" compare "s$size.bmp" "m$size.bmp"
   if [ -x "$app" ] && [ "$size" != 1920x1080 ]; then
@@ -69,6 +77,12 @@ for size in 640x480 1920x1080 4000x3000; do
       'BEGIN {printf "| %-9s | %7s ms | %7s ms | %7s ms | %7.2f | %7.2f |", s, a, b, c, a / c, b / c}')")
   fi
 done
+
+echo
+echo "tessaly-cli as a multiple of the floor's wall time:"
+echo "| source    | command | x floor |"
+echo "|-----------|---------|---------|"
+printf "%s\n" "${ratio_rows[@]}"
 
 echo
 echo "Encrypt through the program (loads, Encrypt, Save, windows painted; start-up not counted), first and"

@@ -22,6 +22,9 @@ inline constexpr int kMaxWatermarkSide = 255;
 inline constexpr const char* kNotGreyNote =
     "The watermarking image is not grey: each of its pixels is carried as its grey level.";
 
+class TPixelLines;
+class TEmbeddedLines;
+
 // The pictures the engine works on.
 enum class TPictureKind { Source, Watermark, Embedded, Extracted };
 
@@ -78,16 +81,36 @@ class TCryptEngine {
   TRecordList& LB_RGB_sort;
   TRecordList& LB_RGB_New;
 
- private:
-  // One value-first line per pixel of a 24-bit bitmap, raster order.
-  void CollectValueFirst(const TBitmap& bitmap, TRecordList& list);
-  void NewEmbeddedBitmap();
+  // On (the default), the stages show their lines in the lists as views over
+  // the pictures (ListViews.h) wherever a list starts empty; off, the lists
+  // store a copy of every line. The lines read the same either way.
+  void UseListViews(bool on) { listViews_ = on; }
 
-  std::unique_ptr<TBitmap> SourceBitmap;
-  std::unique_ptr<TBitmap> WatermarkBitmap;
-  std::unique_ptr<TBitmap> EmbeddedBitmap;
-  std::unique_ptr<TBitmap> ExtractedBitmap;
+ private:
+  // One value-first line per pixel of a 24-bit bitmap, raster order; view
+  // is what the list shows, or null.
+  void CollectValueFirst(const std::shared_ptr<const TBitmap>& bitmap, TRecordList& list,
+                         std::shared_ptr<TPixelLines>& view);
+  void NewEmbeddedBitmap();
+  void CollectSourceCopies();
+  bool CanShowView(const TRecordList& list) const { return listViews_ && list.Items.Count() == 0 && !list.Sorted(); }
+  void ShowEmbeddedView();
+  void AddCarrierLine(std::int64_t carrier, const ValueFirstRecord& line, std::uint8_t red, std::uint8_t green,
+                      std::uint8_t blue);
+  bool PassThroughFromView(std::int64_t carrier, std::int64_t n) const;
+  bool BuildEmbeddedFromView() const;
+  bool RetrieveFromView(std::int64_t n) const;
+
+  std::shared_ptr<TBitmap> SourceBitmap;
+  std::shared_ptr<TBitmap> WatermarkBitmap;
+  std::shared_ptr<TBitmap> EmbeddedBitmap;
+  std::shared_ptr<TBitmap> ExtractedBitmap;
   IBusyIndicator& busy_;
+  bool listViews_ = true;
+  // The views of the current pass, as long as the lists show them.
+  std::shared_ptr<TPixelLines> sortView_;
+  std::shared_ptr<TPixelLines> unsortView_;
+  std::shared_ptr<TEmbeddedLines> embeddedView_;
 };
 
 // The grey level of every pixel of a picture, rows from the top.

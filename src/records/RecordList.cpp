@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 
 #include "platform/Error.h"
 
@@ -19,12 +20,17 @@ void TRecordList::Clear() {
   if (Count() > 0) ++generation_;
   packed_.Clear();
   text_.Clear();
+  rule_.reset();
+  Forget();
+  viewCount_ = viewLines_ = 0;
+  viewSorted_ = false;
   mode_ = Mode::kEmpty;
   reserved_ = 0;
 }
 
 void TRecordList::Reserve(std::int64_t n) {
   reserved_ = std::clamp<std::int64_t>(n, 0, kMaxLines);
+  if (mode_ == Mode::kView) return;  // stored only if the view is given up
   try {
     if (mode_ == Mode::kText)
       text_.Reserve(static_cast<std::size_t>(reserved_));
@@ -41,6 +47,56 @@ void TRecordList::StartPacked(TLineKind kind) {
   Reserve(reserved_);
 }
 
+void TRecordList::ShowView(std::shared_ptr<TLineRule> rule) {
+  if (Count() != 0) throw std::logic_error("a view is shown in an empty list");
+  Clear();
+  rule_ = std::move(rule);
+  Forget();
+  viewLines_ = static_cast<std::int64_t>(std::min<std::size_t>(rule_->Lines(), kMaxLines));
+  mode_ = Mode::kView;
+}
+
+void TRecordList::AddViewLinesSlow(std::int64_t n) {
+  if (mode_ != Mode::kView) throw std::logic_error("no view shown");
+  const std::int64_t room = viewLines_ - viewCount_;
+  viewCount_ += std::clamp<std::int64_t>(n, 0, room);
+  if (n > room) ThrowUnableToInsert();
+}
+
+// The line added is the view's next one: counted.
+bool TRecordList::CountInView(TLineKind kind, std::uint64_t key) {
+  const bool next = !sorted_ && !viewSorted_ && kind == rule_->Kind() && viewCount_ < viewLines_ &&
+                    rule_->AddedKey(static_cast<std::size_t>(viewCount_)) == key;
+  if (next) ++viewCount_;
+  return next;
+}
+
+// The lines shown, in the order they have, into the packed store.
+void TRecordList::StoreView() {
+  const TLineKind kind = rule_->Kind();
+  const std::int64_t n = viewCount_;
+  viewLines_ = 0;
+  Forget();
+  if (n == 0) {
+    rule_.reset();
+    viewSorted_ = false;
+    mode_ = Mode::kEmpty;
+    return;
+  }
+  try {
+    packed_.Start(kind);
+    packed_.Reserve(static_cast<std::size_t>(std::max(n, reserved_)));
+    for (std::int64_t i = 0; i < n; ++i) packed_.TryAppend(kind, ViewKey(i));
+  } catch (const std::bad_alloc&) {
+    packed_.Release();
+    ThrowUnableToInsert();
+  }
+  viewCount_ = 0;
+  viewSorted_ = false;
+  rule_.reset();
+  mode_ = ModeOf(kind);
+}
+
 void TRecordList::MoveToText() {
   if (mode_ == Mode::kText) return;
   try {
@@ -55,6 +111,10 @@ void TRecordList::MoveToText() {
 // A typed line that did not go straight to the end of the packed store.
 std::int64_t TRecordList::AddKeySlow(TLineKind kind, std::uint64_t key) {
   if (Count() >= kMaxLines) ThrowUnableToInsert();
+  if (mode_ == Mode::kView) {
+    if (CountInView(kind, key)) return Count() - 1;
+    StoreView();
+  }
   if (mode_ == Mode::kEmpty) StartPacked(kind);
   if (mode_ != ModeOf(kind)) {
     char buf[kRecordLineLength];
@@ -79,6 +139,11 @@ std::int64_t TRecordList::AddKeySlow(TLineKind kind, std::uint64_t key) {
 }
 
 std::int64_t TRecordList::AddLine(std::string_view line) {
+  if (mode_ == Mode::kView) {
+    if (const auto key = ParseLine(rule_->Kind(), line)) return AddKeySlow(rule_->Kind(), *key);
+    if (Count() >= kMaxLines) ThrowUnableToInsert();
+    StoreView();
+  }
   for (TLineKind kind : kKinds)
     if (mode_ == Mode::kEmpty || mode_ == ModeOf(kind))
       if (const auto key = ParseLine(kind, line)) return AddKeySlow(kind, *key);
@@ -107,6 +172,14 @@ void TRecordList::SetSorted(bool sorted) {
   if (sorted == sorted_) return;
   sorted_ = sorted;
   if (!sorted || Count() < 2) return;
+  if (mode_ == Mode::kView &&
+      (viewSorted_ || (static_cast<std::size_t>(viewCount_) == rule_->Lines() && rule_->Sort()))) {
+    viewSorted_ = true;
+    Forget();
+    ++generation_;
+    return;
+  }
+  if (mode_ == Mode::kView) StoreView();
   if (mode_ == Mode::kText)
     text_.Sort();
   else
@@ -118,7 +191,19 @@ std::string_view TRecordList::LineView(std::int64_t index, char* buf) const {
   CheckIndex(index);
   const auto i = static_cast<std::size_t>(index);
   if (mode_ == Mode::kText) return text_.At(i);
+  if (mode_ == Mode::kView) return {buf, FormatLine(rule_->Kind(), ViewKeyInBlock(index), buf)};
   return {buf, FormatLine(packed_.Kind(), packed_.At(packed_.Kind(), i), buf)};
+}
+
+std::uint64_t TRecordList::ViewKeyInBlock(std::int64_t index) const {
+  if (!block_) block_ = std::make_unique<TKeyBlock>();
+  TKeyBlock& b = *block_;
+  if (index < b.first || index >= b.first + b.count) {
+    b.first = index;
+    b.count = std::min<std::int64_t>(std::size(b.keys), viewCount_ - index);
+    rule_->Keys(static_cast<std::size_t>(index), static_cast<std::size_t>(b.count), viewSorted_, b.keys);
+  }
+  return b.keys[index - b.first];
 }
 
 std::string TRecordList::Line(std::int64_t index) const {
@@ -135,11 +220,14 @@ int TRecordList::PayloadAt(std::int64_t index) const {
   CheckIndex(index);
   if (mode_ == Mode::kPayload)
     return static_cast<int>(packed_.At(TLineKind::kPayload, static_cast<std::size_t>(index)));
+  if (mode_ == Mode::kView && rule_->Kind() == TLineKind::kPayload) return static_cast<int>(ViewKey(index));
   char buf[kRecordLineLength];
   // Three digits read as a number, up to 999, as a caller reads them from the text.
   return static_cast<int>(ReadField(LineView(index, buf), 1, kPayloadLineLength));
 }
 
-std::size_t TRecordList::MemoryBytes() const { return packed_.MemoryBytes() + text_.MemoryBytes(); }
+std::size_t TRecordList::MemoryBytes() const {
+  return packed_.MemoryBytes() + text_.MemoryBytes() + (rule_ ? rule_->MemoryBytes() : 0);
+}
 
 }  // namespace tessaly

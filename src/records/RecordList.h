@@ -2,14 +2,18 @@
 // sorting switch. Lines of the fixed record layouts (RecordLine.h) are held
 // packed (PackedLines.h) and formatted when read; any other line moves the
 // list to plain text storage (TextLines.h). Either way every line reads back
-// exactly as it was added.
+// exactly as it was added. A list can also show the lines of a rule
+// (LineRule.h): lines added that are the rule's next ones are only counted,
+// and any other line turns the shown lines into stored ones first.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "records/LineRule.h"
 #include "records/PackedLines.h"
 #include "records/RecordLine.h"
 #include "records/TextLines.h"
@@ -64,7 +68,13 @@ class TRecordList {
     return IndexFirstOfKey(KeyAt(TLineKind::kIndexFirst, index));
   }
   // A hint that line `index` will be read soon: its memory is fetched ahead.
-  void Prefetch(std::int64_t index) const { packed_.Prefetch(static_cast<std::size_t>(index)); }
+  void Prefetch(std::int64_t index) const {
+    if (mode_ == Mode::kView) {
+      if (index >= 0 && index < viewCount_) rule_->Prefetch(static_cast<std::size_t>(index), viewSorted_);
+    } else {
+      packed_.Prefetch(static_cast<std::size_t>(index));
+    }
+  }
   int PayloadAt(std::int64_t index) const;
   // Line index without a heap allocation: formatted into buf (room for 26
   // characters) or a view of the stored text, valid until the next change.
@@ -76,12 +86,27 @@ class TRecordList {
   std::uint64_t Generation() const { return generation_; }
   std::size_t MemoryBytes() const;
 
+  // Shows the lines of a rule in an empty list. Adding the rule's next line
+  // (in the order of addition, Sorted off) then costs a count; sorting a full
+  // view asks the rule for its sorted order.
+  void ShowView(std::shared_ptr<TLineRule> rule);
+  // The rule shown, or null once the list holds its lines itself.
+  const TLineRule* View() const { return mode_ == Mode::kView ? rule_.get() : nullptr; }
+  // Adds the rule's next n lines, as Items.Add of each would; for a caller
+  // that knows they are the lines it would add.
+  void AddViewLines(std::int64_t n) {
+    if (n >= 0 && viewCount_ + n <= viewLines_)
+      viewCount_ += n;
+    else
+      AddViewLinesSlow(n);
+  }
+
  private:
   // Which store holds the lines: none yet, the packed store of one layout, or text.
-  enum class Mode { kEmpty, kValueFirst, kIndexFirst, kPayload, kText };
+  enum class Mode { kEmpty, kValueFirst, kIndexFirst, kPayload, kText, kView };
   static Mode ModeOf(TLineKind kind) { return static_cast<Mode>(static_cast<int>(kind) + 1); }
 
-  std::int64_t Count() const { return static_cast<std::int64_t>(packed_.Count() + text_.Count()); }
+  std::int64_t Count() const { return static_cast<std::int64_t>(packed_.Count() + text_.Count()) + viewCount_; }
   void AddKey(TLineKind kind, std::uint64_t key) {
     if (mode_ != ModeOf(kind) || sorted_ || !packed_.TryAppend(kind, key)) AddKeySlow(kind, key);
   }
@@ -93,8 +118,21 @@ class TRecordList {
   std::uint64_t KeyAt(TLineKind kind, std::int64_t index) const {
     CheckIndex(index);
     if (mode_ == ModeOf(kind)) return packed_.At(kind, static_cast<std::size_t>(index));
+    if (mode_ == Mode::kView && rule_->Kind() == kind) return ViewKey(index);
     return ReadKeyFromText(kind, index);
   }
+  std::uint64_t ViewKey(std::int64_t index) const {
+    const auto i = static_cast<std::size_t>(index);
+    return viewSorted_ ? rule_->SortedKey(i) : rule_->AddedKey(i);
+  }
+  std::uint64_t ViewKeyInBlock(std::int64_t index) const;
+  // The block no longer holds the lines shown.
+  void Forget() const {
+    if (block_) block_->count = 0;
+  }
+  bool CountInView(TLineKind kind, std::uint64_t key);
+  void AddViewLinesSlow(std::int64_t n);
+  void StoreView();
   std::uint64_t ReadKeyFromText(TLineKind kind, std::int64_t index) const;
   std::string Line(std::int64_t index) const;
   void Reserve(std::int64_t n);
@@ -112,6 +150,17 @@ class TRecordList {
   std::uint64_t generation_ = 0;
   TPackedLines packed_;
   TTextLines text_;
+  std::shared_ptr<TLineRule> rule_;  // in view mode
+  // Keys of the shown lines read last, a block at a time, so that reading
+  // the lines in order (a window's rows, a file) fetches them ahead.
+  struct TKeyBlock {
+    std::int64_t first = 0, count = 0;
+    std::uint64_t keys[256];
+  };
+  mutable std::unique_ptr<TKeyBlock> block_;
+  std::int64_t viewCount_ = 0;  // lines of the rule shown
+  std::int64_t viewLines_ = 0;  // the most it can show
+  bool viewSorted_ = false;     // shown in the rule's sorted order
 };
 
 }  // namespace tessaly
