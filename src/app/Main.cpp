@@ -12,6 +12,7 @@
 
 #include "app/Embbed.h"
 #include "app/Original.h"
+#include "app/PictureInspect.h"
 #include "app/Watermark.h"
 
 namespace tessaly {
@@ -67,6 +68,7 @@ TFormCrypt::TFormCrypt(TSession& session, std::unique_ptr<IDialogs> dialogs, QWi
   CreateMenus();
   CreateClientArea();
   ConnectSession();
+  new TPictureInspect(session_, this, mdiArea_, StBar);
   UpdateMenus();
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen())

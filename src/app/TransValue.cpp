@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QLabel>
 
+#include "app/LineSelection.h"
+#include "app/Inspector.h"
 #include "app/RecordListView.h"
 #include "app/Session.h"
 
@@ -86,6 +88,7 @@ TValueForm::TValueForm(TSession& session, QWidget* parent) : QWidget(parent) {
   }
   setTabOrder(LB_RGB_Unsort, LB_RGB_sort);
   setTabOrder(LB_RGB_sort, LB_RGB_New);
+  new TLineSelection(session.Inspector(), {LB_RGB_Unsort, LB_RGB_sort, LB_RGB_New}, this);
 
   connect(&session, &TSession::listsChanged, this, &TValueForm::SyncLists);
   connect(&session, &TSession::valueWindowRequested, this, [this](bool shown) {
