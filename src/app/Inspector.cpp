@@ -10,7 +10,7 @@ namespace tessaly {
 namespace {
 
 // The time one slice of building may take: well inside a frame.
-constexpr qint64 kSliceNs = 6'000'000;
+constexpr qint64 kSliceNs = 4'000'000;
 
 }  // namespace
 

@@ -38,7 +38,7 @@ class TPixelInspector : public QObject {
   qint64 Selected() const { return selected_; }
 
   // Lines of the ranking read per slice while building its inverse.
-  static constexpr qint64 kSliceLines = 1 << 16;
+  static constexpr qint64 kSliceLines = 1 << 14;
 
  signals:
   void pixelSelected(qint64 rasterIndex);

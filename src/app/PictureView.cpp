@@ -122,15 +122,17 @@ void TPictureView::paintEvent(QPaintEvent* event) {
 }
 
 void TPictureView::PaintGrid(QPainter& painter, QRect pixels) const {
+  // One filled screen pixel a line: the quickest thing to draw.
   const double zoom = Zoom();
-  const QPointF origin(Origin());
-  painter.setPen(QPen(QColor(128, 128, 128, 120), 0));
-  const double top = origin.y() + pixels.top() * zoom, bottom = origin.y() + (pixels.bottom() + 1) * zoom;
-  const double left = origin.x() + pixels.left() * zoom, right = origin.x() + (pixels.right() + 1) * zoom;
+  const QPoint origin = Origin();
+  const auto at = [zoom](int pixel, int from) { return from + static_cast<int>(pixel * zoom); };
+  const int top = at(pixels.top(), origin.y()), bottom = at(pixels.bottom() + 1, origin.y());
+  const int left = at(pixels.left(), origin.x()), right = at(pixels.right() + 1, origin.x());
+  const QColor grid(128, 128, 128, 120);
   for (int x = pixels.left(); x <= pixels.right() + 1; ++x)
-    painter.drawLine(QPointF(origin.x() + x * zoom, top), QPointF(origin.x() + x * zoom, bottom));
+    painter.fillRect(QRect(at(x, origin.x()), top, 1, bottom - top), grid);
   for (int y = pixels.top(); y <= pixels.bottom() + 1; ++y)
-    painter.drawLine(QPointF(left, origin.y() + y * zoom), QPointF(right, origin.y() + y * zoom));
+    painter.fillRect(QRect(left, at(y, origin.y()), right - left, 1), grid);
 }
 
 void TPictureView::PaintMarker(QPainter& painter) const {

@@ -5,28 +5,39 @@
 namespace tessaly {
 
 void TInverseRanking::Reset() {
-  std::vector<std::uint32_t>().swap(rank_);
-  read_ = 0;
+  rank_.reset();
+  size_ = zeroed_ = read_ = 0;
   complete_ = false;
 }
 
 bool TInverseRanking::Advance(const TRecordList& ranking, std::int64_t lines) {
   if (complete_) return true;
-  const std::int64_t count = ranking.Items.Count();
-  // Each line holds another raster index from 1 to the line count.
-  if (read_ == 0) rank_.assign(static_cast<std::size_t>(count), 0);
-  const std::int64_t end = std::min(count, read_ + std::max<std::int64_t>(lines, 1));
+  lines = std::max<std::int64_t>(lines, 1);
+  if (!rank_) {
+    // Each line holds another raster index from 1 to the line count. The
+    // array is cleared a part at a time too: clearing it at once would take
+    // longer than a slice.
+    size_ = ranking.Items.Count();
+    rank_.reset(new std::uint32_t[static_cast<std::size_t>(std::max<std::int64_t>(size_, 1))]);
+  }
+  if (zeroed_ < size_) {
+    const std::int64_t n = std::min(size_ - zeroed_, lines * kClearPerLine);
+    std::fill_n(rank_.get() + zeroed_, n, 0u);
+    zeroed_ += n;
+    return false;
+  }
+  const std::int64_t end = std::min(size_, read_ + lines);
   for (std::int64_t k = read_; k < end; ++k) {
     const std::int64_t index = ranking.ValueFirstAt(k).Index;
-    if (index >= 1 && index <= count) rank_[static_cast<std::size_t>(index - 1)] = static_cast<std::uint32_t>(k + 1);
+    if (index >= 1 && index <= size_) rank_[static_cast<std::size_t>(index - 1)] = static_cast<std::uint32_t>(k + 1);
   }
   read_ = end;
-  complete_ = read_ == count;
+  complete_ = read_ == size_;
   return complete_;
 }
 
 std::optional<std::int64_t> TInverseRanking::RankOf(std::int64_t rasterIndex) const {
-  if (!complete_ || rasterIndex < 1 || rasterIndex > static_cast<std::int64_t>(rank_.size())) return std::nullopt;
+  if (!complete_ || rasterIndex < 1 || rasterIndex > size_) return std::nullopt;
   const std::uint32_t stored = rank_[static_cast<std::size_t>(rasterIndex - 1)];
   if (stored == 0) return std::nullopt;
   return std::int64_t{stored} - 1;

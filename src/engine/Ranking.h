@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "records/RecordList.h"
 
@@ -32,11 +32,14 @@ class TInverseRanking {
   bool Complete() const { return complete_; }
   // The position in the ranking of a raster index, once complete.
   std::optional<std::int64_t> RankOf(std::int64_t rasterIndex) const;
-  std::size_t MemoryBytes() const { return rank_.capacity() * sizeof(std::uint32_t); }
+  std::size_t MemoryBytes() const { return rank_ ? static_cast<std::size_t>(size_) * sizeof(std::uint32_t) : 0; }
 
  private:
-  std::vector<std::uint32_t> rank_;  // position + 1 for raster index i at i - 1; 0: none
-  std::int64_t read_ = 0;
+  // Entries cleared per line a step may read.
+  static constexpr std::int64_t kClearPerLine = 16;
+
+  std::unique_ptr<std::uint32_t[]> rank_;  // position + 1 for raster index i at i - 1; 0: none
+  std::int64_t size_ = 0, zeroed_ = 0, read_ = 0;
   bool complete_ = false;
 };
 
