@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the real program under a virtual display, after
 # loading the sample pictures and running Encrypt, driven by key presses.
+# With "inspect" as second argument (scripts/screenshot.sh docs/inspect.png
+# inspect) it then zooms the Source Image window in on a pixel with
+# Ctrl+wheel and clicks it, selecting its three lines.
 # Needs xvfb, xdotool, openbox and imagemagick (installed when missing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 TESSALY_EXTRA_PACKAGES="xdotool openbox imagemagick" "$root/scripts/setup.sh" >/dev/null
 out="${1:-$root/docs/screenshot.png}"
+mode="${2:-}"
 mkdir -p "$(dirname "$out")"
 
 work="$(mktemp -d)"
@@ -47,5 +51,14 @@ menu l o; open_file source.bmp
 menu l w; open_file watermark.bmp
 menu o n
 sleep 3
+if [ "$mode" = inspect ]; then
+  # The Source Image window in front, zoomed 16 times around the mouse.
+  xdotool mousemove 900 73 click 1
+  sleep 0.5
+  xdotool mousemove 1000 250
+  for _ in 1 2 3 4 5 6 7 8; do xdotool keydown ctrl click 4 keyup ctrl; sleep 0.2; done
+  xdotool click 1
+  sleep 1
+fi
 import -window root "$out"
 echo "wrote $out"

@@ -40,8 +40,10 @@ void TLineSelection::ShowPixel(qint64 rasterIndex) {
       view->selectionModel()->clear();
       continue;
     }
+    // A line out of view comes to the middle, with its neighbours around it.
+    const bool shown = view->viewport()->rect().contains(view->visualRect(line));
     view->selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
-    view->scrollTo(line, QAbstractItemView::EnsureVisible);
+    if (!shown) view->scrollTo(line, QAbstractItemView::PositionAtCenter);
   }
   following_ = false;
 }

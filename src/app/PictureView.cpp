@@ -45,7 +45,11 @@ QPoint TPictureView::Origin() const {
 }
 
 void TPictureView::UpdateScrollBars() {
-  const QSize content = ContentSize(), room = viewport()->size();
+  // A picture that fits the whole area needs no scroll bars, even if they
+  // are shown now.
+  const QSize content = ContentSize(), whole = maximumViewportSize();
+  const bool fits = content.width() <= whole.width() && content.height() <= whole.height();
+  const QSize room = fits ? whole : viewport()->size();
   horizontalScrollBar()->setRange(0, std::max(0, content.width() - room.width()));
   horizontalScrollBar()->setPageStep(room.width());
   horizontalScrollBar()->setSingleStep(std::max(1, static_cast<int>(Zoom())));
