@@ -52,6 +52,48 @@ void Send(QWidget* widget, QEvent::Type type, QPointF at) {
   QCoreApplication::sendEvent(widget, &event);
 }
 
+// At every zoom: the picture repainted whole, and mouse moves over it with
+// the status bar repainted.
+void TimeZooms(TPictureView* view, QStatusBar* bar, QRandomGenerator& random) {
+  QWidget* port = view->viewport();
+  for (int step = 0; step < static_cast<int>(std::size(TPictureView::kZooms)); ++step) {
+    view->SetZoomStep(step);
+    QCoreApplication::processEvents();
+    Times paint, move;
+    for (int i = 0; i < 20; ++i) paint.Add([&] { port->repaint(); });
+    for (int i = 0; i < 400; ++i) {
+      const QPointF at(random.bounded(port->width()), random.bounded(port->height()));
+      move.Add([&] {
+        Send(port, QEvent::MouseMove, at);
+        bar->repaint();
+      });
+    }
+    std::printf("zoom %-6g ", TPictureView::kZooms[step]);
+    paint.Print("picture repainted");
+    std::printf("zoom %-6g ", TPictureView::kZooms[step]);
+    move.Print("mouse moved, status bar repainted");
+  }
+}
+
+// Clicks through pixels at 12 times: three lines selected and scrolled to,
+// the marked picture repainted, then the lists.
+void TimeClicks(TPictureView* view, QWidget& values, QRandomGenerator& random) {
+  QWidget* port = view->viewport();
+  view->SetZoomStep(TPictureView::kNaturalStep + 6);
+  Times click, lists;
+  for (int i = 0; i < 300; ++i) {
+    const QPointF at(random.bounded(port->width()), random.bounded(port->height()));
+    click.Add([&] {
+      Send(port, QEvent::MouseButtonPress, at);
+      Send(port, QEvent::MouseButtonRelease, at);
+      port->repaint();
+    });
+    lists.Add([&] { values.repaint(); });
+  }
+  click.Print("click on a pixel, picture repainted");
+  lists.Print("then the TransValue window repainted whole");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,39 +133,7 @@ int main(int argc, char** argv) {
   slices.Print("inverse ranking, each further slice");
 
   QRandomGenerator random(7);
-  QStatusBar* bar = main.statusBar();
-  for (int step = 0; step < static_cast<int>(std::size(TPictureView::kZooms)); ++step) {
-    view->SetZoomStep(step);
-    application.processEvents();
-    Times paint, move;
-    for (int i = 0; i < 20; ++i) paint.Add([&] { port->repaint(); });
-    for (int i = 0; i < 400; ++i) {
-      const QPointF at(random.bounded(port->width()), random.bounded(port->height()));
-      move.Add([&] {
-        Send(port, QEvent::MouseMove, at);
-        bar->repaint();
-      });
-    }
-    std::printf("zoom %-6g ", TPictureView::kZooms[step]);
-    paint.Print("picture repainted");
-    std::printf("zoom %-6g ", TPictureView::kZooms[step]);
-    move.Print("mouse moved, status bar repainted");
-  }
-
-  // Clicks through pixels: three lines selected and scrolled to, the lists and
-  // the marked picture repainted.
-  view->SetZoomStep(TPictureView::kNaturalStep + 7);
-  Times click, lists;
-  for (int i = 0; i < 300; ++i) {
-    const QPointF at(random.bounded(port->width()), random.bounded(port->height()));
-    click.Add([&] {
-      Send(port, QEvent::MouseButtonPress, at);
-      Send(port, QEvent::MouseButtonRelease, at);
-      port->repaint();
-    });
-    lists.Add([&] { values.repaint(); });
-  }
-  click.Print("click on a pixel, picture repainted");
-  lists.Print("then the TransValue window repainted whole");
+  TimeZooms(view, main.statusBar(), random);
+  TimeClicks(view, values, random);
   return 0;
 }
