@@ -7,6 +7,7 @@
 // status bar repainted; and a click on a pixel with its three lines selected,
 // the lists and the marker repainted. Prints the largest and the mean time
 // of each. Use the offscreen platform.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
@@ -94,6 +95,23 @@ void TimeClicks(TPictureView* view, QWidget& values, QRandomGenerator& random) {
   lists.Print("then the TransValue window repainted whole");
 }
 
+// Lines chosen one after another in the Sort list, as the arrow keys do:
+// the other two lines selected, the pixel marked, all repainted.
+void TimeLines(TPictureView* view, QWidget& values, QRandomGenerator& random) {
+  auto* sort = values.findChild<QAbstractItemView*>("LB_RGB_sort");
+  const int rows = sort->model()->rowCount();
+  Times line;
+  for (int i = 0; i < 300; ++i) {
+    const int row = i % 2 ? static_cast<int>(random.bounded(rows)) : sort->currentIndex().row() + 1;
+    line.Add([&] {
+      sort->setCurrentIndex(sort->model()->index(row, 0));
+      view->viewport()->repaint();
+      values.repaint();
+    });
+  }
+  line.Print("line chosen in Sort, all repainted");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,5 +153,6 @@ int main(int argc, char** argv) {
   QRandomGenerator random(7);
   TimeZooms(view, main.statusBar(), random);
   TimeClicks(view, values, random);
+  TimeLines(view, values, random);
   return 0;
 }
