@@ -251,10 +251,10 @@ class InspectTest : public QObject {
   }
 
   void viewMenuComesAfterTheSpecifiedOnes() {
-    const QList<QAction*> bar = main->menuBar()->actions();
-    QCOMPARE(bar.size(), 5);
-    QCOMPARE(bar[3]->text(), QString("E&xit"));
-    QCOMPARE(bar[4]->text(), QString("&View"));
+    QStringList bar;
+    for (QAction* entry : main->menuBar()->actions()) bar << entry->text();
+    QCOMPARE(bar.mid(0, 4), (QStringList{"&Load", "&Option", "&Save", "E&xit"}));
+    QCOMPARE(bar.count("&View"), 1);
     QCOMPARE(main->findChild<QAction*>("ZoomIn")->shortcut(), QKeySequence("Ctrl++"));
     QCOMPARE(main->findChild<QAction*>("ZoomOut")->shortcut(), QKeySequence("Ctrl+-"));
     QCOMPARE(main->findChild<QAction*>("NaturalSize")->shortcut(), QKeySequence("Ctrl+0"));
