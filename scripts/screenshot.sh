@@ -5,6 +5,9 @@
 #   scripts/screenshot.sh --tour [OUT]   the windows where the program puts
 #     them, a raster index found in Sort and the Window menu open
 #     (docs/desktop.png)
+#   scripts/screenshot.sh OUT inspect   a pixel of the Source Image window
+#     zoomed in with Ctrl+wheel and clicked, its three lines selected
+#     (docs/inspect.png)
 # Needs xvfb, xdotool, openbox and imagemagick (installed when missing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,6 +17,7 @@ if [ "${1:-}" = --tour ]; then tour=1; shift; fi
 out="${1:-$root/docs/$([ -n "$tour" ] && echo desktop || echo screenshot).png}"
 screen=1460x540x24
 [ -n "$tour" ] && screen=1600x760x24
+mode="${2:-}"
 mkdir -p "$(dirname "$out")"
 
 work="$(mktemp -d)"
@@ -71,6 +75,14 @@ if [ -n "$tour" ]; then
   xdotool windowactivate --sync "$main"
   xdotool key alt+w
   sleep 0.8
+elif [ "$mode" = inspect ]; then
+  # The Source Image window in front, zoomed 16 times around the mouse.
+  xdotool mousemove 900 73 click 1
+  sleep 0.5
+  xdotool mousemove 1000 250
+  for _ in 1 2 3 4 5 6 7 8; do xdotool keydown ctrl click 4 keyup ctrl; sleep 0.2; done
+  xdotool click 1
+  sleep 1
 fi
 import -window root "$out"
 echo "wrote $out"

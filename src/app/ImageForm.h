@@ -1,5 +1,5 @@
 // The image windows: an MDI child showing its own copy of a picture at its
-// natural size, scrollable when the window is smaller.
+// natural size, scrollable when the window is smaller, and zoomable.
 #pragma once
 
 #include <QMdiArea>
@@ -8,12 +8,12 @@
 
 #include "pictures/Bitmap.h"
 
-class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
-class QScrollArea;
 
 namespace tessaly {
+
+class TPictureView;
 
 class TImageForm : public QWidget {
   Q_OBJECT
@@ -26,14 +26,15 @@ class TImageForm : public QWidget {
   const QImage& Picture() const { return picture_; }
   // The window's own copy of the bitmap it shows, as it was given.
   const TBitmap& Bitmap() const { return bitmap_; }
+  // The zoomable view the picture is shown in.
+  TPictureView* View() const { return image_; }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   TImageForm(const QString& caption, const QString& imageName, Qt::Alignment placement, QWidget* parent);
 
  private:
-  QScrollArea* scroll_;
-  QLabel* image_;
+  TPictureView* image_;
   QImage picture_;
   TBitmap bitmap_;
 };

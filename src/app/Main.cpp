@@ -13,6 +13,7 @@
 #include "app/DropLoads.h"
 #include "app/Embbed.h"
 #include "app/Original.h"
+#include "app/PictureInspect.h"
 #include "app/Watermark.h"
 #include "app/WindowMenu.h"
 
@@ -71,6 +72,7 @@ TFormCrypt::TFormCrypt(TSession& session, std::unique_ptr<IDialogs> dialogs, QWi
   new TWindowMenu(*this, *mdiArea_, *dialogs_, session_);
   new TDropLoads(*this);
   ConnectSession();
+  new TPictureInspect(session_, this, mdiArea_, StBar);
   UpdateMenus();
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen())

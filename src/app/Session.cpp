@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "app/Inspector.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
@@ -19,7 +20,9 @@ std::string LocalPath(const QString& file) { return QFile::encodeName(file).toSt
 QString ErrorText(const std::string& message) { return QString::fromStdString(DisplayText(message)); }
 
 TSession::TSession(QObject* parent)
-    : QObject(parent), engine_(std::make_unique<TCryptEngine>(unsort_, sort_, new_, static_cast<IBusyIndicator&>(*this))) {}
+    : QObject(parent), engine_(std::make_unique<TCryptEngine>(unsort_, sort_, new_, static_cast<IBusyIndicator&>(*this))) {
+  inspector_ = std::make_unique<TPixelInspector>(*this);
+}
 
 TSession::~TSession() = default;
 

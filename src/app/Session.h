@@ -15,6 +15,7 @@
 namespace tessaly {
 
 enum class TCommand { Encrypt, Decrypt };
+class TPixelInspector;
 
 class TSession : public QObject, private IBusyIndicator {
   Q_OBJECT
@@ -26,6 +27,8 @@ class TSession : public QObject, private IBusyIndicator {
   TRecordList& UnsortList() { return unsort_; }
   TRecordList& SortList() { return sort_; }
   TRecordList& NewList() { return new_; }
+  // The selected pixel and where its lines stand.
+  TPixelInspector& Inspector() { return *inspector_; }
 
   // Reads a picture file into the engine's picture of that kind (Source,
   // Watermark or Embedded). On failure the kind holds an empty picture, as a
@@ -98,6 +101,7 @@ class TSession : public QObject, private IBusyIndicator {
   bool passRunning_ = false;
   bool encryptOn_ = false, decryptOn_ = false, saveOn_ = false;
   QString sourceFile_;
+  std::unique_ptr<TPixelInspector> inspector_;
 };
 
 // The user's text of an error: the message, with a full stop where it ends

@@ -5,6 +5,8 @@
 
 #include "app/Dialogs.h"
 #include "app/ListCommands.h"
+#include "app/LineSelection.h"
+#include "app/Inspector.h"
 #include "app/RecordListView.h"
 #include "app/Session.h"
 
@@ -92,6 +94,7 @@ TValueForm::TValueForm(TSession& session, QWidget* parent, IDialogs* dialogs)
   }
   setTabOrder(LB_RGB_Unsort, LB_RGB_sort);
   setTabOrder(LB_RGB_sort, LB_RGB_New);
+  new TLineSelection(session.Inspector(), {LB_RGB_Unsort, LB_RGB_sort, LB_RGB_New}, this);
 
   connect(&session, &TSession::listsChanged, this, &TValueForm::SyncLists);
   connect(&session, &TSession::valueWindowRequested, this, [this](bool shown) {

@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
-#include <QScrollArea>
+#include <QAbstractScrollArea>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -103,7 +103,7 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     else if (focus == "image window")
       Current()->setFocus();
     else
-      Current()->findChild<QScrollArea*>()->setFocus();
+      Current()->findChild<QAbstractScrollArea*>()->setFocus();
     QVERIFY(QApplication::focusWidget() == main || main->isAncestorOf(QApplication::focusWidget()));
     Press(keys);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

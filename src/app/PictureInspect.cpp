@@ -1,0 +1,147 @@
+#include "app/PictureInspect.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "app/ImageForm.h"
+#include "app/Inspector.h"
+#include "app/PictureView.h"
+#include "app/Session.h"
+#include "engine/Utility.h"
+
+namespace tessaly {
+
+QString DescribePixel(QPoint pixel, qint64 rasterIndex, QRgb colour, std::optional<qint64> rank) {
+  QString text = QString("x %1, y %2, index %3, R %4 G %5 B %6, value %7")
+                     .arg(pixel.x())
+                     .arg(pixel.y())
+                     .arg(rasterIndex)
+                     .arg(qRed(colour))
+                     .arg(qGreen(colour))
+                     .arg(qBlue(colour))
+                     .arg(GetPixelValue(qRed(colour), qGreen(colour), qBlue(colour)));
+  if (rank) text += QString(", rank %1").arg(*rank);
+  return text;
+}
+
+QString DescribeZoom(double zoom) { return QString("Zoom %1 %").arg(zoom * 100, 0, 'g', 4); }
+
+QMenu* ViewMenu(QMainWindow* window) {
+  if (auto* menu = window->menuBar()->findChild<QMenu*>("View1")) return menu;
+  QMenu* menu = window->menuBar()->addMenu("&View");
+  menu->setObjectName("View1");
+  return menu;
+}
+
+namespace {
+
+QAction* ZoomAction(QMenu* menu, const char* name, const QString& text, QList<QKeySequence> keys) {
+  QAction* action = menu->addAction(text);
+  action->setObjectName(name);
+  action->setShortcuts(keys);
+  return action;
+}
+
+}  // namespace
+
+TPictureInspect::TPictureInspect(TSession& session, QMainWindow* window, QMdiArea* area, QStatusBar* bar)
+    : QObject(window), session_(session), area_(area), pixelText_(new QLabel(bar)), zoomText_(new QLabel(bar)) {
+  QMenu* view = ViewMenu(window);
+  zoomIn_ = ZoomAction(view, "ZoomIn", "Zoom &In",
+                       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  zoomOut_ = ZoomAction(view, "ZoomOut", "Zoom &Out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+  naturalSize_ = ZoomAction(view, "NaturalSize", "&Natural Size", {QKeySequence(Qt::CTRL | Qt::Key_0)});
+  connect(zoomIn_, &QAction::triggered, this, [this] {
+    if (TImageForm* f = CurrentForm()) f->View()->ZoomIn();
+  });
+  connect(zoomOut_, &QAction::triggered, this, [this] {
+    if (TImageForm* f = CurrentForm()) f->View()->ZoomOut();
+  });
+  connect(naturalSize_, &QAction::triggered, this, [this] {
+    if (TImageForm* f = CurrentForm()) f->View()->NaturalSize();
+  });
+
+  pixelText_->setObjectName("PixelText");
+  zoomText_->setObjectName("ZoomText");
+  bar->addPermanentWidget(pixelText_);
+  bar->addPermanentWidget(zoomText_);
+
+  // Image windows are taken on as they come into the area.
+  area_->viewport()->installEventFilter(this);
+  connect(area_, &QMdiArea::subWindowActivated, this, &TPictureInspect::CurrentChanged);
+  TPixelInspector& inspector = session_.Inspector();
+  connect(&inspector, &TPixelInspector::pixelSelected, this, &TPictureInspect::MarkSelected);
+  connect(&inspector, &TPixelInspector::rankingReady, this, [this] {
+    if (hoveredForm_) Describe(hoveredForm_, hovered_);
+  });
+  CurrentChanged();
+}
+
+bool TPictureInspect::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ChildAdded)
+    QMetaObject::invokeMethod(
+        this, [this] { CurrentChanged(); }, Qt::QueuedConnection);
+  return QObject::eventFilter(watched, event);
+}
+
+TImageForm* TPictureInspect::CurrentForm() const {
+  QMdiSubWindow* sub = area_->currentSubWindow();
+  return sub ? qobject_cast<TImageForm*>(sub->widget()) : nullptr;
+}
+
+void TPictureInspect::CurrentChanged() {
+  for (QMdiSubWindow* sub : area_->subWindowList())
+    if (auto* form = qobject_cast<TImageForm*>(sub->widget())) Attach(form);
+  TImageForm* form = CurrentForm();
+  for (QAction* action : {zoomIn_, zoomOut_, naturalSize_}) action->setEnabled(form);
+  zoomText_->setText(form ? DescribeZoom(form->View()->Zoom()) : QString());
+}
+
+void TPictureInspect::Attach(TImageForm* form) {
+  if (form->property("inspected").toBool()) return;
+  form->setProperty("inspected", true);
+  TPictureView* view = form->View();
+  connect(view, &TPictureView::pixelHovered, this, [this, form](QPoint pixel) { Describe(form, pixel); });
+  connect(view, &TPictureView::pixelLeft, this, [this, form] { Describe(form, std::nullopt); });
+  connect(view, &TPictureView::zoomChanged, this, [this, form](double zoom) {
+    if (form == CurrentForm()) zoomText_->setText(DescribeZoom(zoom));
+  });
+  connect(view, &TPictureView::pixelClicked, this, [this, form](QPoint pixel) {
+    TPixelInspector& inspector = session_.Inspector();
+    if (inspector.Describes(form->Picture().size())) inspector.SelectPixel(inspector.RasterIndex(pixel));
+  });
+  MarkSelected();
+}
+
+void TPictureInspect::Describe(TImageForm* form, std::optional<QPoint> pixel) {
+  if (!pixel) {
+    if (form == hoveredForm_) pixelText_->clear();
+    return;
+  }
+  hoveredForm_ = form;
+  hovered_ = *pixel;
+  const QImage& picture = form->Picture();
+  const qint64 index = qint64{pixel->y()} * picture.width() + pixel->x() + 1;
+  TPixelInspector& inspector = session_.Inspector();
+  const std::optional<qint64> rank = inspector.Describes(picture.size()) ? inspector.RankOf(index) : std::nullopt;
+  pixelText_->setText(DescribePixel(*pixel, index, picture.pixel(*pixel), rank));
+}
+
+void TPictureInspect::MarkSelected() {
+  TPixelInspector& inspector = session_.Inspector();
+  const qint64 selected = inspector.Selected();
+  for (QMdiSubWindow* sub : area_->subWindowList()) {
+    auto* form = qobject_cast<TImageForm*>(sub->widget());
+    if (!form) continue;
+    const bool marked = selected > 0 && inspector.Describes(form->Picture().size());
+    form->View()->SetMarker(marked ? std::optional(inspector.PixelOf(selected)) : std::nullopt);
+  }
+}
+
+}  // namespace tessaly

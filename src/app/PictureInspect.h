@@ -1,0 +1,61 @@
+// What the image windows add to the main window: the "&View" menu with the
+// zoom commands, and on the right of the status bar the pixel under the mouse
+// and the zoom of the current image window. A click on a pixel selects it in
+// the session's inspector; the pixel selected there is marked in every image
+// window of the picture the lists describe.
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QMainWindow;
+class QMdiArea;
+class QMenu;
+class QStatusBar;
+
+namespace tessaly {
+
+class TImageForm;
+class TSession;
+
+// The text describing a pixel: where it is, its colour, its pixel value and,
+// when known, its rank.
+QString DescribePixel(QPoint pixel, qint64 rasterIndex, QRgb colour, std::optional<qint64> rank);
+QString DescribeZoom(double zoom);
+
+// The main window's "&View" menu, made on first use and shared by whoever
+// adds commands to it.
+QMenu* ViewMenu(QMainWindow* window);
+
+class TPictureInspect : public QObject {
+  Q_OBJECT
+ public:
+  TPictureInspect(TSession& session, QMainWindow* window, QMdiArea* area, QStatusBar* bar);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TImageForm* CurrentForm() const;
+  void Attach(TImageForm* form);
+  void CurrentChanged();
+  void Describe(TImageForm* form, std::optional<QPoint> pixel);
+  void MarkSelected();
+
+  TSession& session_;
+  QMdiArea* area_;
+  QLabel* pixelText_;
+  QLabel* zoomText_;
+  QAction* zoomIn_;
+  QAction* zoomOut_;
+  QAction* naturalSize_;
+  QPointer<TImageForm> hoveredForm_;
+  QPoint hovered_;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,192 @@
+#include "app/PictureView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace tessaly {
+
+TPictureView::TPictureView(Qt::Alignment placement, QWidget* parent)
+    : QAbstractScrollArea(parent), placement_(placement) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setMouseTracking(true);
+  viewport()->setCursor(Qt::CrossCursor);
+}
+
+void TPictureView::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  marker_.reset();
+  UpdateScrollBars();
+  updateGeometry();
+  viewport()->update();
+}
+
+QSize TPictureView::sizeHint() const { return ContentSize(); }
+
+QSize TPictureView::ContentSize() const {
+  const double zoom = Zoom();
+  return {static_cast<int>(std::ceil(picture_.width() * zoom)), static_cast<int>(std::ceil(picture_.height() * zoom))};
+}
+
+QPoint TPictureView::Origin() const {
+  const QSize content = ContentSize(), room = viewport()->size();
+  // A picture smaller than the view stands centred or at the top-left.
+  const int x = content.width() < room.width() && (placement_ & Qt::AlignHCenter) ? (room.width() - content.width()) / 2
+                                                                                  : -horizontalScrollBar()->value();
+  const int y = content.height() < room.height() && (placement_ & Qt::AlignVCenter)
+                    ? (room.height() - content.height()) / 2
+                    : -verticalScrollBar()->value();
+  return {x, y};
+}
+
+void TPictureView::UpdateScrollBars() {
+  // A picture that fits the whole area needs no scroll bars, even if they
+  // are shown now.
+  const QSize content = ContentSize(), whole = maximumViewportSize();
+  const bool fits = content.width() <= whole.width() && content.height() <= whole.height();
+  const QSize room = fits ? whole : viewport()->size();
+  horizontalScrollBar()->setRange(0, std::max(0, content.width() - room.width()));
+  horizontalScrollBar()->setPageStep(room.width());
+  horizontalScrollBar()->setSingleStep(std::max(1, static_cast<int>(Zoom())));
+  verticalScrollBar()->setRange(0, std::max(0, content.height() - room.height()));
+  verticalScrollBar()->setPageStep(room.height());
+  verticalScrollBar()->setSingleStep(std::max(1, static_cast<int>(Zoom())));
+}
+
+void TPictureView::SetZoomStep(int step, std::optional<QPoint> anchor) {
+  step = std::clamp(step, 0, static_cast<int>(std::size(kZooms)) - 1);
+  if (step == step_) return;
+  const QPoint at = anchor.value_or(viewport()->rect().center());
+  const QPointF picturePoint = QPointF(at - Origin()) / Zoom();
+  step_ = step;
+  UpdateScrollBars();
+  // The same picture point under the anchor, where the scroll bars allow.
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround(picturePoint.x() * Zoom() - at.x())));
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(picturePoint.y() * Zoom() - at.y())));
+  updateGeometry();
+  viewport()->update();
+  emit zoomChanged(Zoom());
+}
+
+std::optional<QPoint> TPictureView::PixelAt(QPointF point) const {
+  const QPointF at = (point - QPointF(Origin())) / Zoom();
+  const QPoint pixel(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+  if (!picture_.rect().contains(pixel)) return std::nullopt;
+  return pixel;
+}
+
+QRectF TPictureView::PixelRect(QPoint pixel) const {
+  const double zoom = Zoom();
+  return {QPointF(Origin()) + QPointF(pixel) * zoom, QSizeF(zoom, zoom)};
+}
+
+void TPictureView::SetMarker(std::optional<QPoint> pixel) {
+  if (pixel && !picture_.rect().contains(*pixel)) pixel.reset();
+  if (pixel == marker_) return;
+  marker_ = pixel;
+  if (marker_) {
+    // Into view: centred when it is not already well inside.
+    const QPointF centre = PixelRect(*marker_).center();
+    if (!viewport()->rect().adjusted(8, 8, -8, -8).contains(centre.toPoint())) {
+      const QPointF content = centre - QPointF(Origin());
+      horizontalScrollBar()->setValue(static_cast<int>(content.x()) - viewport()->width() / 2);
+      verticalScrollBar()->setValue(static_cast<int>(content.y()) - viewport()->height() / 2);
+    }
+  }
+  viewport()->update();
+}
+
+void TPictureView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  if (picture_.isNull()) return;
+  const double zoom = Zoom();
+  const QPoint origin = Origin();
+  // The picture pixels under the area to paint; below 100 % starting on a
+  // whole screen pixel, so that the squares do not shift as the view scrolls.
+  const QRect area = event->rect().intersected(QRect(origin, ContentSize()));
+  if (area.isEmpty()) return;
+  const int per = zoom < 1 ? static_cast<int>(std::lround(1 / zoom)) : 1;
+  const int left = static_cast<int>(std::floor((area.left() - origin.x()) / zoom)) / per * per;
+  const int top = static_cast<int>(std::floor((area.top() - origin.y()) / zoom)) / per * per;
+  const int right =
+      std::min(picture_.width(), static_cast<int>(std::ceil((area.right() + 1 - origin.x()) / zoom)) + per);
+  const int bottom =
+      std::min(picture_.height(), static_cast<int>(std::ceil((area.bottom() + 1 - origin.y()) / zoom)) + per);
+  const QRect pixels(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  const QRectF target(QPointF(origin) + QPointF(pixels.topLeft()) * zoom, QSizeF(pixels.size()) * zoom);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(target, picture_, QRectF(pixels));
+  if (zoom >= kGridFrom) PaintGrid(painter, pixels);
+  if (marker_) PaintMarker(painter);
+}
+
+void TPictureView::PaintGrid(QPainter& painter, QRect pixels) const {
+  // One filled screen pixel a line: the quickest thing to draw.
+  const double zoom = Zoom();
+  const QPoint origin = Origin();
+  const auto at = [zoom](int pixel, int from) { return from + static_cast<int>(pixel * zoom); };
+  const int top = at(pixels.top(), origin.y()), bottom = at(pixels.bottom() + 1, origin.y());
+  const int left = at(pixels.left(), origin.x()), right = at(pixels.right() + 1, origin.x());
+  const QColor grid(128, 128, 128, 120);
+  for (int x = pixels.left(); x <= pixels.right() + 1; ++x)
+    painter.fillRect(QRect(at(x, origin.x()), top, 1, bottom - top), grid);
+  for (int y = pixels.top(); y <= pixels.bottom() + 1; ++y)
+    painter.fillRect(QRect(left, at(y, origin.y()), right - left, 1), grid);
+}
+
+void TPictureView::PaintMarker(QPainter& painter) const {
+  // A black and white frame around the pixel, at least 9 screen pixels
+  // across, so it shows on any colour at any zoom.
+  const QRectF pixel = PixelRect(*marker_);
+  const double side = std::max(9.0, pixel.width() + 4);
+  const QRectF frame(pixel.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::black, 3));
+  painter.drawRect(frame);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.drawRect(frame);
+}
+
+void TPictureView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void TPictureView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TPictureView::Hover(QPointF point) {
+  const std::optional<QPoint> pixel = PixelAt(point);
+  if (pixel == hovered_) return;
+  hovered_ = pixel;
+  if (pixel)
+    emit pixelHovered(*pixel);
+  else
+    emit pixelLeft();
+}
+
+void TPictureView::mouseMoveEvent(QMouseEvent* event) { Hover(event->position()); }
+
+void TPictureView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  if (const std::optional<QPoint> pixel = PixelAt(event->position())) emit pixelClicked(*pixel);
+}
+
+void TPictureView::leaveEvent(QEvent* event) {
+  QAbstractScrollArea::leaveEvent(event);
+  hovered_.reset();
+  emit pixelLeft();
+}
+
+void TPictureView::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) return QAbstractScrollArea::wheelEvent(event);
+  const int notches = event->angleDelta().y() / 120;
+  if (notches != 0) SetZoomStep(step_ + notches, event->position().toPoint());
+  event->accept();
+}
+
+}  // namespace tessaly

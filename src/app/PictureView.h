@@ -1,0 +1,76 @@
+// A picture shown at a zoom from 1/16 to 32 times, scrollable, painting only
+// the part in view: larger than 100 % each pixel is a square (nearest
+// neighbour), from 8 times on with a thin grid between them. It tells which
+// pixel the mouse is over and which one was clicked, and can mark one pixel.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <optional>
+
+namespace tessaly {
+
+class TPictureView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  // placement: where a picture smaller than the view stands (centred, or top-left).
+  explicit TPictureView(Qt::Alignment placement, QWidget* parent = nullptr);
+
+  void SetPicture(const QImage& picture);
+  const QImage& Picture() const { return picture_; }
+
+  // The zoom steps, natural size among them.
+  static constexpr double kZooms[] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
+  static constexpr int kNaturalStep = 4;
+  static constexpr int kGridFrom = 8;  // zoom from which the grid is drawn
+  int ZoomStep() const { return step_; }
+  double Zoom() const { return kZooms[step_]; }
+  // Zooms keeping the picture point under `anchor` (viewport coordinates;
+  // the viewport's centre when not given) where it is.
+  void SetZoomStep(int step, std::optional<QPoint> anchor = std::nullopt);
+  void ZoomIn() { SetZoomStep(step_ + 1); }
+  void ZoomOut() { SetZoomStep(step_ - 1); }
+  void NaturalSize() { SetZoomStep(kNaturalStep); }
+
+  // Marks one pixel (or none) and scrolls it into view.
+  void SetMarker(std::optional<QPoint> pixel);
+  std::optional<QPoint> Marker() const { return marker_; }
+
+  // The picture's pixel under a viewport point, if any; and where a pixel's
+  // square lies in the viewport.
+  std::optional<QPoint> PixelAt(QPointF point) const;
+  QRectF PixelRect(QPoint pixel) const;
+
+  QSize sizeHint() const override;
+
+ signals:
+  void pixelHovered(QPoint pixel);
+  void pixelLeft();
+  void pixelClicked(QPoint pixel);
+  void zoomChanged(double zoom);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  QSize ContentSize() const;
+  QPoint Origin() const;  // where pixel (0, 0) stands in the viewport
+  void UpdateScrollBars();
+  void PaintGrid(QPainter& painter, QRect pixels) const;
+  void PaintMarker(QPainter& painter) const;
+  void Hover(QPointF point);
+
+  QImage picture_;
+  Qt::Alignment placement_;
+  int step_ = kNaturalStep;
+  std::optional<QPoint> marker_;
+  std::optional<QPoint> hovered_;
+};
+
+}  // namespace tessaly
