@@ -12,6 +12,7 @@
 
 #include "app/Embbed.h"
 #include "app/Original.h"
+#include "app/ReportDock.h"
 #include "app/Watermark.h"
 
 namespace tessaly {
@@ -68,6 +69,7 @@ TFormCrypt::TFormCrypt(TSession& session, std::unique_ptr<IDialogs> dialogs, QWi
   CreateClientArea();
   ConnectSession();
   UpdateMenus();
+  AddFigureViews(*this);
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
