@@ -5,7 +5,7 @@
 
 namespace tessaly {
 
-const char* const kChangesLegend = "red: carriers whose colour changed; cyan: carriers that kept their colour";
+const char* const kChangesLegend = "red: carrier changed, cyan: carrier kept its colour";
 
 TLastEncrypt::TLastEncrypt(TSession& session, QObject* parent) : QObject(parent), session_(session) {
   connect(&session_, &TSession::passStarted, this, [this](TCommand command) {

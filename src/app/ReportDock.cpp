@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 #include <exception>
 
@@ -49,14 +50,22 @@ TReportDock::TReportDock(TLastEncrypt& last, QWidget* parent)
 
 QString TReportDock::Text() const { return text_->toPlainText(); }
 
-void TReportDock::showEvent(QShowEvent* event) {
-  QDockWidget::showEvent(event);
-  if (!placed_ && isFloating() && parentWidget()) {
-    // Beside the main window, whose size stays fixed.
+void TReportDock::setVisible(bool visible) {
+  if (visible && !placed_ && isFloating() && parentWidget() && parentWidget()->isVisible()) {
+    // First shown beside the main window, whose size stays fixed.
     placed_ = true;
     const QRect main = parentWidget()->frameGeometry();
-    setGeometry(main.right() + 8, main.top(), 440, main.height());
+    const QRect screen = parentWidget()->screen()->availableGeometry();
+    QRect wanted(main.right() + 8, main.top(), 520, main.height());
+    if (wanted.right() > screen.right()) wanted.moveRight(main.left() - 8);  // else on its left
+    if (wanted.left() < screen.left()) wanted.moveRight(screen.right());     // else over it
+    setGeometry(wanted);
   }
+  QDockWidget::setVisible(visible);
+}
+
+void TReportDock::showEvent(QShowEvent* event) {
+  QDockWidget::showEvent(event);
   ComputeWhenShown();
 }
 
@@ -102,7 +111,7 @@ void TReportDock::Refresh() {
       Append(text, PixelsChangedLine(*encrypt_));
       for (const TFigureLine& line : DifferenceLines(encrypt_->Changes, "\u221E")) Append(text, line);
     }
-    Append(text, {"Show Changes", kChangesLegend});
+    Append(text, {"Changes window", kChangesLegend});
   }
   if (readSize_) {
     text += "\nLast Decrypt\n";

@@ -20,6 +20,7 @@ class TReportDock : public QDockWidget {
  public:
   explicit TReportDock(TLastEncrypt& last, QWidget* parent = nullptr);
   QString Text() const;
+  void setVisible(bool visible) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

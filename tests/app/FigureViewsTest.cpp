@@ -182,7 +182,7 @@ class FigureViewsTest : public QObject {
     QCOMPARE(form->windowTitle(), QString("Changes"));
     QCOMPARE(form->Picture().size(), QSize(3, 2));
     QCOMPARE(Colours(form->Picture()), colours);
-    QVERIFY(form->toolTip().contains("red: carriers whose colour changed; cyan: carriers that kept their colour"));
+    QVERIFY(form->toolTip().contains("red: carrier changed, cyan: carrier kept its colour"));
   }
 
   void reportTexts_data() {
