@@ -5,11 +5,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "../TestSupport.h"
-#include "ScriptedDialogs.h"
+#include "MainWindowFixture.h"
 #include "app/Changes.h"
 #include "app/Main.h"
 #include "app/ReportDock.h"
@@ -34,29 +33,11 @@ const std::vector<Rgb> kTooLarge = {{200, 200, 200}, {3, 1, 0}, {100, 50, 0}, {3
 
 }  // namespace
 
-class FigureViewsTest : public QObject {
+class FigureViewsTest : public QObject, MainWindowFixture {
   Q_OBJECT
 
  private:
-  ScriptedDialogs* dialogs = nullptr;
-  TSession* session = nullptr;
-  TFormCrypt* main = nullptr;
-  std::unique_ptr<QTemporaryDir> dir;
-
-  QString File(const QString& name) const { return dir->filePath(name); }
-  QAction* Action(const char* name) const { return main->findChild<QAction*>(name); }
   TReportDock* Dock() const { return main->findChild<TReportDock*>("ReportDock"); }
-
-  void Trigger(const char* name) {
-    QAction* action = Action(name);
-    QVERIFY2(action && action->isEnabled(), name);
-    action->trigger();
-  }
-
-  void Load(const char* action, const QString& file) {
-    dialogs->nextFiles.push_back(File(file));
-    Trigger(action);
-  }
 
   void CloseWindows() {
     for (QMdiSubWindow* sub : main->MdiArea()->subWindowList()) sub->close();
@@ -106,12 +87,7 @@ class FigureViewsTest : public QObject {
 
  private slots:
   void init() {
-    dir = std::make_unique<QTemporaryDir>();
-    auto owned = std::make_unique<ScriptedDialogs>();
-    dialogs = owned.get();
-    session = new TSession;
-    main = new TFormCrypt(*session, std::move(owned));
-    main->show();
+    OpenMainWindow();
     for (const auto& [name, pixels] :
          {std::pair{"source", kSource}, {"halfmarked", kHalfMarked}, {"marked", kMarked}, {"toolarge", kTooLarge}})
       MakeBitmap24(3, 2, pixels).SaveToFile(File(QString(name) + ".bmp").toStdString());
@@ -120,9 +96,7 @@ class FigureViewsTest : public QObject {
   }
 
   void cleanup() {
-    delete main;
-    delete session;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseMainWindow();
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
   }
 
