@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "../TestSupport.h"
-#include "MainWindowFixture.h"
+#include "DesktopFixture.h"
 #include "app/Changes.h"
 #include "app/Main.h"
 #include "app/ReportDock.h"
@@ -33,7 +33,7 @@ const std::vector<Rgb> kTooLarge = {{200, 200, 200}, {3, 1, 0}, {100, 50, 0}, {3
 
 }  // namespace
 
-class FigureViewsTest : public QObject, MainWindowFixture {
+class FigureViewsTest : public QObject, DesktopFixture {
   Q_OBJECT
 
  private:
@@ -49,13 +49,13 @@ class FigureViewsTest : public QObject, MainWindowFixture {
   void Run(const QStringList& steps) {
     for (const QString& step : steps) {
       if (step == "source")
-        Load("OpenSource", "source.bmp");
+        Trigger("OpenSource", "source.bmp");
       else if (step.startsWith("source:"))
-        Load("OpenSource", step.mid(7) + ".bmp");
+        Trigger("OpenSource", step.mid(7) + ".bmp");
       else if (step == "watermark")
-        Load("OpenWatermark", "mark.bmp");
+        Trigger("OpenWatermark", "mark.bmp");
       else if (step.startsWith("marked:"))
-        Load("OpenEmbbed", step.mid(7) + ".bmp");
+        Trigger("OpenEmbbed", step.mid(7) + ".bmp");
       else if (step == "encrypt")
         Trigger("Encrypt");
       else if (step == "decrypt")
@@ -87,7 +87,7 @@ class FigureViewsTest : public QObject, MainWindowFixture {
 
  private slots:
   void init() {
-    OpenMainWindow();
+    Start(false);
     for (const auto& [name, pixels] :
          {std::pair{"source", kSource}, {"halfmarked", kHalfMarked}, {"marked", kMarked}, {"toolarge", kTooLarge}})
       MakeBitmap24(3, 2, pixels).SaveToFile(File(QString(name) + ".bmp").toStdString());
@@ -95,10 +95,7 @@ class FigureViewsTest : public QObject, MainWindowFixture {
     WriteFile(File("text.bmp").toStdString(), {'n', 'o'});
   }
 
-  void cleanup() {
-    CloseMainWindow();
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
-  }
+  void cleanup() { Stop(); }
 
   void viewMenuSitsBetweenOptionAndSave() {
     QStringList bar;
