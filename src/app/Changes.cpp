@@ -80,7 +80,6 @@ TChangesForm::TChangesForm(QWidget* parent) : TImageForm("Changes", "ImageChange
 
 TChangesCommand::TChangesCommand(TLastEncrypt& last, QMdiArea* area, QAction* action)
     : QObject(action), last_(last), area_(area), action_(action) {
-  action_->setStatusTip(QString("Show the carriers of the last Encrypt (") + kChangesLegend + ")");
   connect(action_, &QAction::triggered, this, &TChangesCommand::Show);
   connect(&last_, &TLastEncrypt::changed, this, [this] {
     map_.reset();

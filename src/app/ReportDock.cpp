@@ -81,6 +81,8 @@ void TReportDock::ComputeWhenShown() {
 }
 
 void TReportDock::PassEnded(TCommand command) {
+  // Shown during a Decrypt, the panel still owes the last Encrypt's figures.
+  QTimer::singleShot(0, this, &TReportDock::ComputeWhenShown);
   if (command != TCommand::Decrypt) return;
   // The extracted picture's height and width, payload lines 0 and 1, against
   // the source of this Decrypt.
