@@ -14,6 +14,7 @@
 #include "app/Embbed.h"
 #include "app/Original.h"
 #include "app/PictureInspect.h"
+#include "app/ReportDock.h"
 #include "app/Watermark.h"
 #include "app/WindowMenu.h"
 
@@ -74,6 +75,7 @@ TFormCrypt::TFormCrypt(TSession& session, std::unique_ptr<IDialogs> dialogs, QWi
   ConnectSession();
   new TPictureInspect(session_, this, mdiArea_, StBar);
   UpdateMenus();
+  AddFigureViews(*this);
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));

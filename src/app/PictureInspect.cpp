@@ -1,4 +1,5 @@
 #include "app/PictureInspect.h"
+#include "app/ViewMenu.h"
 
 #include <QAction>
 #include <QEvent>
@@ -31,13 +32,6 @@ QString DescribePixel(QPoint pixel, qint64 rasterIndex, QRgb colour, std::option
 }
 
 QString DescribeZoom(double zoom) { return QString("Zoom %1 %").arg(zoom * 100, 0, 'g', 4); }
-
-QMenu* ViewMenu(QMainWindow* window) {
-  if (auto* menu = window->menuBar()->findChild<QMenu*>("View1")) return menu;
-  QMenu* menu = window->menuBar()->addMenu("&View");
-  menu->setObjectName("View1");
-  return menu;
-}
 
 namespace {
 

@@ -28,10 +28,6 @@ class TSession;
 QString DescribePixel(QPoint pixel, qint64 rasterIndex, QRgb colour, std::optional<qint64> rank);
 QString DescribeZoom(double zoom);
 
-// The main window's "&View" menu, made on first use and shared by whoever
-// adds commands to it.
-QMenu* ViewMenu(QMainWindow* window);
-
 class TPictureInspect : public QObject {
   Q_OBJECT
  public:

@@ -34,6 +34,7 @@ std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName
       case TPictureKind::Watermark: engine_->SetWatermark(std::move(bitmap)); break;
       default: engine_->SetEmbedded(std::move(bitmap)); break;
     }
+    emit pictureReplaced(kind);
   };
   try {
     TBitmap bitmap;

@@ -69,6 +69,9 @@ class TSession : public QObject, private IBusyIndicator {
  signals:
   // A picture was loaded into the engine (the window of its kind opens).
   void pictureLoaded(tessaly::TPictureKind kind);
+  // The engine's picture of that kind was replaced by a load (by an empty
+  // one when the load failed).
+  void pictureReplaced(tessaly::TPictureKind kind);
   // A note on a loaded picture, for the status bar.
   void note(const QString& text);
   void statusChanged(const QString& text);

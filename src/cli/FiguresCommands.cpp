@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Figures.h"
+#include "engine/FiguresText.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
@@ -64,27 +65,24 @@ std::string Json(double v) {
 }
 std::string Json(const std::optional<double>& v) { return v ? Json(*v) : "null"; }
 
-std::string Fixed(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
-
-std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
-
 // The figures in order: each a line of text and one or more JSON members.
 class Report {
  public:
+  void Add(TFigureLine line, std::vector<std::pair<const char*, std::string>> members) {
+    lines_.push_back({true, std::move(line), std::move(members)});
+  }
   void Add(const char* label, std::string text, std::vector<std::pair<const char*, std::string>> members) {
-    lines_.push_back({label, std::move(text), std::move(members)});
+    Add(TFigureLine{label, std::move(text)}, std::move(members));
   }
   // Members of the JSON object only, without a line of text.
-  void AddJson(std::vector<std::pair<const char*, std::string>> members) { Add(nullptr, "", std::move(members)); }
+  void AddJson(std::vector<std::pair<const char*, std::string>> members) {
+    lines_.push_back({false, {}, std::move(members)});
+  }
   void Write(std::ostream& out, bool json) const {
     const char* separator = "{";
     for (const Line& line : lines_) {
       if (!json) {
-        if (line.label) out << line.label << std::string(18 - std::string(line.label).size(), ' ') << line.text << "\n";
+        if (line.shown) out << LineText(line.text) << "\n";
         continue;
       }
       for (const auto& [key, value] : line.members) {
@@ -97,8 +95,8 @@ class Report {
 
  private:
   struct Line {
-    const char* label;  // none for members without text
-    std::string text;
+    bool shown;  // false for members without text
+    TFigureLine text;
     std::vector<std::pair<const char*, std::string>> members;
   };
   std::vector<Line> lines_;
@@ -106,21 +104,18 @@ class Report {
 
 // The figures compare and the report share.
 void AddDifferences(Report& r, const TComparison& c) {
-  r.Add("Largest change",
-        "R " + std::to_string(c.MaxChange[0]) + ", G " + std::to_string(c.MaxChange[1]) + ", B " +
-            std::to_string(c.MaxChange[2]),
-        {{"maxChangeR", Json(c.MaxChange[0])},
-         {"maxChangeG", Json(c.MaxChange[1])},
-         {"maxChangeB", Json(c.MaxChange[2])}});
-  r.Add("MSE", Fixed(c.Mse, 6), {{"mse", Json(c.Mse)}});
-  r.Add("PSNR", c.Psnr ? Fixed(*c.Psnr, 2) + " dB" : "infinite (identical pictures)",
-        {{"psnr", Json(c.Psnr)}, {"identical", Json(c.Identical())}});
-  r.Add("SSIM", c.Ssim ? Fixed(*c.Ssim, 6) : "none (smaller than 11 x 11)", {{"ssim", Json(c.Ssim)}});
+  std::vector<TFigureLine> lines = DifferenceLines(c);
+  r.Add(std::move(lines[0]), {{"maxChangeR", Json(c.MaxChange[0])},
+                              {"maxChangeG", Json(c.MaxChange[1])},
+                              {"maxChangeB", Json(c.MaxChange[2])}});
+  r.Add(std::move(lines[1]), {{"mse", Json(c.Mse)}});
+  r.Add(std::move(lines[2]), {{"psnr", Json(c.Psnr)}, {"identical", Json(c.Identical())}});
+  r.Add(std::move(lines[3]), {{"ssim", Json(c.Ssim)}});
 }
 
 void AddComparison(Report& r, const TBitmap& a, const TBitmap& b) {
-  r.Add("A", Size(a.Width(), a.Height()), {{"widthA", Json(a.Width())}, {"heightA", Json(a.Height())}});
-  r.Add("B", Size(b.Width(), b.Height()), {{"widthB", Json(b.Width())}, {"heightB", Json(b.Height())}});
+  r.Add("A", SizeText(a.Width(), a.Height()), {{"widthA", Json(a.Width())}, {"heightA", Json(a.Height())}});
+  r.Add("B", SizeText(b.Width(), b.Height()), {{"widthB", Json(b.Width())}, {"heightB", Json(b.Height())}});
   const bool sameSize = a.Width() == b.Width() && a.Height() == b.Height();
   if (!sameSize) {
     r.Add("Sizes", "differ; nothing else compared", {{"sameSize", Json(false)}});
@@ -135,8 +130,8 @@ void AddComparison(Report& r, const TBitmap& a, const TBitmap& b) {
     r.AddJson({{"bitErrorRate", "null"}, {"nc", "null"}});
     return;
   }
-  r.Add("Bit error rate", Fixed(*c.BitErrorRate, 6), {{"bitErrorRate", Json(c.BitErrorRate)}});
-  r.Add("NC", c.Nc ? Fixed(*c.Nc, 6) : "none (a picture is all black)", {{"nc", Json(c.Nc)}});
+  r.Add("Bit error rate", FixedText(*c.BitErrorRate, 6), {{"bitErrorRate", Json(c.BitErrorRate)}});
+  r.Add("NC", c.Nc ? FixedText(*c.Nc, 6) : "none (a picture is all black)", {{"nc", Json(c.Nc)}});
 }
 
 }  // namespace
@@ -183,12 +178,9 @@ int RunInfo(const std::string& file, bool json, std::ostream& out, std::ostream&
          {"paletteSize", Json(info.paletteSize)}});
   r.Add("Rows", rowOrder + (info.interlaced ? ", interlaced" : ""),
         {{"rowOrder", quoted(rowOrder)}, {"interlaced", Json(info.interlaced)}});
-  r.Add("Size", Size(w, h) + ", " + std::to_string(cap.Pixels) + " pixels",
+  r.Add("Size", SizeText(w, h) + ", " + std::to_string(cap.Pixels) + " pixels",
         {{"width", Json(w)}, {"height", Json(h)}, {"pixels", Json(cap.Pixels)}});
-  r.Add("Capacity",
-        std::to_string(cap.PayloadPixels) + " watermark pixels, largest square " +
-            Size(cap.LargestSquare, cap.LargestSquare),
-        {{"capacity", Json(cap.PayloadPixels)}, {"largestSquare", Json(cap.LargestSquare)}});
+  r.Add(CapacityLine(cap), {{"capacity", Json(cap.PayloadPixels)}, {"largestSquare", Json(cap.LargestSquare)}});
   r.Write(out, json);
   return 0;
 }
@@ -199,21 +191,15 @@ void WriteEncryptReport(const TBitmap& source, const TBitmap& watermark, const T
   const TEncryptFigures f = EncryptFigures(source, marked, w, h);
   const TCapacity& cap = f.Capacity;
   Report r;
-  r.Add("Source", Size(source.Width(), source.Height()) + ", " + std::to_string(cap.Pixels) + " pixels",
+  r.Add(SourceLine(source.Width(), source.Height()),
         {{"width", Json(source.Width())}, {"height", Json(source.Height())}, {"pixels", Json(cap.Pixels)}});
-  r.Add("Capacity",
-        std::to_string(cap.PayloadPixels) + " watermark pixels, largest square " +
-            Size(cap.LargestSquare, cap.LargestSquare),
-        {{"capacity", Json(cap.PayloadPixels)}, {"largestSquare", Json(cap.LargestSquare)}});
-  r.Add("Watermark",
-        Size(w, h) + (cap.Fits(w, h) ? ", fits" : ", does not fit") + ", uses " + Fixed(100 * cap.ShareUsed(w, h), 4) +
-            " % of the pixels",
-        {{"watermarkWidth", Json(w)},
-         {"watermarkHeight", Json(h)},
-         {"fits", Json(cap.Fits(w, h))},
-         {"share", Json(cap.ShareUsed(w, h))}});
-  r.Add("Carriers used", std::to_string(f.CarriersUsed), {{"carriersUsed", Json(f.CarriersUsed)}});
-  r.Add("Pixels changed", std::to_string(f.PixelsChanged()), {{"pixelsChanged", Json(f.PixelsChanged())}});
+  r.Add(CapacityLine(cap), {{"capacity", Json(cap.PayloadPixels)}, {"largestSquare", Json(cap.LargestSquare)}});
+  r.Add(WatermarkLine(cap, w, h), {{"watermarkWidth", Json(w)},
+                                   {"watermarkHeight", Json(h)},
+                                   {"fits", Json(cap.Fits(w, h))},
+                                   {"share", Json(cap.ShareUsed(w, h))}});
+  r.Add(CarriersUsedLine(f), {{"carriersUsed", Json(f.CarriersUsed)}});
+  r.Add(PixelsChangedLine(f), {{"pixelsChanged", Json(f.PixelsChanged())}});
   AddDifferences(r, f.Changes);
   r.Write(out, json);
 }

@@ -1,0 +1,105 @@
+#include "app/Changes.h"
+
+#include <QAction>
+#include <exception>
+
+namespace tessaly {
+
+const char* const kChangesLegend = "red: carrier changed, cyan: carrier kept its colour";
+
+TLastEncrypt::TLastEncrypt(TSession& session, QObject* parent) : QObject(parent), session_(session) {
+  connect(&session_, &TSession::passStarted, this, [this](TCommand command) {
+    // A Decrypt leaves the source and the marked picture as they are.
+    if (command == TCommand::Encrypt) Forget();
+  });
+  connect(&session_, &TSession::passFinished, this, &TLastEncrypt::Finished);
+  connect(&session_, &TSession::pictureReplaced, this, [this](TPictureKind kind) {
+    if (kind == TPictureKind::Source || kind == TPictureKind::Embedded) Forget();
+  });
+}
+
+void TLastEncrypt::Finished(TCommand command) {
+  if (command != TCommand::Encrypt) return;
+  const TBitmap* watermark = session_.Engine().Watermark();
+  watermarkWidth_ = watermark ? watermark->Width() : 0;
+  watermarkHeight_ = watermark ? watermark->Height() : 0;
+  // At most 2 + 255 x 255 lines read: the ranking is the lists' only until
+  // the next pass, the pictures stay.
+  carriers_ = RankedCarriers(session_.SortList(), kHeaderCarriers + std::uint64_t(watermarkWidth_) * watermarkHeight_);
+  valid_ = true;
+  emit changed();
+}
+
+void TLastEncrypt::Forget() {
+  if (!valid_) return;
+  valid_ = false;
+  carriers_.clear();
+  carriers_.shrink_to_fit();
+  emit changed();
+}
+
+namespace {
+
+// A grey level in the darker middle of the range, so both marks stand out.
+std::uint8_t Dimmed(const std::uint8_t* bgr) {
+  const unsigned grey = (299u * bgr[2] + 587u * bgr[1] + 114u * bgr[0] + 500u) / 1000u;
+  return static_cast<std::uint8_t>(48 + grey * 3 / 8);
+}
+
+void Paint(std::uint8_t* bgr, TColor colour) {
+  bgr[0] = static_cast<std::uint8_t>(colour >> 16);
+  bgr[1] = static_cast<std::uint8_t>(colour >> 8);
+  bgr[2] = static_cast<std::uint8_t>(colour);
+}
+
+}  // namespace
+
+TBitmap ChangesPicture(const TBitmap& source, const TChangesMap& map) {
+  TBitmap out;
+  out.SetPixelFormat(TPixelFormat::pf24bit);
+  out.SetWidth(source.Width());
+  out.SetHeight(source.Height());
+  for (int y = 0; y < source.Height(); ++y) {
+    const std::uint8_t* from = source.ScanLine(y);
+    std::uint8_t* to = out.ScanLine(y);
+    for (int x = 0; x < source.Width(); ++x) to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = Dimmed(from + 3 * x);
+  }
+  const auto width = static_cast<std::uint32_t>(source.Width());
+  for (const TCarrierMark& mark : map.Carriers()) {
+    const std::uint32_t at = mark.Index - 1;
+    if (width == 0 || at / width >= static_cast<std::uint32_t>(source.Height())) continue;
+    Paint(out.ScanLine(static_cast<int>(at / width)) + 3 * (at % width),
+          mark.Changed ? kChangedColour : kUnchangedColour);
+  }
+  return out;
+}
+
+TChangesForm::TChangesForm(QWidget* parent) : TImageForm("Changes", "ImageChanges", Qt::AlignCenter, parent) {
+  setToolTip(QString("Carriers of the last Encrypt, on the source dimmed to grey: ") + kChangesLegend);
+}
+
+TChangesCommand::TChangesCommand(TLastEncrypt& last, QMdiArea* area, QAction* action)
+    : QObject(action), last_(last), area_(area), action_(action) {
+  connect(action_, &QAction::triggered, this, &TChangesCommand::Show);
+  connect(&last_, &TLastEncrypt::changed, this, [this] {
+    map_.reset();
+    UpdateAction();
+  });
+  connect(&last_.Session(), &TSession::commandStatesChanged, this, &TChangesCommand::UpdateAction);
+  UpdateAction();
+}
+
+void TChangesCommand::UpdateAction() { action_->setEnabled(last_.Valid() && !last_.Session().PassRunning()); }
+
+TChangesForm* TChangesCommand::Show() {
+  if (!action_->isEnabled()) return nullptr;
+  const TCryptEngine& engine = last_.Session().Engine();
+  try {
+    if (!map_) map_ = MapChanges(*engine.Source(), *engine.Embedded(), last_.Carriers());
+  } catch (const std::exception&) {
+    return nullptr;  // pictures that do not match the ranking: nothing to show
+  }
+  return OpenImageForm<TChangesForm>(area_, ChangesPicture(*engine.Source(), *map_));
+}
+
+}  // namespace tessaly

@@ -1,0 +1,46 @@
+// The "Report" panel: a dock of the main window with the figures of the
+// loaded pictures, of the last Encrypt and of the last Decrypt.
+#pragma once
+
+#include <QDockWidget>
+#include <optional>
+
+#include "app/Changes.h"
+#include "engine/Figures.h"
+#include "engine/FiguresText.h"
+
+class QPlainTextEdit;
+
+namespace tessaly {
+
+class TFormCrypt;
+
+class TReportDock : public QDockWidget {
+  Q_OBJECT
+ public:
+  explicit TReportDock(TLastEncrypt& last, QWidget* parent = nullptr);
+  QString Text() const;
+  void setVisible(bool visible) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // The Encrypt's figures take a pass over both pictures: computed once,
+  // after the pass, and only while the panel is shown.
+  void ComputeWhenShown();
+  void PassEnded(TCommand command);
+  void Refresh();
+
+  TLastEncrypt& last_;
+  QPlainTextEdit* text_;
+  std::optional<TEncryptFigures> encrypt_;
+  std::optional<TFigureLine> readSize_;  // what the last Decrypt read
+  bool placed_ = false;
+};
+
+// The "&View" menu's "Show &Changes" and "&Report", the Report panel, and
+// what they share, for the main window.
+void AddFigureViews(TFormCrypt& main);
+
+}  // namespace tessaly
