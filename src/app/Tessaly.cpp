@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include "app/CommandLine.h"
 #include "app/Main.h"
 #include "app/Session.h"
 #include "app/TransValue.h"
@@ -100,7 +102,14 @@ int main(int argc, char** argv) {
   }
   try {
     QApplication application(argc, argv);
+    const tessaly::TStartLoads start = tessaly::ParseCommandLine(QApplication::arguments().mid(1));
+    if (start.error) {
+      std::fprintf(stderr, "tessaly: %s\nUsage: tessaly [SOURCE [WATERMARK]] | tessaly [SOURCE] --marked MARKED\n",
+                   qPrintable(*start.error));
+      return 2;
+    }
     QApplication::setApplicationName("Tessaly");
+    QGuiApplication::setDesktopFileName("io.github.tessaly.Tessaly");
     QApplication::setWindowIcon(ProgramIcon());
     // The session outlives both windows, which follow it.
     tessaly::TSession session;
@@ -112,6 +121,11 @@ int main(int argc, char** argv) {
     if (sideBySide) ValueForm.show();
     FormCrypt.show();
     if (!sideBySide) ValueForm.show();
+    // Pictures named on the command line load as their menu commands do, once
+    // the windows are up.
+    QTimer::singleShot(0, &FormCrypt, [&FormCrypt, &start] {
+      for (const auto& [kind, file] : start.loads) FormCrypt.LoadPicture(kind, file);
+    });
     return application.exec();
   } catch (const std::bad_alloc&) {
     std::fputs("tessaly: Out of memory.\n", stderr);
