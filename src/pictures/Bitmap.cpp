@@ -207,24 +207,19 @@ TColor TCanvas::Pixels(int x, int y) const {
   return ColourDecoder(b)(ReadRaw(b.RowPtr(y), x, BitsPerPixel(b.format_)));
 }
 
-void TBitmap::SetWidth(int width) {
-  if (width == width_) return;
-  TBitmap next;
-  next.Allocate(width, height_, format_);
-  next.palette_ = palette_;
-  next.masks_ = masks_;
-  const std::size_t common = std::min(next.stride_, stride_);
-  for (int y = 0; y < height_ && common > 0; ++y) std::memcpy(next.RowPtr(y), RowPtr(y), common);
-  *this = std::move(next);
-}
+void TBitmap::SetWidth(int width) { Resize(width, height_); }
 
-void TBitmap::SetHeight(int height) {
-  if (height == height_) return;
+void TBitmap::SetHeight(int height) { Resize(width_, height); }
+
+void TBitmap::Resize(int width, int height) {
+  if (width == width_ && height == height_) return;
   TBitmap next;
-  next.Allocate(width_, height, format_);
+  next.Allocate(width, height, format_);
   next.palette_ = palette_;
   next.masks_ = masks_;
-  for (int y = 0; y < std::min(height, height_) && stride_ > 0; ++y) std::memcpy(next.RowPtr(y), RowPtr(y), stride_);
+  // The common top-left area keeps its pixels (rows are counted from the top).
+  const std::size_t common = std::min(next.stride_, stride_);
+  for (int y = 0; y < std::min(height, height_) && common > 0; ++y) std::memcpy(next.RowPtr(y), RowPtr(y), common);
   *this = std::move(next);
 }
 

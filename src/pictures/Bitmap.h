@@ -117,6 +117,7 @@ class TBitmap {
 
  private:
   friend class TCanvas;
+  void Resize(int width, int height);
   std::uint8_t* RowPtr(int y) const;
 
   int width_ = 0;
