@@ -108,6 +108,12 @@ void TCryptEngine::Decrypt() {
   });
 }
 
+bool TCryptEngine::CanShowView(const TRecordList& list) const {
+  if (list.Items.Count() != 0 || list.Sorted() || listViews_ == ViewUse::kOff) return false;
+  return listViews_ == ViewUse::kOn ||
+         (SourceBitmap && std::int64_t{SourceBitmap->Width()} * SourceBitmap->Height() >= kViewPixels);
+}
+
 void TCryptEngine::ResetValueLists() {
   // Emptied first, so switching the sorting off has nothing to reorder.
   LB_RGB_Unsort.Clear();

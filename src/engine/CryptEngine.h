@@ -81,10 +81,13 @@ class TCryptEngine {
   TRecordList& LB_RGB_sort;
   TRecordList& LB_RGB_New;
 
-  // On (the default), the stages show their lines in the lists as views over
-  // the pictures (ListViews.h) wherever a list starts empty; off, the lists
-  // store a copy of every line. The lines read the same either way.
-  void UseListViews(bool on) { listViews_ = on; }
+  // On, the stages show their lines in the lists as views over the pictures
+  // (ListViews.h) wherever a list starts empty; off, the lists store a copy
+  // of every line. The lines read the same either way. By default views are
+  // used for sources of kViewPixels and more: below that, the ranking's fixed
+  // costs outweigh what copying the lines costs.
+  void UseListViews(bool on) { listViews_ = on ? ViewUse::kOn : ViewUse::kOff; }
+  static constexpr std::int64_t kViewPixels = std::int64_t{1} << 20;
 
  private:
   // One value-first line per pixel of a 24-bit bitmap, raster order; view
@@ -93,7 +96,7 @@ class TCryptEngine {
                          std::shared_ptr<TPixelLines>& view);
   void NewEmbeddedBitmap();
   void CollectSourceCopies();
-  bool CanShowView(const TRecordList& list) const { return listViews_ && list.Items.Count() == 0 && !list.Sorted(); }
+  bool CanShowView(const TRecordList& list) const;
   void ShowEmbeddedView();
   void AddCarrierLine(std::int64_t carrier, const ValueFirstRecord& line, std::uint8_t red, std::uint8_t green,
                       std::uint8_t blue);
@@ -106,7 +109,8 @@ class TCryptEngine {
   std::shared_ptr<TBitmap> EmbeddedBitmap;
   std::shared_ptr<TBitmap> ExtractedBitmap;
   IBusyIndicator& busy_;
-  bool listViews_ = true;
+  enum class ViewUse { kBySize, kOn, kOff };
+  ViewUse listViews_ = ViewUse::kBySize;
   // The views of the current pass, as long as the lists show them.
   std::shared_ptr<TPixelLines> sortView_;
   std::shared_ptr<TPixelLines> unsortView_;

@@ -145,11 +145,23 @@ INSTANTIATE_TEST_SUITE_P(Runs, ListViewTest, ::testing::ValuesIn(kRuns),
 
 TEST_F(EngineTest, ListsOfAPassAreViews) {
   LoadWorkedExample();
+  engine.UseListViews(true);
   engine.Encrypt();
   EXPECT_TRUE(unsort.View() && sort.View() && newPicture.View());
   engine.SetEmbedded(*engine.Embedded());
   engine.Decrypt();
   EXPECT_TRUE(unsort.View() && sort.View() && newPicture.View());
+}
+
+// By default a small source's lines are stored and a large one's are views:
+// below about a megapixel the ranking costs more than copying the lines.
+TEST_F(EngineTest, ViewsAreUsedFromAMegapixelOn) {
+  for (auto [w, h, views] : {std::tuple{1023, 1024, false}, std::tuple{1024, 1024, true}}) {
+    engine.SetSource(RandomBitmap24(w, h, 4));
+    engine.SetWatermark(MakeGrey8(2, 2, [](int x, int y) { return x + y; }));
+    engine.Encrypt();
+    EXPECT_EQ(sort.View() != nullptr, views) << w << "x" << h;
+  }
 }
 
 }  // namespace
