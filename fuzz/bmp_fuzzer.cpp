@@ -4,18 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pictures/Bitmap.h"
-#include "platform/Error.h"
+#include "FuzzChecks.h"
 
 using namespace tessaly;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TBitmap b;
-  try {
-    b.LoadFromMemory(data, size);
-  } catch (const EPlatformError&) {
-    return 0;
-  }
+  if (!fuzz::Loads(b, data, size)) return 0;
   // Keep each run quick; the decoder has already run on the whole input.
   // A side of 0 still costs a loop turn per row or column.
   if (static_cast<std::uint64_t>(std::max(b.Width(), 1)) * std::max(b.Height(), 1) > (1u << 20)) return 0;
@@ -31,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TBitmap rgb(b);
   rgb.SetPixelFormat(TPixelFormat::pf24bit);
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x)
-      if (rgb.Canvas().Pixels(x, y) != b.Canvas().Pixels(x, y)) std::abort();
+  fuzz::RequireSameColours(rgb, b);
   const std::vector<std::uint8_t> saved = rgb.SaveToMemory();
   TBitmap reloaded;
   reloaded.LoadFromMemory(saved.data(), saved.size());

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "pictures/Bitmap.h"
+#include "FuzzChecks.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
@@ -12,9 +12,7 @@ using namespace tessaly;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TBitmap b;
-  try {
-    b.LoadFromMemory(data, size);
-  } catch (const EPlatformError&) {
+  if (!fuzz::Loads(b, data, size)) {
     try {
       (void)DescribePicture(data, size);
     } catch (const EPlatformError&) {
@@ -30,9 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> png = EncodePicture(b, TPictureFormat::Png);
   TBitmap again;
   again.LoadFromMemory(png.data(), png.size());
-  if (again.Width() != b.Width() || again.Height() != b.Height()) std::abort();
-  for (int y = 0; y < b.Height(); ++y)
-    for (int x = 0; x < b.Width(); ++x)
-      if (again.Canvas().Pixels(x, y) != b.Canvas().Pixels(x, y)) std::abort();
+  fuzz::RequireSameColours(again, b);
   return 0;
 }

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "../TestSupport.h"
-#include "ScriptedDialogs.h"
+#include "DesktopFixture.h"
 #include "app/Embbed.h"
 #include "app/Inspector.h"
 #include "app/Main.h"
@@ -33,16 +33,10 @@ constexpr const char* kListNames[] = {"LB_RGB_Unsort", "LB_RGB_sort", "LB_RGB_Ne
 
 Q_DECLARE_METATYPE(Lists)
 
-class InspectTest : public QObject {
+class InspectTest : public QObject, private DesktopFixture {
   Q_OBJECT
 
  private:
-  TSession* session = nullptr;
-  TFormCrypt* main = nullptr;
-  TValueForm* values = nullptr;
-  std::unique_ptr<QTemporaryDir> dir;
-
-  QString File(const QString& name) const { return dir->filePath(name); }
 
   void Load(TPictureKind kind, const QString& name, const TBitmap& bitmap) {
     bitmap.SaveToFile(File(name).toStdString());
@@ -120,21 +114,9 @@ class InspectTest : public QObject {
   }
 
  private slots:
-  void init() {
-    dir = std::make_unique<QTemporaryDir>();
-    session = new TSession;
-    main = new TFormCrypt(*session, std::make_unique<ScriptedDialogs>());
-    values = new TValueForm(*session);
-    values->show();
-    main->show();
-  }
+  void init() { Start(false); }
 
-  void cleanup() {
-    delete main;
-    delete values;
-    delete session;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  void cleanup() { Stop(); }
 
   // The worked example ranks raster indices 4, 2, 6, 3, 5, 1. After Encrypt
   // NewPicture is in raster order, after Decrypt in ranking order.

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "../TestSupport.h"
-#include "ScriptedDialogs.h"
+#include "DesktopFixture.h"
 #include "app/Embbed.h"
 #include "app/Main.h"
 #include "app/Original.h"
@@ -21,34 +21,15 @@
 using namespace tessaly;
 using namespace tessaly::test;
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, private DesktopFixture {
   Q_OBJECT
 
  private:
-  ScriptedDialogs* dialogs = nullptr;
-  TSession* session = nullptr;
-  TFormCrypt* main = nullptr;
-  TValueForm* values = nullptr;
-  std::unique_ptr<QTemporaryDir> dir;
-
-  QString File(const QString& name) const { return dir->filePath(name); }
   void Write(const QString& name, const TBitmap& b) const { b.SaveToFile(File(name).toStdString()); }
 
-  // Finds the action by object name, checks it is enabled, and triggers it.
-  void Trigger(const char* name) {
-    auto* action = main->findChild<QAction*>(name);
-    QVERIFY2(action, name);
-    QVERIFY2(action->isEnabled(), name);
-    action->trigger();
-  }
-
-  QAction* Action(const char* name) const { return main->findChild<QAction*>(name); }
   QProgressBar* Bar() const { return main->findChild<QProgressBar*>("PBar"); }
 
-  void Load(const char* action, const QString& file) {
-    dialogs->nextFiles.push_back(File(file));
-    Trigger(action);
-  }
+  void Load(const char* action, const QString& file) { Trigger(action, file); }
 
   QString States() const {
     return QString("%1%2%3").arg(Action("Encrypt")->isEnabled() ? "E" : "-", Action("Decrypt")->isEnabled() ? "D" : "-",
@@ -81,23 +62,12 @@ class MainWindowTest : public QObject {
 
  private slots:
   void init() {
-    dir = std::make_unique<QTemporaryDir>();
-    auto owned = std::make_unique<ScriptedDialogs>();
-    dialogs = owned.get();
-    session = new TSession;
-    main = new TFormCrypt(*session, std::move(owned));
-    values = new TValueForm(*session);
-    values->show();
-    main->show();
+    Start(false);
     WritePictures();
   }
 
   void cleanup() {
-    delete main;
-    delete values;
-    delete session;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    Stop();
     QVERIFY(!QApplication::overrideCursor());
   }
 
