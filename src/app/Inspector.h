@@ -51,7 +51,7 @@ class TPixelInspector : public QObject {
   void Hold(TListsHold hold);
 
   TSession& session_;
-  TPixelLines lines_;
+  TPixelLocator lines_;
   QTimer build_;
   int width_ = 0, height_ = 0;
   qint64 selected_ = 0;

@@ -43,29 +43,29 @@ std::optional<std::int64_t> TInverseRanking::RankOf(std::int64_t rasterIndex) co
   return std::int64_t{stored} - 1;
 }
 
-void TPixelLines::Hold(TListsHold hold) {
+void TPixelLocator::Hold(TListsHold hold) {
   hold_ = hold;
   ranking_.Reset();
 }
 
-std::optional<std::int64_t> TPixelLines::RankOf(std::int64_t rasterIndex) const {
+std::optional<std::int64_t> TPixelLocator::RankOf(std::int64_t rasterIndex) const {
   if (hold_ == TListsHold::Nothing) return std::nullopt;
   return ranking_.RankOf(rasterIndex);
 }
 
-std::optional<std::int64_t> TPixelLines::Row(const TRecordList& list, std::optional<std::int64_t> row) {
+std::optional<std::int64_t> TPixelLocator::Row(const TRecordList& list, std::optional<std::int64_t> row) {
   if (!row || *row < 0 || *row >= list.Items.Count()) return std::nullopt;
   return row;
 }
 
-TPixelRows TPixelLines::RowsOf(std::int64_t rasterIndex) const {
+TPixelRows TPixelLocator::RowsOf(std::int64_t rasterIndex) const {
   if (hold_ == TListsHold::Nothing || rasterIndex < 1) return {};
   const std::optional<std::int64_t> rank = RankOf(rasterIndex);
   const std::int64_t raster = rasterIndex - 1;
   return {Row(unsort_, raster), Row(sort_, rank), Row(new_, hold_ == TListsHold::Encrypt ? raster : rank)};
 }
 
-std::optional<std::int64_t> TPixelLines::RasterIndexAt(TListKind list, std::int64_t row) const {
+std::optional<std::int64_t> TPixelLocator::RasterIndexAt(TListKind list, std::int64_t row) const {
   if (hold_ == TListsHold::Nothing) return std::nullopt;
   const bool encrypt = hold_ == TListsHold::Encrypt;
   // Each list's lines carry their raster index, except the payload lines of

@@ -43,9 +43,9 @@ class TInverseRanking {
   bool complete_ = false;
 };
 
-class TPixelLines {
+class TPixelLocator {
  public:
-  TPixelLines(const TRecordList& unsort, const TRecordList& sort, const TRecordList& newPicture)
+  TPixelLocator(const TRecordList& unsort, const TRecordList& sort, const TRecordList& newPicture)
       : unsort_(unsort), sort_(sort), new_(newPicture) {}
 
   // What the lists hold now; anything else than before drops the inverse.

@@ -19,7 +19,7 @@ std::int64_t RankIn(std::int64_t rasterIndex) {
 
 class RankingTest : public EngineTest, public ::testing::WithParamInterface<TListsHold> {
  protected:
-  TPixelLines lines{unsort, sort, newPicture};
+  TPixelLocator lines{unsort, sort, newPicture};
 
   void RunCommand(TListsHold hold) {
     LoadWorkedExample();
