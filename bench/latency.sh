@@ -52,23 +52,22 @@ one_command() {
   done
   wait "$app" || echo "tessaly-latencybench $1 failed" >&2
   # Each press inside a pass, matched with the first menu painted after it.
-  sort -k2,2n "$log" "$keys" | awk -v c="$1" '
+  sort -k2,2n "$log" "$keys" | awk '
     $1 == "pass" { starts[++n] = $2; ends[n] = $3 }
     { line[NR] = $0 }
     END {
-      m = 0
       for (i = 1; i <= NR; ++i) {
         split(line[i], f, " ")
         if (f[1] != "press") continue
         inside = 0
         for (p = 1; p <= n; ++p) if (f[2] >= starts[p] && f[2] <= ends[p]) inside = 1
         if (!inside) continue
-        for (j = i + 1; j <= NR; ++j) { split(line[j], g, " "); if (g[1] == "menu") { w[++m] = (g[2] - f[2]) / 1e6; break } }
+        for (j = i + 1; j <= NR; ++j) { split(line[j], g, " "); if (g[1] == "menu") { print (g[2] - f[2]) / 1e6; break } }
       }
-      asort(w)
-      med = m ? ((m % 2) ? w[(m + 1) / 2] : (w[m / 2] + w[m / 2 + 1]) / 2) : 0
-      printf "| %-7s | %7d | %8.0f ms | %8.0f ms |\n", c, m, med, m ? w[m] : 0
-    }'
+    }' | sort -n >"$work/$1.waits"
+  awk -v c="$1" '{ w[NR] = $1 } END {
+      m = NR; med = m ? ((m % 2) ? w[(m + 1) / 2] : (w[m / 2] + w[m / 2 + 1]) / 2) : 0
+      printf "| %-7s | %7d | %8.0f ms | %8.0f ms |\n", c, m, med, m ? w[m] : 0 }' "$work/$1.waits"
 }
 
 echo "Key press to menu painted, presses during a $size pass:"
