@@ -1,6 +1,7 @@
 #include "app/Dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -60,10 +61,27 @@ std::optional<QString> QtDialogs::SaveText(QWidget* parent, const QString& propo
 
 std::optional<int> QtDialogs::AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
                                         int max) {
-  bool ok = false;
-  const int number = QInputDialog::getInt(parent, title, label, value, min, max, 1, &ok);
-  if (!ok) return std::nullopt;
-  return number;
+  QInputDialog dialog(parent);
+  dialog.setInputMode(QInputDialog::IntInput);
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(label);
+  dialog.setIntRange(min, max);
+  dialog.setIntValue(value);
+  // The window system cuts a title wider than the window; the room beside it
+  // (icon, buttons) is a guess on the generous side.
+  constexpr int kTitleBarRoom = 160;
+  dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) + kTitleBarRoom);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.intValue();
+}
+
+void QtDialogs::ShowAbout(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox::about(parent, title, text);
+}
+
+bool AllowReplace(IDialogs& dialogs, QWidget* parent, const QString& file) {
+  if (!QFileInfo::exists(file)) return true;
+  return dialogs.Confirm(parent, "The file " + file + " already exists. Replace it?");
 }
 
 std::optional<int> QtDialogs::ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) {
