@@ -2,7 +2,10 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -61,18 +64,28 @@ std::optional<QString> QtDialogs::SaveText(QWidget* parent, const QString& propo
 
 std::optional<int> QtDialogs::AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
                                         int max) {
-  QInputDialog dialog(parent);
-  dialog.setInputMode(QInputDialog::IntInput);
+  // QInputDialog fixes its size to its contents, which cuts a longer title.
+  QDialog dialog(parent);
   dialog.setWindowTitle(title);
-  dialog.setLabelText(label);
-  dialog.setIntRange(min, max);
-  dialog.setIntValue(value);
-  // The window system cuts a title wider than the window; the room beside it
+  auto* number = new QSpinBox(&dialog);
+  number->setRange(min, max);
+  number->setValue(value);
+  number->selectAll();
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(label, &dialog));
+  layout->addWidget(number);
+  layout->addWidget(buttons);
+  // The window system's title font is often bold; the room beside the title
   // (icon, buttons) is a guess on the generous side.
+  QFont titleFont = dialog.font();
+  titleFont.setBold(true);
   constexpr int kTitleBarRoom = 160;
-  dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) + kTitleBarRoom);
+  dialog.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarRoom);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.intValue();
+  return number->value();
 }
 
 void QtDialogs::ShowAbout(QWidget* parent, const QString& title, const QString& text) {

@@ -141,7 +141,7 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     Trigger("WindowCloseAll");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(Captions(), QStringList());
-    Trigger("WindowClose");  // nothing left to close: nothing happens
+    QVERIFY(!Action("WindowClose")->isEnabled());  // nothing left to close
   }
 
   void windowListTellsResultsApart() {
@@ -221,7 +221,8 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     Trigger("OpenSource", "source.bmp");
     dialogs->nextFiles.push_back(File("no/such/folder/x.bmp"));
     Trigger("SavePictureAs");
-    QCOMPARE(dialogs->errors, QStringList{"Cannot create file " + File("no/such/folder/x.bmp") + "."});
+    QCOMPARE(dialogs->errors,
+             QStringList{"Cannot create file " + File("no/such/folder/x.bmp") + ".\nNo such file or directory"});
   }
 
   void copyPutsThePictureOnTheClipboard() {
