@@ -169,9 +169,10 @@ void TFormCrypt::CreateHelpers() {
   auto* lastEncrypt = new TLastEncrypt(session_, this);
   new TChangesCommand(*lastEncrypt, mdiArea_, AddMenuCommand(*View1, "ShowChanges", "Show &Changes"));
   View1->addAction(AddReportDock(*this, *lastEncrypt));
-  // A window opened from the View menu plugs in here with one line: its
-  // file makes a command object taking what it needs (the session, the
-  // dialogs, the area for an image window) and the menu item to follow, e.g.
+  // A window opened from the View menu is one file pair (listed in
+  // CMakeLists.txt) and one line here: a command object that takes what it
+  // needs (the session, the dialogs, the area for an image window) and the
+  // menu item that opens the window, e.g.
   //   new THistogramCommand(session_, *dialogs_, AddMenuCommand(*View1, "ShowHistogram", "&Histogram"));
 }
 
