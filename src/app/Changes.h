@@ -54,6 +54,7 @@ class TChangesForm : public TImageForm {
   Q_OBJECT
  public:
   explicit TChangesForm(QWidget* parent = nullptr);
+  QString ProposedFileName() const override { return "changes.bmp"; }
 };
 
 // "Show &Changes": enabled while the last Encrypt is valid and no pass runs;

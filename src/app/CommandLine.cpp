@@ -1,6 +1,42 @@
 #include "app/CommandLine.h"
 
+#include "app/About.h"
+
 namespace tessaly {
+
+namespace {
+
+const char* const kHelp =
+    "Usage: tessaly [SOURCE [WATERMARK]]\n"
+    "       tessaly [SOURCE] --marked MARKED\n"
+    "Hides a grey watermark in the low bits of a colour picture, and reads it back.\n"
+    "The pictures named are loaded at start: the source, then the watermark or the\n"
+    "marked picture.\n"
+    "\n"
+    "Options:\n"
+    "  --marked MARKED  load MARKED as the marked picture\n"
+    "  -h, --help       show this help and exit\n"
+    "  --version        show the version and the libraries, and exit\n"
+    "\n"
+    "For work without windows, see tessaly-cli --help.\n";
+
+QString VersionText() {
+  QString text = QString("tessaly %1\n").arg(TESSALY_VERSION);
+  for (const auto& [name, version] : LibraryVersions()) text += QString("%1 %2\n").arg(name, version);
+  return text;
+}
+
+}  // namespace
+
+std::optional<QString> InfoRequest(const QStringList& arguments) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (a == "--marked") ++i;  // its picture may be named anything
+    else if (a == "--help" || a == "-h") return QString(kHelp);
+    else if (a == "--version") return VersionText();
+  }
+  return std::nullopt;
+}
 
 TStartLoads ParseCommandLine(const QStringList& arguments) {
   TStartLoads result;

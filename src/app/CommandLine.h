@@ -23,4 +23,8 @@ struct TStartLoads {
 // command line without the program's name and without Qt's own options.
 TStartLoads ParseCommandLine(const QStringList& arguments);
 
+// The text --help or --version asks for, to be printed before any window is
+// made (so also where there is no display), or nothing when neither is given.
+std::optional<QString> InfoRequest(const QStringList& arguments);
+
 }  // namespace tessaly

@@ -1,7 +1,11 @@
 #include "app/Dialogs.h"
 
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QFileInfo>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -60,10 +64,37 @@ std::optional<QString> QtDialogs::SaveText(QWidget* parent, const QString& propo
 
 std::optional<int> QtDialogs::AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
                                         int max) {
-  bool ok = false;
-  const int number = QInputDialog::getInt(parent, title, label, value, min, max, 1, &ok);
-  if (!ok) return std::nullopt;
-  return number;
+  // QInputDialog fixes its size to its contents, which cuts a longer title.
+  QDialog dialog(parent);
+  dialog.setWindowTitle(title);
+  auto* number = new QSpinBox(&dialog);
+  number->setRange(min, max);
+  number->setValue(value);
+  number->selectAll();
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(label, &dialog));
+  layout->addWidget(number);
+  layout->addWidget(buttons);
+  // The window system's title font is often bold; the room beside the title
+  // (icon, buttons) is a guess on the generous side.
+  QFont titleFont = dialog.font();
+  titleFont.setBold(true);
+  constexpr int kTitleBarRoom = 160;
+  dialog.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarRoom);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return number->value();
+}
+
+void QtDialogs::ShowAbout(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox::about(parent, title, text);
+}
+
+bool AllowReplace(IDialogs& dialogs, QWidget* parent, const QString& file) {
+  if (!QFileInfo::exists(file)) return true;
+  return dialogs.Confirm(parent, "The file " + file + " already exists. Replace it?");
 }
 
 std::optional<int> QtDialogs::ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) {

@@ -16,7 +16,8 @@ class IDialogs {
   virtual ~IDialogs() = default;
   // The open picture dialog: proposes `proposed`; nothing when cancelled.
   virtual std::optional<QString> OpenPicture(QWidget* parent, const QString& proposed) = 0;
-  // The save picture dialog; replaces an existing file without asking.
+  // The save picture dialog. It does not ask before replacing a file: the
+  // caller asks (AllowReplace), as only some of its saves do.
   virtual std::optional<QString> SavePicture(QWidget* parent, const QString& proposed) = 0;
   // A plain message box: no icon, one OK button.
   virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
@@ -24,11 +25,13 @@ class IDialogs {
   virtual bool Confirm(QWidget* parent, const QString& text) = 0;
   // The error display: stop icon, one OK button; text already as shown.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
-  // The save dialog for a text file; replaces an existing file without asking.
+  // The save dialog for a text file; like SavePicture, it does not ask.
   virtual std::optional<QString> SaveText(QWidget* parent, const QString& proposed) = 0;
   // Asks for a whole number from min to max; nothing when cancelled.
   virtual std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
                                        int max) = 0;
+  // The program's About box: a title and rich text.
+  virtual void ShowAbout(QWidget* parent, const QString& title, const QString& text) = 0;
   // A small menu of the items at a point of the screen: the index chosen, or
   // nothing when the menu is left without a choice.
   virtual std::optional<int> ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) = 0;
@@ -44,7 +47,12 @@ class QtDialogs : public IDialogs {
   std::optional<QString> SaveText(QWidget* parent, const QString& proposed) override;
   std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
                                int max) override;
+  void ShowAbout(QWidget* parent, const QString& title, const QString& text) override;
   std::optional<int> ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) override;
 };
+
+// The desktop's convention for our own save dialogs: true when the file does
+// not exist yet or the user agrees to replace it.
+bool AllowReplace(IDialogs& dialogs, QWidget* parent, const QString& file);
 
 }  // namespace tessaly

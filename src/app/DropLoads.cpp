@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <QWidget>
 
-#include "app/Main.h"
+#include "app/Dialogs.h"
+#include "app/Session.h"
 #include "pictures/PictureFile.h"
 
 namespace tessaly {
@@ -24,9 +26,10 @@ bool LooksLikePicture(const QString& path) {
 
 }  // namespace
 
-TDropLoads::TDropLoads(TFormCrypt& main) : QObject(&main), main_(main) {
-  main.setAcceptDrops(true);
-  main.installEventFilter(this);
+TDropLoads::TDropLoads(QWidget& target, IDialogs& dialogs, const TSession& session, TLoadCommand load)
+    : QObject(&target), target_(target), dialogs_(dialogs), session_(session), load_(std::move(load)) {
+  target.setAcceptDrops(true);
+  target.installEventFilter(this);
 }
 
 QStringList TDropLoads::Items() { return {"Load as source", "Load as watermark", "Load as embbed picture"}; }
@@ -44,13 +47,13 @@ std::optional<QString> TDropLoads::Refusal(const QMimeData& data) {
 }
 
 bool TDropLoads::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != &main_) return false;
+  if (watched != &target_) return false;
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       // Nothing is loaded while a pass runs, as the load commands wait too.
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (drag->mimeData()->hasUrls() && !main_.Session().PassRunning())
+      if (drag->mimeData()->hasUrls() && !session_.PassRunning())
         drag->acceptProposedAction();
       else
         drag->ignore();
@@ -63,7 +66,7 @@ bool TDropLoads::eventFilter(QObject* watched, QEvent* event) {
       // the file came from is not kept waiting.
       std::optional<QString> refusal = Refusal(*drop->mimeData());
       const QString path = refusal ? QString() : drop->mimeData()->urls().first().toLocalFile();
-      const QPoint at = main_.mapToGlobal(drop->position().toPoint());
+      const QPoint at = target_.mapToGlobal(drop->position().toPoint());
       QMetaObject::invokeMethod(
           this, [this, refusal, path, at] { Offer(refusal, path, at); }, Qt::QueuedConnection);
       return true;
@@ -74,13 +77,13 @@ bool TDropLoads::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDropLoads::Offer(const std::optional<QString>& refusal, const QString& path, const QPoint& at) {
-  if (main_.Session().PassRunning()) return;
+  if (session_.PassRunning()) return;
   if (refusal) {
-    main_.Dialogs().ShowMessage(&main_, *refusal);
+    dialogs_.ShowMessage(&target_, *refusal);
     return;
   }
-  const std::optional<int> chosen = main_.Dialogs().ChooseItem(&main_, at, Items());
-  if (chosen && *chosen >= 0 && *chosen < static_cast<int>(std::size(kKinds))) main_.LoadPicture(kKinds[*chosen], path);
+  const std::optional<int> chosen = dialogs_.ChooseItem(&target_, at, Items());
+  if (chosen && *chosen >= 0 && *chosen < static_cast<int>(std::size(kKinds))) load_(kKinds[*chosen], path);
 }
 
 }  // namespace tessaly

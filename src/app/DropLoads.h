@@ -4,19 +4,27 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+#include "engine/CryptEngine.h"
 
 class QMimeData;
 class QPoint;
 
 namespace tessaly {
 
-class TFormCrypt;
+class IDialogs;
+class TSession;
 
 class TDropLoads : public QObject {
   Q_OBJECT
  public:
-  explicit TDropLoads(TFormCrypt& main);
+  // Runs a load of the file as the menu command of that kind does.
+  using TLoadCommand = std::function<void(TPictureKind kind, const QString& file)>;
+
+  // target: the window files are dropped on.
+  TDropLoads(QWidget& target, IDialogs& dialogs, const TSession& session, TLoadCommand load);
 
   // The loads the menu offers, in its order.
   static QStringList Items();
@@ -30,7 +38,10 @@ class TDropLoads : public QObject {
   // The message of a refusal, or the menu of loads for the file.
   void Offer(const std::optional<QString>& refusal, const QString& path, const QPoint& at);
 
-  TFormCrypt& main_;
+  QWidget& target_;
+  IDialogs& dialogs_;
+  const TSession& session_;
+  TLoadCommand load_;
 };
 
 }  // namespace tessaly

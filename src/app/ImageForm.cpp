@@ -7,7 +7,6 @@
 
 #include "app/BitmapImage.h"
 #include "app/PictureView.h"
-#include "app/WindowMenu.h"
 
 namespace tessaly {
 
@@ -52,8 +51,7 @@ void TImageForm::SetClientSize(int width, int height) {
 }
 
 void TImageForm::contextMenuEvent(QContextMenuEvent* event) {
-  if (auto* commands = window()->findChild<TWindowMenu*>())
-    commands->PictureMenu(*this, this)->popup(event->globalPos());
+  emit pictureMenuRequested(this, event->globalPos());
 }
 
 QMdiSubWindow* TImageForm::SubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }

@@ -35,6 +35,12 @@ class TImageForm : public QWidget {
   const TBitmap& Bitmap() const { return rows_.Bitmap(); }
   // The zoomable view the picture is shown in.
   TPictureView* View() const { return image_; }
+  // The file name Save Picture As proposes for this window's picture.
+  virtual QString ProposedFileName() const = 0;
+
+ signals:
+  // The window's context menu is asked for at a point of the screen.
+  void pictureMenuRequested(tessaly::TImageForm* form, QPoint at);
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

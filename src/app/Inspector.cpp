@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <new>
 
-#include "app/Session.h"
 
 namespace tessaly {
 
@@ -14,19 +13,16 @@ constexpr qint64 kSliceNs = 4'000'000;
 
 }  // namespace
 
-TPixelInspector::TPixelInspector(TSession& session)
-    : session_(session), lines_(session.UnsortList(), session.SortList(), session.NewList()) {
+TPixelInspector::TPixelInspector(TRecordList& unsort, TRecordList& sort, TRecordList& newList)
+    : lines_(unsort, sort, newList) {
   build_.setInterval(0);
   connect(&build_, &QTimer::timeout, this, &TPixelInspector::BuildSlices);
-  // A pass empties the lists: nothing is known of them until it ends well.
-  connect(&session, &TSession::passStarted, this, [this] {
-    const TBitmap* source = session_.Engine().Source();
-    width_ = source ? source->Width() : 0;
-    height_ = source ? source->Height() : 0;
-    Hold(TListsHold::Nothing);
-  });
-  connect(&session, &TSession::passFinished, this,
-          [this](TCommand command) { Hold(command == TCommand::Encrypt ? TListsHold::Encrypt : TListsHold::Decrypt); });
+}
+
+void TPixelInspector::ListsEmptied(int sourceWidth, int sourceHeight) {
+  width_ = sourceWidth;
+  height_ = sourceHeight;
+  Hold(TListsHold::Nothing);
 }
 
 void TPixelInspector::Hold(TListsHold hold) {

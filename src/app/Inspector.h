@@ -1,6 +1,7 @@
 // Which pixel is selected, and where its lines stand in the three record
-// lists. The session owns one; image windows and the TransValue window select
-// through it and follow its pixelSelected signal, so neither knows the other.
+// lists. The session owns one and tells it when its lists are emptied and
+// filled; image windows and the TransValue window select through it and
+// follow its pixelSelected signal, so neither knows the other.
 #pragma once
 
 #include <QObject>
@@ -12,12 +13,17 @@
 
 namespace tessaly {
 
-class TSession;
-
 class TPixelInspector : public QObject {
   Q_OBJECT
  public:
-  explicit TPixelInspector(TSession& session);
+  // The Unsort, Sort and NewPicture lists.
+  TPixelInspector(TRecordList& unsort, TRecordList& sort, TRecordList& newList);
+
+  // A pass over a source of this size begins: the lists are emptied, and
+  // nothing is known of them until it ends well.
+  void ListsEmptied(int sourceWidth, int sourceHeight);
+  // The pass ended well: the lists hold what it made.
+  void ListsFilled(TListsHold hold) { Hold(hold); }
 
   // Whether the lists hold the lines of a picture of this size: the source's
   // of the last command that ran to its end (a marked picture read by
@@ -50,7 +56,6 @@ class TPixelInspector : public QObject {
   void BuildSlices();
   void Hold(TListsHold hold);
 
-  TSession& session_;
   TPixelLocator lines_;
   QTimer build_;
   int width_ = 0, height_ = 0;

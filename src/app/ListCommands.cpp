@@ -105,24 +105,46 @@ void TListCommands::GoToLine() {
 }
 
 void TListCommands::FindRasterIndex() {
-  const std::optional<int> wanted = dialogs_.AskNumber(&view_, "Find Raster Index", "Raster index:", 1, 1, INT_MAX);
-  if (!wanted) return;
-  const TListGate::THold hold = model_.Hold();
   const TRecordList& list = model_.List();
-  const Layout layout = LayoutOf(list);
+  const auto indexAt = [&](Layout layout, std::int64_t i) {
+    return layout == Layout::kIndexFirst ? list.IndexFirstAt(i).Index : list.ValueFirstAt(i).Index;
+  };
+  // The range offered is the one the lines hold; a picture's indices run
+  // from 1 to its pixel count, but a list need not start at its first pixel.
+  // The worker is held only while the lines are read, never during a question.
+  Layout layout = Layout::kNone;
+  std::int64_t rows = 0;
+  std::uint32_t least = UINT32_MAX, most = 0;
+  {
+    const TListGate::THold hold = model_.Hold();
+    layout = LayoutOf(list);
+    rows = Rows();
+    if (layout != Layout::kNone)
+      for (std::int64_t i = 0; i < rows; ++i) {
+        const std::uint32_t at = indexAt(layout, i);
+        least = std::min(least, at);
+        most = std::max(most, at);
+      }
+  }
   if (layout == Layout::kNone) {
     dialogs_.ShowMessage(
-        &view_, Rows() == 0 ? QString("The list is empty.") : QString("The lines of this list hold no raster index."));
+        &view_, rows == 0 ? QString("The list is empty.") : QString("The lines of this list hold no raster index."));
     return;
   }
-  const std::int64_t rows = Rows();
-  const auto index = static_cast<std::uint32_t>(*wanted);
-  for (std::int64_t i = 0; i < rows; ++i) {
-    const std::uint32_t at = layout == Layout::kIndexFirst ? list.IndexFirstAt(i).Index : list.ValueFirstAt(i).Index;
-    if (at == index) {
-      Select(i);
-      return;
-    }
+  const int low = static_cast<int>(std::min<std::uint32_t>(least, INT_MAX));
+  const int high = static_cast<int>(std::min<std::uint32_t>(most, INT_MAX));
+  const std::optional<int> wanted = dialogs_.AskNumber(
+      &view_, "Find Raster Index", QString("Raster index (%1 to %2):").arg(low).arg(high), low, low, high);
+  if (!wanted) return;
+  {
+    const TListGate::THold hold = model_.Hold();
+    // The list may have changed while the question was open.
+    if (LayoutOf(list) == layout)
+      for (std::int64_t i = 0, n = Rows(); i < n; ++i)
+        if (indexAt(layout, i) == static_cast<std::uint32_t>(*wanted)) {
+          Select(i);
+          return;
+        }
   }
   dialogs_.ShowMessage(&view_, QString("No line holds the raster index %1.").arg(*wanted));
 }
@@ -155,12 +177,12 @@ void TListCommands::CopyLines() {
 void TListCommands::SaveListAs() {
   const std::int64_t rows = model_.rowCount();
   const std::optional<QString> file = dialogs_.SaveText(&view_, QDir::current().filePath(fileName_));
-  if (!file) return;
+  if (!file || !AllowReplace(dialogs_, &view_, *file)) return;
   const TListGate::THold hold = model_.Hold();
   try {
     GuardMemory([&] { SaveListText(model_.List(), QFile::encodeName(*file).toStdString(), std::min(rows, Rows())); });
   } catch (const EPlatformError& e) {
-    dialogs_.ShowError(&view_, ErrorText(e.Message()));
+    dialogs_.ShowError(&view_, ErrorText(e));
   }
 }
 

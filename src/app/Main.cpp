@@ -10,11 +10,14 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "app/About.h"
+#include "app/Changes.h"
 #include "app/DropLoads.h"
 #include "app/Embbed.h"
 #include "app/Original.h"
 #include "app/PictureInspect.h"
 #include "app/ReportDock.h"
+#include "app/ViewMenu.h"
 #include "app/Watermark.h"
 #include "app/WindowMenu.h"
 
@@ -70,12 +73,9 @@ TFormCrypt::TFormCrypt(TSession& session, std::unique_ptr<IDialogs> dialogs, QWi
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   CreateMenus();
   CreateClientArea();
-  new TWindowMenu(*this, *mdiArea_, *dialogs_, session_);
-  new TDropLoads(*this);
   ConnectSession();
-  new TPictureInspect(session_, this, mdiArea_, StBar);
+  CreateHelpers();
   UpdateMenus();
-  AddFigureViews(*this);
   setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
@@ -112,6 +112,14 @@ void TFormCrypt::CreateMenus() {
   Exit1 = MenuAction(this, "Exit1", "E&xit");
   menuBar()->addAction(Save);
   menuBar()->addAction(Exit1);
+
+  // Our own menus follow the specified entries, which keep their places.
+  View1 = AddMenu(*menuBar(), "ViewMenu", "&View");
+  Window1 = AddMenu(*menuBar(), "WindowMenu", "&Window");
+  Help1 = AddMenu(*menuBar(), "HelpMenu", "&Help");
+  connect(AddMenuCommand(*Help1, "AboutTessaly", "&About Tessaly"), &QAction::triggered, this,
+          [this] { dialogs_->ShowAbout(this, "About Tessaly", AboutText()); });
+  connect(AddMenuCommand(*Help1, "AboutQt", "About &Qt"), &QAction::triggered, qApp, &QApplication::aboutQt);
 
   connect(OpenSource, &QAction::triggered, this, &TFormCrypt::OpenSourceClick);
   connect(OpenWatermark, &QAction::triggered, this, &TFormCrypt::OpenWatermarkClick);
@@ -152,6 +160,20 @@ void TFormCrypt::CreateClientArea() {
   statusText_->setObjectName("StBarText");
   StBar->addWidget(statusText_, 1);
   setStatusBar(StBar);
+}
+
+void TFormCrypt::CreateHelpers() {
+  new TWindowMenu(*this, Window1, *mdiArea_, *dialogs_, session_);
+  new TDropLoads(*this, *dialogs_, session_, [this](TPictureKind kind, const QString& file) { LoadPicture(kind, file); });
+  new TPictureInspect(session_, this, View1, mdiArea_, StBar);
+  auto* lastEncrypt = new TLastEncrypt(session_, this);
+  new TChangesCommand(*lastEncrypt, mdiArea_, AddMenuCommand(*View1, "ShowChanges", "Show &Changes"));
+  View1->addAction(AddReportDock(*this, *lastEncrypt));
+  // A window opened from the View menu is one file pair (listed in
+  // CMakeLists.txt) and one line here: a command object that takes what it
+  // needs (the session, the dialogs, the area for an image window) and the
+  // menu item that opens the window, e.g.
+  //   new THistogramCommand(session_, *dialogs_, AddMenuCommand(*View1, "ShowHistogram", "&Histogram"));
 }
 
 void TFormCrypt::ConnectSession() {
@@ -240,6 +262,12 @@ void TFormCrypt::PassEnded(const std::optional<QString>& error) {
 
 void TFormCrypt::SaveClick() {
   if (!session_.SaveEnabled()) return;
+  // A failed load of a marked picture leaves an empty one in its place:
+  // written, it would be a file that holds nothing, reported as saved.
+  if (const TBitmap* marked = session_.Engine().Embedded(); !marked || marked->Empty()) {
+    dialogs_->ShowMessage(this, "There is no marked picture to save.");
+    return;
+  }
   const std::optional<QString> file = dialogs_->SavePicture(this, saveFileName_);
   if (!file) return;
   saveFileName_ = *file;

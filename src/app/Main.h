@@ -1,6 +1,7 @@
 // The main window: menus, the three loads, Encrypt, Decrypt, Save and Exit,
 // the busy indicator, and the parent area of the image windows. The work
-// itself is the session's.
+// itself is the session's. It makes every menu in one place and hands each
+// window and helper the menu, dialogs and session it needs.
 #pragma once
 
 #include <QMainWindow>
@@ -59,6 +60,7 @@ class TFormCrypt : public QMainWindow {
  private:
   void CreateMenus();
   void CreateClientArea();
+  void CreateHelpers();
   void ConnectSession();
   // The enabling rules, as the session gives them.
   void UpdateMenus();
@@ -87,6 +89,9 @@ class TFormCrypt : public QMainWindow {
   QAction* OpenEmbbed;
   QAction* N3;
   QAction* ShowValue;
+  QMenu* View1;
+  QMenu* Window1;
+  QMenu* Help1;
   QStatusBar* StBar;
   QProgressBar* PBar;
 

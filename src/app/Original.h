@@ -9,6 +9,7 @@ class TOriginalForm : public TImageForm {
   Q_OBJECT
  public:
   explicit TOriginalForm(QWidget* parent = nullptr);
+  QString ProposedFileName() const override { return "source.bmp"; }
 };
 
 }  // namespace tessaly

@@ -1,5 +1,4 @@
 #include "app/PictureInspect.h"
-#include "app/ViewMenu.h"
 
 #include <QAction>
 #include <QEvent>
@@ -44,9 +43,8 @@ QAction* ZoomAction(QMenu* menu, const char* name, const QString& text, QList<QK
 
 }  // namespace
 
-TPictureInspect::TPictureInspect(TSession& session, QMainWindow* window, QMdiArea* area, QStatusBar* bar)
+TPictureInspect::TPictureInspect(TSession& session, QMainWindow* window, QMenu* view, QMdiArea* area, QStatusBar* bar)
     : QObject(window), session_(session), area_(area), pixelText_(new QLabel(bar)), zoomText_(new QLabel(bar)) {
-  QMenu* view = ViewMenu(window);
   zoomIn_ = ZoomAction(view, "ZoomIn", "Zoom &In",
                        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
   zoomOut_ = ZoomAction(view, "ZoomOut", "Zoom &Out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)});

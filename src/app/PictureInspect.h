@@ -1,5 +1,5 @@
-// What the image windows add to the main window: the "&View" menu with the
-// zoom commands, and on the right of the status bar the pixel under the mouse
+// What the image windows add to the main window: the zoom commands of the
+// "&View" menu, and on the right of the status bar the pixel under the mouse
 // and the zoom of the current image window. A click on a pixel selects it in
 // the session's inspector; the pixel selected there is marked in every image
 // window of the picture the lists describe.
@@ -31,7 +31,8 @@ QString DescribeZoom(double zoom);
 class TPictureInspect : public QObject {
   Q_OBJECT
  public:
-  TPictureInspect(TSession& session, QMainWindow* window, QMdiArea* area, QStatusBar* bar);
+  // view: the menu the zoom commands are added to.
+  TPictureInspect(TSession& session, QMainWindow* window, QMenu* view, QMdiArea* area, QStatusBar* bar);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

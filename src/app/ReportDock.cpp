@@ -2,14 +2,12 @@
 
 #include <QAction>
 #include <QFontDatabase>
-#include <QMenu>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 #include <exception>
 
-#include "app/Main.h"
-#include "app/ViewMenu.h"
 
 namespace tessaly {
 
@@ -122,15 +120,8 @@ void TReportDock::Refresh() {
   text_->setPlainText(text);
 }
 
-void AddFigureViews(TFormCrypt& main) {
-  auto* last = new TLastEncrypt(main.Session(), &main);
-  QMenu* view = ViewMenu(&main);
-  auto* showChanges = new QAction("Show &Changes", &main);
-  showChanges->setObjectName("ShowChanges");
-  view->addAction(showChanges);
-  new TChangesCommand(*last, main.MdiArea(), showChanges);
-
-  auto* dock = new TReportDock(*last, &main);
+QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last) {
+  auto* dock = new TReportDock(last, &main);
   main.addDockWidget(Qt::RightDockWidgetArea, dock);
   // Floating: docked, it would take room from the image windows' area.
   dock->setFloating(true);
@@ -138,7 +129,7 @@ void AddFigureViews(TFormCrypt& main) {
   QAction* showReport = dock->toggleViewAction();
   showReport->setText("&Report");
   showReport->setObjectName("ShowReport");
-  view->addAction(showReport);
+  return showReport;
 }
 
 }  // namespace tessaly

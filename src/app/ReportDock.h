@@ -9,11 +9,11 @@
 #include "engine/Figures.h"
 #include "engine/FiguresText.h"
 
+class QAction;
+class QMainWindow;
 class QPlainTextEdit;
 
 namespace tessaly {
-
-class TFormCrypt;
 
 class TReportDock : public QDockWidget {
   Q_OBJECT
@@ -39,8 +39,8 @@ class TReportDock : public QDockWidget {
   bool placed_ = false;
 };
 
-// The "&View" menu's "Show &Changes" and "&Report", the Report panel, and
-// what they share, for the main window.
-void AddFigureViews(TFormCrypt& main);
+// The Report panel, floating beside the main window and hidden at first;
+// gives the command that shows and hides it ("&Report").
+QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last);
 
 }  // namespace tessaly

@@ -21,9 +21,22 @@ std::string LocalPath(const QString& file) { return QFile::encodeName(file).toSt
 
 QString ErrorText(const std::string& message) { return QString::fromStdString(DisplayText(message)); }
 
+QString ErrorText(const EPlatformError& error) {
+  QString text = ErrorText(error.Message());
+  if (!error.Reason().empty()) text += "\n" + QString::fromStdString(error.Reason());
+  return text;
+}
+
 TSession::TSession(QObject* parent)
     : QObject(parent), engine_(std::make_unique<TCryptEngine>(unsort_, sort_, new_, static_cast<IBusyIndicator&>(*this))) {
-  inspector_ = std::make_unique<TPixelInspector>(*this);
+  inspector_ = std::make_unique<TPixelInspector>(unsort_, sort_, new_);
+  connect(this, &TSession::passStarted, inspector_.get(), [this] {
+    const TBitmap* source = engine_->Source();
+    inspector_->ListsEmptied(source ? source->Width() : 0, source ? source->Height() : 0);
+  });
+  connect(this, &TSession::passFinished, inspector_.get(), [this](TCommand command) {
+    inspector_->ListsFilled(command == TCommand::Encrypt ? TListsHold::Encrypt : TListsHold::Decrypt);
+  });
 }
 
 TSession::~TSession() = default;
@@ -48,7 +61,7 @@ std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName
     }
     store(std::move(bitmap));
   } catch (const EPlatformError& e) {
-    return ErrorText(e.Message());
+    return ErrorText(e);
   }
   if (kind == TPictureKind::Source) sourceFile_ = fileName;
   emit pictureLoaded(kind);
@@ -84,7 +97,7 @@ std::optional<QString> TSession::SavePicture(const TBitmap& bitmap, const QStrin
   try {
     GuardMemory([&] { bitmap.SaveToFile(LocalPath(fileName)); });
   } catch (const EPlatformError& e) {
-    return ErrorText(e.Message());
+    return ErrorText(e);
   }
   return std::nullopt;
 }

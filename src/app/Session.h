@@ -19,6 +19,7 @@
 namespace tessaly {
 
 enum class TCommand { Encrypt, Decrypt };
+class EPlatformError;
 class TPixelInspector;
 
 class TSession : public QObject, private IBusyIndicator {
@@ -125,5 +126,8 @@ class TSession : public QObject, private IBusyIndicator {
 // The user's text of an error: the message, with a full stop where it ends
 // in a character that sorts after ".".
 QString ErrorText(const std::string& message);
+// The same for an error, with the system's or the picture library's reason,
+// when it has one, on a second line.
+QString ErrorText(const EPlatformError& error);
 
 }  // namespace tessaly

@@ -92,6 +92,12 @@ QIcon ProgramIcon() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (const std::optional<QString> info = tessaly::InfoRequest(arguments)) {
+    std::fputs(info->toLocal8Bit().constData(), stdout);
+    return 0;
+  }
   if (const std::optional<std::string> problem = DisplayProblem()) {
     std::fprintf(stderr,
                  "tessaly: %s\n"

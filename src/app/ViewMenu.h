@@ -1,14 +1,21 @@
-// The "&View" menu of the main window, shared by every feature that adds a
-// view command: the first caller creates it, the others get the same menu.
+// Making the main window's menus and their commands, each in one line. The
+// main window makes every menu in its own order; the windows and helpers it
+// creates are handed the menu they add to.
 #pragma once
 
-class QMainWindow;
+#include <QKeySequence>
+#include <QList>
+
+class QAction;
 class QMenu;
+class QMenuBar;
+class QString;
 
 namespace tessaly {
 
-// The menu bar's menu named "ViewMenu", created ("&View", after "&Option",
-// before the "&Save" entry) when there is none yet.
-QMenu* ViewMenu(QMainWindow* window);
+// A menu at the end of the bar, with the object name the tests know it by.
+QMenu* AddMenu(QMenuBar& bar, const char* name, const QString& title);
+// A command at the end of the menu.
+QAction* AddMenuCommand(QMenu& menu, const char* name, const QString& text, const QList<QKeySequence>& keys = {});
 
 }  // namespace tessaly

@@ -6,31 +6,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QScreen>
 #include <algorithm>
 
 #include "app/Dialogs.h"
 #include "app/ImageForm.h"
-#include "app/Original.h"
 #include "app/Session.h"
-#include "app/Watermark.h"
 #include "platform/Error.h"
 
 namespace tessaly {
 
 namespace {
-
-// The file name Save Picture As proposes for a window's picture.
-QString ProposedName(const TImageForm& form) {
-  if (qobject_cast<const TOriginalForm*>(&form)) return "source.bmp";
-  if (qobject_cast<const TWatermarkForm*>(&form)) return "watermark.bmp";
-  return "result.bmp";
-}
 
 // A window's own Close item would make Ctrl+F4 ambiguous while the focus is
 // inside it; the Window menu's Close does the same for the current window.
@@ -45,15 +34,14 @@ void ReleaseCloseShortcut(QMdiSubWindow& sub) {
 
 }  // namespace
 
-TWindowMenu::TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs, TSession& session)
-    : QObject(&main), main_(main), session_(session), area_(area), dialogs_(dialogs) {
+TWindowMenu::TWindowMenu(QWidget& main, QMenu* menu, QMdiArea& area, IDialogs& dialogs, TSession& session)
+    : QObject(&main), main_(main), session_(session), area_(area), dialogs_(dialogs), menu_(menu) {
   setObjectName("WindowMenu");
-  menu_ = main.menuBar()->addMenu("&Window");
-  menu_->setObjectName("WindowMenu");
   connect(AddCommand("WindowCascade", "&Cascade", {}), &QAction::triggered, &area_, &QMdiArea::cascadeSubWindows);
   connect(AddCommand("WindowTile", "&Tile", {}), &QAction::triggered, &area_, &QMdiArea::tileSubWindows);
   menu_->addSeparator();
-  connect(AddCommand("WindowClose", "Cl&ose", QKeySequence(Qt::CTRL | Qt::Key_F4)), &QAction::triggered, this, [this] {
+  QAction* close = AddCommand("WindowClose", "Cl&ose", QKeySequence(Qt::CTRL | Qt::Key_F4));
+  connect(close, &QAction::triggered, this, [this] {
     if (TImageForm* form = CurrentForm()) form->SubWindow()->close();
   });
   connect(AddCommand("WindowCloseAll", "Close A&ll", {}), &QAction::triggered, &area_, &QMdiArea::closeAllSubWindows);
@@ -63,20 +51,34 @@ TWindowMenu::TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs, T
   connect(AddCommand("WindowPrevious", "Pre&vious", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)),
           &QAction::triggered, &area_, &QMdiArea::activatePreviousSubWindow);
   menu_->addSeparator();
-  connect(AddCommand("SavePictureAs", "Save Picture &As…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
-          &QAction::triggered, this, [this] {
-            if (TImageForm* form = CurrentForm()) SavePictureAs(*form);
-          });
-  connect(AddCommand("CopyPicture", "Co&py Picture", QKeySequence(Qt::CTRL | Qt::Key_C)), &QAction::triggered, this,
-          [this] {
-            if (TImageForm* form = CurrentForm()) CopyPicture(*form);
-          });
+  QAction* save = AddCommand("SavePictureAs", "Save Picture &As…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  connect(save, &QAction::triggered, this, [this] {
+    if (TImageForm* form = CurrentForm()) SavePictureAs(*form);
+  });
+  QAction* copy = AddCommand("CopyPicture", "Co&py Picture", QKeySequence(Qt::CTRL | Qt::Key_C));
+  connect(copy, &QAction::triggered, this, [this] {
+    if (TImageForm* form = CurrentForm()) CopyPicture(*form);
+  });
+  formCommands_ = {close, save, copy};
   separator_ = menu_->addSeparator();
   windows_ = new QActionGroup(this);
   windows_->setExclusive(true);
   connect(menu_, &QMenu::aboutToShow, this, &TWindowMenu::ListWindows);
+  connect(menu_, &QMenu::aboutToShow, this, &TWindowMenu::FollowWindows);
   connect(&area_, &QMdiArea::subWindowActivated, this, &TWindowMenu::ListWindows);
+  connect(&area_, &QMdiArea::subWindowActivated, this, &TWindowMenu::FollowWindows);
+  FollowWindows();
 }
+
+void TWindowMenu::FollowWindows() {
+  for (QMdiSubWindow* sub : area_.subWindowList())
+    if (auto* form = qobject_cast<TImageForm*>(sub->widget()))
+      connect(form, &TImageForm::pictureMenuRequested, this, &TWindowMenu::OfferPictureMenu, Qt::UniqueConnection);
+  const bool current = CurrentForm() != nullptr;
+  for (QAction* action : formCommands_) action->setEnabled(current);
+}
+
+void TWindowMenu::OfferPictureMenu(TImageForm* form, QPoint at) { PictureMenu(*form, form)->popup(at); }
 
 QAction* TWindowMenu::AddCommand(const char* name, const QString& text, const QKeySequence& shortcut) {
   QAction* action = menu_->addAction(text);
@@ -131,8 +133,8 @@ void TWindowMenu::ListWindows() {
 
 void TWindowMenu::SavePictureAs(TImageForm& form) {
   const QString dir = saveDir_.isEmpty() ? QDir::currentPath() : saveDir_;
-  const std::optional<QString> file = dialogs_.SavePicture(&main_, QDir(dir).filePath(ProposedName(form)));
-  if (!file) return;
+  const std::optional<QString> file = dialogs_.SavePicture(&main_, QDir(dir).filePath(form.ProposedFileName()));
+  if (!file || !AllowReplace(dialogs_, &main_, *file)) return;
   saveDir_ = QFileInfo(*file).absolutePath();
   if (const std::optional<QString> error = session_.SavePicture(form.Bitmap(), *file))
     dialogs_.ShowError(&main_, *error);

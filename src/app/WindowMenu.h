@@ -1,16 +1,17 @@
 // The "&Window" menu of the main window: arranging, closing and going
 // through the image windows, keeping the active one's picture, and the list
-// of open windows. Its shortcuts work whatever widget of the main window has
-// the focus.
+// of open windows, and the context menu of the image windows. Its shortcuts
+// work whatever widget of the main window has the focus.
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 class QAction;
 class QActionGroup;
-class QMainWindow;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QWidget;
 
@@ -24,15 +25,17 @@ class TImageForm;
 class TWindowMenu : public QObject {
   Q_OBJECT
  public:
-  TWindowMenu(QMainWindow& main, QMdiArea& area, IDialogs& dialogs, TSession& session);
+  // main: the window whose shortcuts the commands are; menu: where they go.
+  TWindowMenu(QWidget& main, QMenu* menu, QMdiArea& area, IDialogs& dialogs, TSession& session);
 
   QMenu* Menu() const { return menu_; }
   // The image window the commands act on: the active one, or the one last
   // active while the main window is in the background.
   TImageForm* CurrentForm() const;
 
-  // Asks for a file name (proposed from the window's kind) and writes the
-  // window's own copy of its picture there with the safe save.
+  // Asks for a file name (the one the window proposes) and, when no file
+  // is replaced or the user agrees, writes the window's own copy of its
+  // picture there with the safe save.
   void SavePictureAs(TImageForm& form);
   // Puts the window's picture on the clipboard.
   static void CopyPicture(const TImageForm& form);
@@ -43,14 +46,19 @@ class TWindowMenu : public QObject {
   QAction* AddCommand(const char* name, const QString& text, const QKeySequence& shortcut);
   // The open windows at the menu's end, the current one checked.
   void ListWindows();
+  // The commands of the current window, enabled while there is one; each
+  // window's context menu connected once.
+  void FollowWindows();
+  void OfferPictureMenu(tessaly::TImageForm* form, QPoint at);
 
-  QMainWindow& main_;
+  QWidget& main_;
   TSession& session_;
   QMdiArea& area_;
   IDialogs& dialogs_;
   QMenu* menu_;
   QAction* separator_;
   QActionGroup* windows_;
+  QList<QAction*> formCommands_;  // act on the current window
   QString saveDir_;  // where the last picture was saved
 };
 

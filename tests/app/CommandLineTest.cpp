@@ -39,6 +39,26 @@ class CommandLineTest : public QObject {
       seen << QString(kind == TPictureKind::Source ? "S" : kind == TPictureKind::Watermark ? "W" : "M") + ":" + file;
     QCOMPARE(seen.join(' '), loads);
   }
+
+  // --help and --version are answered before anything else is looked at.
+  void info_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("starts");  // how the text printed starts; empty: nothing asked
+    QTest::newRow("help") << QStringList{"--help"} << "Usage: tessaly [SOURCE [WATERMARK]]\n";
+    QTest::newRow("short help after a picture") << QStringList{"a.bmp", "-h"} << "Usage: tessaly";
+    QTest::newRow("version") << QStringList{"--version"} << QString("tessaly %1\nQt ").arg(TESSALY_VERSION);
+    QTest::newRow("with an unknown option") << QStringList{"--frob", "--version"} << "tessaly ";
+    QTest::newRow("a marked picture named --help") << QStringList{"--marked", "--help"} << "";
+    QTest::newRow("pictures only") << QStringList{"a.bmp", "b.bmp"} << "";
+  }
+
+  void info() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, starts);
+    const std::optional<QString> text = InfoRequest(arguments);
+    QCOMPARE(text.has_value(), !starts.isEmpty());
+    if (text) QVERIFY2(text->startsWith(starts), qPrintable(*text));
+  }
 };
 
 QTEST_APPLESS_MAIN(CommandLineTest)

@@ -13,7 +13,6 @@
 #include "app/Main.h"
 #include "app/ReportDock.h"
 #include "app/Session.h"
-#include "app/ViewMenu.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -100,9 +99,9 @@ class FigureViewsTest : public QObject, DesktopFixture {
   void viewMenuFollowsTheMenuBarsOwnEntries() {
     QStringList bar;
     for (QAction* a : main->menuBar()->actions()) bar << a->text();
-    QCOMPARE(bar, (QStringList{"&Load", "&Option", "&Save", "E&xit", "&View", "&Window"}));
-    QMenu* view = ViewMenu(main);
-    QCOMPARE(view, main->menuBar()->findChild<QMenu*>("ViewMenu"));
+    QCOMPARE(bar, (QStringList{"&Load", "&Option", "&Save", "E&xit", "&View", "&Window", "&Help"}));
+    auto* view = main->menuBar()->findChild<QMenu*>("ViewMenu");
+    QVERIFY(view);
     QVERIFY(view->actions().contains(Action("ShowChanges")));
     QVERIFY(view->actions().contains(Action("ShowReport")));
     QCOMPARE(Action("ShowChanges")->text(), QString("Show &Changes"));

@@ -329,7 +329,8 @@ class MainWindowTest : public QObject, private DesktopFixture {
     Trigger("Encrypt");
     dialogs->nextFiles.push_back(File("no/such/dir/x.bmp"));
     Trigger("Save");
-    QCOMPARE(dialogs->errors, QStringList{"Cannot create file " + File("no/such/dir/x.bmp") + "."});
+    // The system's reason under the text, as the command-line tool gives it.
+    QCOMPARE(dialogs->errors, QStringList{"Cannot create file " + File("no/such/dir/x.bmp") + ".\nNo such file or directory"});
     QCOMPARE(States(), QString("E-S"));
   }
 

@@ -222,7 +222,8 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     Trigger("OpenSource", "source.bmp");
     dialogs->nextFiles.push_back(File("no/such/folder/x.bmp"));
     Trigger("SavePictureAs");
-    QCOMPARE(dialogs->errors, QStringList{"Cannot create file " + File("no/such/folder/x.bmp") + "."});
+    QCOMPARE(dialogs->errors,
+             QStringList{"Cannot create file " + File("no/such/folder/x.bmp") + ".\nNo such file or directory"});
   }
 
   void copyPutsThePictureOnTheClipboard() {

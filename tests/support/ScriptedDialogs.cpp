@@ -25,8 +25,11 @@ std::optional<int> Pop(std::deque<std::optional<int>>& queue) {
 
 }  // namespace
 
-std::optional<int> ScriptedDialogs::AskNumber(QWidget*, const QString& title, const QString&, int, int, int) {
+std::optional<int> ScriptedDialogs::AskNumber(QWidget*, const QString& title, const QString& label, int, int min,
+                                              int max) {
   questions << title;
+  labels << label;
+  ranges.append({min, max});
   return Pop(nextNumbers);
 }
 

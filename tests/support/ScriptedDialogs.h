@@ -23,6 +23,9 @@ class ScriptedDialogs : public IDialogs {
   QStringList messages;      // ShowMessage texts
   QStringList errors;        // error display texts
   QStringList questions;     // Confirm texts and the titles of number questions
+  QStringList labels;        // the labels of number questions
+  QList<std::pair<int, int>> ranges;  // the least and most number each one takes
+  QStringList abouts;        // the About boxes' texts
   int dialogsOpened = 0;
 
   std::optional<QString> OpenPicture(QWidget*, const QString& proposedName) override;
@@ -31,7 +34,8 @@ class ScriptedDialogs : public IDialogs {
   bool Confirm(QWidget*, const QString& text) override;
   void ShowError(QWidget*, const QString& text) override { errors << text; }
   std::optional<QString> SaveText(QWidget*, const QString& proposedName) override { return Next(proposedName); }
-  std::optional<int> AskNumber(QWidget*, const QString& title, const QString&, int, int, int) override;
+  std::optional<int> AskNumber(QWidget*, const QString& title, const QString& label, int, int min, int max) override;
+  void ShowAbout(QWidget*, const QString&, const QString& text) override { abouts << text; }
   std::optional<int> ChooseItem(QWidget*, const QPoint&, const QStringList& items) override;
 
  private:
