@@ -9,10 +9,8 @@
 #include <random>
 #include <string>
 
+#include "../tests/analysis/MarkedFixture.h"
 #include "analysis/AttackBench.h"
-#include "engine/BusyIndicator.h"
-#include "engine/CryptEngine.h"
-#include "records/RecordList.h"
 
 using namespace tessaly;
 
@@ -50,7 +48,18 @@ double CpuSeconds() {
 
 }  // namespace
 
+int Bench(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  try {
+    return Bench(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+int Bench(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s WIDTH HEIGHT [JOBS] [ATTACKS]\n", argv[0]);
     return 2;
@@ -63,16 +72,11 @@ int main(int argc, char** argv) {
   watermark.Allocate(64, 64, TPixelFormat::pf24bit);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64 * 3; ++x) watermark.ScanLine(y)[x] = static_cast<std::uint8_t>(4 * (y ^ (x / 3)));
-  TRecordList unsort, sort, newPicture;
-  TSilentBusyIndicator busy;
-  TCryptEngine engine(unsort, sort, newPicture, busy);
-  engine.SetSource(source);
-  engine.SetWatermark(watermark);
-  engine.Encrypt();
+  const TBitmap marked = test::EncryptedWith(source, watermark);
 
   const double cpuBefore = CpuSeconds();
   auto start = std::chrono::steady_clock::now();
-  const TAttackBench bench(source, *engine.Embedded(), watermark);
+  const TAttackBench bench(source, marked, watermark);
   const double prepare = Seconds(start);
   start = std::chrono::steady_clock::now();
   TBenchOptions options;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "../TestSupport.h"
 #include "MarkedFixture.h"
 #include "analysis/AttackBench.h"
 #include "analysis/RankingHead.h"

@@ -1,7 +1,7 @@
 // A marked picture made by the engine's own Encrypt, for the analysis tests.
 #pragma once
 
-#include "../TestSupport.h"
+#include "pictures/Bitmap.h"
 #include "engine/BusyIndicator.h"
 #include "engine/CryptEngine.h"
 #include "records/RecordList.h"

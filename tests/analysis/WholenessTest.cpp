@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../TestSupport.h"
 #include "MarkedFixture.h"
 #include "analysis/RankingHead.h"
 #include "analysis/Wholeness.h"
