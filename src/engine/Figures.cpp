@@ -126,17 +126,28 @@ TCapacity CapacityOf(int width, int height) {
   return c;
 }
 
+TPictureRows PictureRows(const TBitmap& bitmap) {
+  Require24Bit(bitmap, "the picture");
+  if (bitmap.Empty()) return {bitmap.Width(), bitmap.Height(), nullptr, 0};
+  return {bitmap.Width(), bitmap.Height(), bitmap.ScanLine(0), -static_cast<std::ptrdiff_t>(bitmap.RowBytes())};
+}
+
 TComparison Compare(const TBitmap& a, const TBitmap& b) {
   RequireSameSize(a, b);
+  return Compare(PictureRows(a), PictureRows(b));
+}
+
+TComparison Compare(const TPictureRows& a, const TPictureRows& b) {
+  if (a.Width != b.Width || a.Height != b.Height) throw std::invalid_argument("the pictures differ in size");
   TComparison c;
-  c.Width = a.Width();
-  c.Height = a.Height();
+  c.Width = std::max(a.Width, 0);
+  c.Height = std::max(a.Height, 0);
   c.Pixels = PixelCount(c.Width, c.Height);
   PixelTotals t;
   TSsimAccumulator ssim(c.Width, c.Height);
   std::vector<std::uint8_t> greyA(static_cast<std::size_t>(c.Width)), greyB(greyA.size());
-  for (int y = 0; y < c.Height; ++y) {
-    const bool differs = t.AddRow(a.ScanLine(y), b.ScanLine(y), c.Width, greyA.data(), greyB.data());
+  for (int y = 0; c.Pixels > 0 && y < c.Height; ++y) {
+    const bool differs = t.AddRow(a.Row(y), b.Row(y), c.Width, greyA.data(), greyB.data());
     ssim.AddRow(greyA.data(), greyB.data(), differs);
   }
   c.PixelsDiffering = t.differing;

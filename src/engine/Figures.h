@@ -3,6 +3,7 @@
 // pixels an Encrypt rewrote.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -54,6 +55,19 @@ struct TComparison {
 };
 // Throws std::invalid_argument unless both are 24-bit and of one size.
 TComparison Compare(const TBitmap& a, const TBitmap& b);
+
+// 24-bit rows, blue, green, red, from the top: row y starts at First + y *
+// Stride (negative for a TBitmap, whose rows lie bottom-up).
+struct TPictureRows {
+  int Width = 0, Height = 0;
+  const std::uint8_t* First = nullptr;
+  std::ptrdiff_t Stride = 0;
+  const std::uint8_t* Row(int y) const { return First + y * Stride; }
+};
+TPictureRows PictureRows(const TBitmap& bitmap);  // a 24-bit one
+// The same figures over two row views of one size (std::invalid_argument
+// otherwise).
+TComparison Compare(const TPictureRows& a, const TPictureRows& b);
 
 // The figures of one finished Encrypt.
 struct TEncryptFigures {
