@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "analysis/Bgr24.h"
+#include "analysis/BgrRows.h"
 #include "engine/Utility.h"
 #include "platform/Error.h"
 
@@ -14,10 +14,14 @@ namespace {
 
 std::uint8_t ChannelValue(const std::uint8_t* bgr, TPlaneChannel channel) {
   switch (channel) {
-    case TPlaneChannel::Red: return bgr[2];
-    case TPlaneChannel::Green: return bgr[1];
-    case TPlaneChannel::Blue: return bgr[0];
-    case TPlaneChannel::Grey: break;
+    case TPlaneChannel::Red:
+      return bgr[2];
+    case TPlaneChannel::Green:
+      return bgr[1];
+    case TPlaneChannel::Blue:
+      return bgr[0];
+    case TPlaneChannel::Grey:
+      break;
   }
   return static_cast<std::uint8_t>(GreyLevel(bgr[2], bgr[1], bgr[0]));
 }
@@ -26,10 +30,14 @@ std::uint8_t ChannelValue(const std::uint8_t* bgr, TPlaneChannel channel) {
 
 const char* PlaneChannelName(TPlaneChannel channel) {
   switch (channel) {
-    case TPlaneChannel::Red: return "Red";
-    case TPlaneChannel::Green: return "Green";
-    case TPlaneChannel::Blue: return "Blue";
-    case TPlaneChannel::Grey: break;
+    case TPlaneChannel::Red:
+      return "Red";
+    case TPlaneChannel::Green:
+      return "Green";
+    case TPlaneChannel::Blue:
+      return "Blue";
+    case TPlaneChannel::Grey:
+      break;
   }
   return "Grey";
 }
@@ -51,14 +59,13 @@ std::string PlaneName(TPlaneChannel channel, int bit) {
 
 TBitmap BitPlane(const TBitmap& picture, TPlaneChannel channel, int bit) {
   if (bit < 0 || bit > 7) throw EPlatformError("Bit must be 0 to 7");
-  TBitmap copy;
-  const TBitmap& in = Bgr24Of(picture, copy);
+  TBgrRowReader rows(picture);
   TBitmap plane;
-  plane.Allocate(in.Width(), in.Height(), TPixelFormat::pf24bit);
-  for (int y = 0; y < in.Height(); ++y) {
-    const std::uint8_t* src = in.ScanLine(y);
+  plane.Allocate(picture.Width(), picture.Height(), TPixelFormat::pf24bit);
+  for (int y = 0; y < picture.Height(); ++y) {
+    const std::uint8_t* src = rows.Row(y);
     std::uint8_t* dst = plane.ScanLine(y);
-    for (int x = 0; x < in.Width(); ++x, src += 3, dst += 3)
+    for (int x = 0; x < picture.Width(); ++x, src += 3, dst += 3)
       if ((ChannelValue(src, channel) >> bit) & 1) std::memset(dst, 0xFF, 3);
   }
   return plane;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/Bgr24.h"
+#include "analysis/BgrRows.h"
 
 namespace tessaly {
 
@@ -23,17 +23,18 @@ int LowBitStep(int v) { return 1 - 2 * (v & 1); }
 
 class TChannelScan {
  public:
-  TChannelScan(const TBitmap& bgr, int offset) : bgr_(bgr), offset_(offset) {}
+  TChannelScan(const TBitmap& picture, int offset) : picture_(picture), rows_(picture), offset_(offset) {}
   TStegoEstimates Run();
 
  private:
-  void Extract(int y, std::vector<int>& row) const;
-  void CountRow(const int* row);
+  void Extract(int y, std::vector<std::uint8_t>& row);
+  void CountRow(const std::uint8_t* row);
   void CountGroup(int x1, int x2, int x3, int x4);
-  void CountPairs(const int* first, const int* second, int n);
-  void WeighRow(const int* up, const int* row, const int* down);
+  void CountPairs(const std::uint8_t* first, const std::uint8_t* second, int n);
+  void WeighRow(const std::uint8_t* up, const std::uint8_t* row, const std::uint8_t* down);
 
-  const TBitmap& bgr_;
+  const TBitmap& picture_;
+  TBgrRowReader rows_;
   int offset_;  // of the channel within a pixel's bytes
   TValueCounts histogram_{};
   TRsCounts rs_;
@@ -41,8 +42,8 @@ class TChannelScan {
   TWeightedStegoSums ws_;
 };
 
-void TChannelScan::Extract(int y, std::vector<int>& row) const {
-  const std::uint8_t* p = bgr_.ScanLine(y) + offset_;
+void TChannelScan::Extract(int y, std::vector<std::uint8_t>& row) {
+  const std::uint8_t* p = rows_.Row(y) + offset_;
   for (std::size_t x = 0; x < row.size(); ++x) row[x] = p[3 * x];
 }
 
@@ -65,15 +66,15 @@ void TChannelScan::CountGroup(int x1, int x2, int x3, int x4) {
   rs_.FlippedSNegM += gn < g;
 }
 
-void TChannelScan::CountRow(const int* row) {
-  const int width = bgr_.Width();
+void TChannelScan::CountRow(const std::uint8_t* row) {
+  const int width = picture_.Width();
   for (int x = 0; x < width; ++x) ++histogram_[row[x]];
   for (int x = 0; x + 4 <= width; x += 4) CountGroup(row[x], row[x + 1], row[x + 2], row[x + 3]);
   rs_.Groups += width / 4;
 }
 
 // The pairs (first[i], second[i]) for i < n.
-void TChannelScan::CountPairs(const int* first, const int* second, int n) {
+void TChannelScan::CountPairs(const std::uint8_t* first, const std::uint8_t* second, int n) {
   std::int64_t x = 0, z = 0, w = 0;
   for (int i = 0; i < n; ++i) {
     const int u = first[i], v = second[i];
@@ -87,9 +88,9 @@ void TChannelScan::CountPairs(const int* first, const int* second, int n) {
   pairs_.W += w - z;
 }
 
-void TChannelScan::WeighRow(const int* up, const int* row, const int* down) {
+void TChannelScan::WeighRow(const std::uint8_t* up, const std::uint8_t* row, const std::uint8_t* down) {
   double u = 0, a = 0, b = 0;
-  const int width = bgr_.Width();
+  const int width = picture_.Width();
   for (int x = 1; x + 1 < width; ++x) {
     const int n = up[x], s = down[x], e = row[x + 1], w = row[x - 1];
     const int ne = up[x + 1], nw = up[x - 1], se = down[x + 1], sw = down[x - 1];
@@ -111,8 +112,8 @@ void TChannelScan::WeighRow(const int* up, const int* row, const int* down) {
 }
 
 TStegoEstimates TChannelScan::Run() {
-  const int width = bgr_.Width(), height = bgr_.Height();
-  std::vector<int> up(width), row(width), down(width);
+  const int width = picture_.Width(), height = picture_.Height();
+  std::vector<std::uint8_t> up(width), row(width), down(width);
   if (height > 0) Extract(0, row);
   for (int y = 0; y < height; ++y) {
     CountRow(row.data());
@@ -130,9 +131,7 @@ TStegoEstimates TChannelScan::Run() {
 }  // namespace
 
 TChannelEstimates EstimateChannels(const TBitmap& picture) {
-  TBitmap copy;
-  const TBitmap& bgr = Bgr24Of(picture, copy);
-  return {TChannelScan(bgr, 2).Run(), TChannelScan(bgr, 1).Run(), TChannelScan(bgr, 0).Run()};
+  return {TChannelScan(picture, 2).Run(), TChannelScan(picture, 1).Run(), TChannelScan(picture, 0).Run()};
 }
 
 }  // namespace tessaly

@@ -32,16 +32,16 @@ double IntegerQ(int n, double x) {
 }
 const double kRootPiInv = 1 / std::sqrt(std::numbers::pi);
 
-INSTANTIATE_TEST_SUITE_P(
-    KnownValues, UpperGamma,
-    testing::Values(GammaCase{1, 0, 1}, GammaCase{1, 0.5, std::exp(-0.5)}, GammaCase{1, 30, std::exp(-30.0)},
-                    GammaCase{0.5, 0.01, std::erfc(0.1)}, GammaCase{0.5, 4, std::erfc(2.0)},
-                    GammaCase{1.5, 2.25, std::erfc(1.5) + 2 * 1.5 * kRootPiInv * std::exp(-2.25)},
-                    GammaCase{5, 3, IntegerQ(5, 3)}, GammaCase{5, 6, IntegerQ(5, 6)},
-                    GammaCase{20, 19.5, IntegerQ(20, 19.5)}, GammaCase{63, 40, IntegerQ(63, 40)},
-                    GammaCase{63, 90, IntegerQ(63, 90)},
-                    // The χ² table: 5 % above 18.307 with 10 degrees of freedom.
-                    GammaCase{5, 18.307 / 2, IntegerQ(5, 18.307 / 2)}));
+INSTANTIATE_TEST_SUITE_P(KnownValues, UpperGamma,
+                         testing::Values(GammaCase{1, 0, 1}, GammaCase{1, 0.5, std::exp(-0.5)},
+                                         GammaCase{1, 30, std::exp(-30.0)}, GammaCase{0.5, 0.01, std::erfc(0.1)},
+                                         GammaCase{0.5, 4, std::erfc(2.0)},
+                                         GammaCase{1.5, 2.25, std::erfc(1.5) + 2 * 1.5 * kRootPiInv* std::exp(-2.25)},
+                                         GammaCase{5, 3, IntegerQ(5, 3)}, GammaCase{5, 6, IntegerQ(5, 6)},
+                                         GammaCase{20, 19.5, IntegerQ(20, 19.5)}, GammaCase{63, 40, IntegerQ(63, 40)},
+                                         GammaCase{63, 90, IntegerQ(63, 90)},
+                                         // The χ² table: 5 % above 18.307 with 10 degrees of freedom.
+                                         GammaCase{5, 18.307 / 2, IntegerQ(5, 18.307 / 2)}));
 
 TEST(UpperGamma, OutsideDomainIsNaN) {
   EXPECT_TRUE(std::isnan(UpperGammaQ(0, 1)));
