@@ -1,28 +1,30 @@
 #include "analysis/Histogram.h"
 
+#include "engine/Utility.h"
+
 namespace tessaly {
 
 TChannelHistograms CountChannelValues(const TBitmap& picture) {
   TChannelHistograms counts;
   if (picture.Empty()) return counts;
+  const auto add = [&counts](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    ++counts.r[r];
+    ++counts.g[g];
+    ++counts.b[b];
+    ++counts.grey[GreyLevel(r, g, b)];
+  };
   if (picture.PixelFormat() == TPixelFormat::pf24bit) {
     for (int y = 0; y < picture.Height(); ++y) {
       const std::uint8_t* p = picture.ScanLine(y);
-      for (int x = 0; x < picture.Width(); ++x, p += 3) {
-        ++counts.b[p[0]];
-        ++counts.g[p[1]];
-        ++counts.r[p[2]];
-      }
+      for (int x = 0; x < picture.Width(); ++x, p += 3) add(p[2], p[1], p[0]);
     }
     return counts;
   }
   const TCanvas canvas = picture.Canvas();
   for (int y = 0; y < picture.Height(); ++y)
     for (int x = 0; x < picture.Width(); ++x) {
-      const TColor c = canvas.Pixels(x, y);
-      ++counts.r[c & 0xFF];
-      ++counts.g[(c >> 8) & 0xFF];
-      ++counts.b[(c >> 16) & 0xFF];
+      const TRGBTriple t = ColorToRGBTriple(canvas.Pixels(x, y));
+      add(t.rgbtRed, t.rgbtGreen, t.rgbtBlue);
     }
   return counts;
 }

@@ -1,0 +1,129 @@
+#include "analysis/StegoReport.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace tessaly {
+
+const char* const kStegoJsonHelp =
+    "  analyze:\n"
+    "    file, width, height  the picture\n"
+    "    channels           {\"r\": {...}, \"g\": {...}, \"b\": {...}}, each with:\n"
+    "      chi2P            chi-square attack (Westfeld and Pfitzmann 1999):\n"
+    "                       probability that the value pairs are evened out\n"
+    "      rs               RS analysis (Fridrich, Goljan and Du 2001)\n"
+    "      spa              sample pair analysis (Dumitrescu, Wu and Wang 2003)\n"
+    "      ws               weighted stego (Fridrich and Goljan 2004; Ker and\n"
+    "                       Boehme 2008): rs, spa and ws estimate the share of\n"
+    "                       values whose lowest bit was replaced; null where an\n"
+    "                       estimate does not exist\n"
+    "    histogram          {\"r\": [256 counts], \"g\": [...], \"b\": [...]}\n"
+    "  encrypt --report:\n"
+    "    detectSource, detectMarked  the estimates of the source and of the\n"
+    "                       marked picture, shaped like channels\n";
+
+namespace {
+
+const char* const kChannelKeys[] = {"r", "g", "b"};
+const char* const kChannelNames[] = {"Red", "Green", "Blue"};
+
+const TStegoEstimates& Channel(const TChannelEstimates& e, int i) { return i == 0 ? e.r : i == 1 ? e.g : e.b; }
+
+std::string ChannelJson(const TStegoEstimates& e) {
+  return "{\"chi2P\": " + JsonNumber(e.Chi2P) + ", \"rs\": " + JsonNumber(e.Rs) + ", \"spa\": " + JsonNumber(e.Spa) +
+         ", \"ws\": " + JsonNumber(e.Ws) + "}";
+}
+
+std::string CountsJson(const TValueCounts& counts) {
+  std::string text = "[";
+  for (std::size_t v = 0; v < counts.size(); ++v) {
+    if (v) text += ", ";
+    text += std::to_string(counts[v]);
+  }
+  return text + "]";
+}
+
+std::string EstimateText(const std::optional<double>& v) { return v ? FixedText(*v, 6) : "none"; }
+
+// "chi2P …, rs …, spa …, ws …" with each value given by text.
+template <class Text>
+std::string EstimatesText(Text text) {
+  return "chi2P " + text(&TStegoEstimates::Chi2P) + ", rs " + text(&TStegoEstimates::Rs) + ", spa " +
+         text(&TStegoEstimates::Spa) + ", ws " + text(&TStegoEstimates::Ws);
+}
+
+}  // namespace
+
+std::string JsonNumber(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[32];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+std::string JsonNumber(const std::optional<double>& v) { return v ? JsonNumber(*v) : "null"; }
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string EstimatesJson(const TChannelEstimates& estimates) {
+  std::string text = "{";
+  for (int i = 0; i < 3; ++i)
+    text += std::string(i ? ", \"" : "\"") + kChannelKeys[i] + "\": " + ChannelJson(Channel(estimates, i));
+  return text + "}";
+}
+
+std::string HistogramJson(const TChannelHistograms& h) {
+  return "{\"r\": " + CountsJson(h.r) + ", \"g\": " + CountsJson(h.g) + ", \"b\": " + CountsJson(h.b) + "}";
+}
+
+TPictureAnalysis AnalyzePicture(const TBitmap& picture) {
+  return {picture.Width(), picture.Height(), EstimateChannels(picture), CountChannelValues(picture)};
+}
+
+std::string AnalysisJson(const std::string& file, const TPictureAnalysis& a) {
+  return "{\"file\": " + JsonString(file) + ", \"width\": " + std::to_string(a.Width) +
+         ", \"height\": " + std::to_string(a.Height) + ", \"channels\": " + EstimatesJson(a.Estimates) +
+         ", \"histogram\": " + HistogramJson(a.Histograms) + "}";
+}
+
+std::vector<std::pair<const char*, std::string>> DetectMembers(const TChannelEstimates& source,
+                                                               const TChannelEstimates& marked) {
+  return {{"detectSource", EstimatesJson(source)}, {"detectMarked", EstimatesJson(marked)}};
+}
+
+std::vector<TFigureLine> EstimateLines(const TChannelEstimates& estimates) {
+  std::vector<TFigureLine> lines;
+  for (int i = 0; i < 3; ++i) {
+    const TStegoEstimates& e = Channel(estimates, i);
+    lines.push_back({kChannelNames[i], EstimatesText([&](auto member) { return EstimateText(e.*member); })});
+  }
+  return lines;
+}
+
+std::vector<TFigureLine> DetectLines(const TChannelEstimates& source, const TChannelEstimates& marked) {
+  std::vector<TFigureLine> lines{{"Detectability", "source / marked"}};
+  for (int i = 0; i < 3; ++i) {
+    const TStegoEstimates &s = Channel(source, i), &m = Channel(marked, i);
+    lines.push_back({kChannelNames[i], EstimatesText([&](auto member) {
+                       return EstimateText(s.*member) + " / " + EstimateText(m.*member);
+                     })});
+  }
+  return lines;
+}
+
+}  // namespace tessaly
