@@ -43,6 +43,19 @@ TEST(CliProcess, OutputThatCannotBeWrittenIsAFailure) {
   for (const auto& c : cases) EXPECT_EQ(Shell(c.commandLine, dir).status, c.status) << c.commandLine;
 }
 
+// A FIFO named as a picture is refused at once: opened for reading, it would
+// wait for a writer that never comes (timeout ends the run if it does).
+TEST(CliProcess, AFifoAsInputIsRefusedAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir.File("f");
+  ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+  for (const std::string& command : {"info '" + fifo + "'", "convert '" + fifo + "' -o '" + dir.File("o.bmp") + "'"}) {
+    const ProcessRun r = Shell("timeout 60 \"$CLI\" " + command, dir);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "tessaly-cli: Cannot open file " + fifo + ".\n") << command;
+  }
+}
+
 #ifndef TESSALY_SANITIZED  // a sanitizer reserves more address space than any limit here
 // Memory running out anywhere is an error and status 1, never an abort: "Out
 // of memory" where a picture cannot be held or converted, "Unable to insert a
