@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -122,6 +123,26 @@ inline std::string SaveUnderFileSizeLimit(const TBitmap& b, const std::string& t
   }
   setrlimit(RLIMIT_FSIZE, &old);
   return error;
+}
+
+// Runs body (returning an exit status) in a child process as an ordinary
+// user: as nobody when the tests run as root, who may read and write any
+// file. Gives body's status; 125 when the user cannot be changed, 126 when
+// body throws, 128 + n for a signal. Folders body uses must be open to all.
+template <class F>
+int AsOrdinaryUser(F body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(125);
+    try {
+      ::_exit(body());
+    } catch (...) {
+      ::_exit(126);
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace tessaly::test

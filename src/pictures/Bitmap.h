@@ -51,12 +51,14 @@ class TCanvas {
   const TBitmap& bitmap_;
 };
 
-// Limits on what a file may make us allocate. An uncompressed file must hold
-// its pixel data, so memory follows the file's size up to kMaxPixels; an RLE
-// file can claim a huge picture in a few bytes, so it gets its own, smaller cap
-// (still above a 100-megapixel photo), and so does a picture 0 pixels wide or
-// high, whose rows or columns cost work without bytes (a side of 0 counts 1).
-inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 30;     // 1,073,741,824
+// Limits on what a file may make us allocate (PictureLimits.h checks them
+// with the memory the pixels take). An uncompressed file must hold its pixel
+// data, so memory follows the file's size up to kMaxPixels, for every format
+// (a 200-megapixel picture loads); an RLE file can claim a huge picture in a
+// few bytes, so it gets its own, smaller cap (still above a 100-megapixel
+// photo), and so does a picture 0 pixels wide or high, whose rows or columns
+// cost work without bytes (a side of 0 counts 1).
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;     // 268,435,456
 inline constexpr std::uint64_t kMaxRlePixels = std::uint64_t{1} << 27;  // 134,217,728
 
 class TBitmap {

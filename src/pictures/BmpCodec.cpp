@@ -12,6 +12,7 @@
 #include "pictures/ByteSource.h"
 #include "pictures/Channel.h"
 #include "pictures/PictureCodec.h"
+#include "pictures/PictureLimits.h"
 #include "platform/SafeFile.h"
 
 namespace tessaly {
@@ -111,14 +112,13 @@ Header ReadHeader(const ByteSource& src) {
       break;
     default: Fail(TPictureFault::Unsupported);  // JPEG, PNG, OS/2 RLE24, unknown
   }
-  // Every row and column costs work even when the picture has no pixels, so
-  // count a side of 0 as 1. Pictures whose data need not be in the file (RLE,
-  // or no pixels at all) get the smaller cap: a few bytes cannot claim a
-  // billion rows.
-  const auto side = [](std::int64_t n) { return static_cast<std::uint64_t>(std::max<std::int64_t>(n, 1)); };
-  const std::uint64_t cost = side(h.width) * side(h.height);
+  // Pictures whose data need not be in the file (RLE, or no pixels at all)
+  // get the smaller cap: a few bytes cannot claim a billion rows. RLE data
+  // is read whole into the decoder's buffer.
   const bool backedByData = !IsRle(h) && h.width > 0 && h.height > 0;
-  if (cost > (backedByData ? kMaxPixels : kMaxRlePixels)) Fail(TPictureFault::TooLarge);
+  const std::uint64_t rleBytes = IsRle(h) && size > h.offBits ? size - h.offBits : 0;
+  RequirePictureSize(static_cast<std::uint64_t>(h.width), static_cast<std::uint64_t>(h.height), h.bpp, rleBytes,
+                     backedByData ? kMaxPixels : kMaxRlePixels);
   return h;
 }
 

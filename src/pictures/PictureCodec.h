@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "pictures/PictureFile.h"
 
@@ -19,9 +21,12 @@ enum class TPictureFault { BadHeader, Truncated, Unsupported, TooLarge, OutOfMem
 
 struct EPictureFault {
   TPictureFault kind;
+  std::string detail;  // shown under the user's text, e.g. why a picture is too large
 };
 
-[[noreturn]] inline void Fail(TPictureFault kind) { throw EPictureFault{kind}; }
+[[noreturn]] inline void Fail(TPictureFault kind, std::string detail = {}) {
+  throw EPictureFault{kind, std::move(detail)};
+}
 
 struct TPictureCodec {
   TPictureFormat format;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <new>
 #include <vector>
 
@@ -69,23 +70,36 @@ auto WithCodec(const ByteSource& src, Action&& action) {
     format = codec.format;
     return action(codec);
   } catch (const EPictureFault& e) {
-    throw EPlatformError(FaultText(e.kind, format));
+    throw EPlatformError(FaultText(e.kind, format), e.detail);
   } catch (const std::bad_alloc&) {
     throw EPlatformError(FaultText(TPictureFault::OutOfMemory, format));
   }
 }
 
-// Opens a regular file for reading and hands its source to use.
+// Why a file of this kind is no picture to read, or "" for a regular file.
+std::string KindRefusal(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return "";
+  return S_ISDIR(st.st_mode) ? SystemReason(EISDIR) : "not a regular file";
+}
+
+// Opens a regular file for reading and hands its source to use. Anything
+// else is refused before it is opened, and opened without waiting in case it
+// became something else meanwhile: opening a FIFO for reading waits for a
+// writer, a device may do anything.
 template <class Use>
 auto WithFile(const std::string& fileName, Use&& use) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EPlatformError(msg::CannotOpenFile(fileName));
+  const auto refuse = [&](const std::string& reason) { return EPlatformError(msg::CannotOpenFile(fileName), reason); };
+  struct stat st {};
+  if (::stat(fileName.c_str(), &st) != 0) throw refuse(SystemReason(errno));
+  if (const std::string why = KindRefusal(st); !why.empty()) throw refuse(why);
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw refuse(SystemReason(errno));
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EPlatformError(msg::CannotOpenFile(fileName));
+  if (::fstat(fd, &st) != 0) throw refuse(SystemReason(errno));
+  if (const std::string why = KindRefusal(st); !why.empty()) throw refuse(why);
   return use(FileSource(fd, static_cast<std::uint64_t>(st.st_size)));
 }
 

@@ -18,6 +18,7 @@
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
 #include "pictures/PictureCodec.h"
+#include "pictures/PictureLimits.h"
 #include "platform/SafeFile.h"
 
 namespace tessaly {
@@ -62,7 +63,7 @@ void Check(int err) {
     case SPNG_EUSER_WIDTH:
     case SPNG_EUSER_HEIGHT:
     case SPNG_ECHUNK_LIMITS:
-      Fail(TPictureFault::TooLarge);
+      Fail(TPictureFault::TooLarge, std::string("too large: ") + spng_strerror(err));
     case SPNG_EBIT_DEPTH:
     case SPNG_ECOLOR_TYPE:
     case SPNG_ECOMPRESSION_METHOD:
@@ -93,21 +94,6 @@ int ReadFromSource(spng_ctx*, void* user, void* dst, std::size_t length) {
   return 0;
 }
 
-// A decoder on src whose header has been read and checked against our limits.
-Ctx OpenDecoder(Reader& reader, spng_ihdr& ihdr) {
-  Ctx ctx = NewContext(0);
-  Check(
-      spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(kMaxPixels), static_cast<std::uint32_t>(kMaxPixels)));
-  Check(spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxChunkCache));
-  Check(spng_set_png_stream(ctx.get(), ReadFromSource, &reader));
-  Check(spng_get_ihdr(ctx.get(), &ihdr));
-  if (static_cast<std::uint64_t>(ihdr.width) * ihdr.height > kMaxPixels) Fail(TPictureFault::TooLarge);
-  std::size_t decoded = 0;
-  Check(spng_decoded_image_size(ctx.get(), SPNG_FMT_RAW, &decoded));
-  if (decoded > kMaxPixels * 8) Fail(TPictureFault::TooLarge);
-  return ctx;
-}
-
 bool IsGrey(const spng_ihdr& h) {
   return h.color_type == SPNG_COLOR_TYPE_GRAYSCALE || h.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
 }
@@ -128,6 +114,27 @@ int Channels(const spng_ihdr& h) {
 TPixelFormat TargetFormat(const spng_ihdr& h) {
   if (h.color_type != SPNG_COLOR_TYPE_INDEXED) return IsGrey(h) ? TPixelFormat::pf8bit : TPixelFormat::pf24bit;
   return h.bit_depth == 1 ? TPixelFormat::pf1bit : h.bit_depth <= 4 ? TPixelFormat::pf4bit : TPixelFormat::pf8bit;
+}
+
+// The library's buffers: the whole raw image of an interlaced picture, or a
+// few rows (its current and previous one, and ours) of a plain one.
+std::uint64_t DecoderBytes(const spng_ihdr& h, std::uint64_t decoded) {
+  const std::uint64_t rows = 3 * (decoded / h.height + 1);
+  return h.interlace_method == SPNG_INTERLACE_NONE ? rows : decoded + rows;
+}
+
+// A decoder on src whose header has been read and checked against our limits.
+Ctx OpenDecoder(Reader& reader, spng_ihdr& ihdr) {
+  Ctx ctx = NewContext(0);
+  Check(
+      spng_set_image_limits(ctx.get(), static_cast<std::uint32_t>(kMaxPixels), static_cast<std::uint32_t>(kMaxPixels)));
+  Check(spng_set_chunk_limits(ctx.get(), kMaxChunkBytes, kMaxChunkCache));
+  Check(spng_set_png_stream(ctx.get(), ReadFromSource, &reader));
+  Check(spng_get_ihdr(ctx.get(), &ihdr));
+  std::size_t decoded = 0;
+  Check(spng_decoded_image_size(ctx.get(), SPNG_FMT_RAW, &decoded));
+  RequirePictureSize(ihdr.width, ihdr.height, BitsPerPixel(TargetFormat(ihdr)), DecoderBytes(ihdr, decoded));
+  return ctx;
 }
 
 // The palette the file holds (empty when it has none).

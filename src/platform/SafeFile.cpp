@@ -151,15 +151,28 @@ int Create(TemporaryFile& tmp, const std::string& target, TInterruptGuard& guard
   return EEXIST;
 }
 
+// A replaced file keeps its permissions, and its owner and group as far as
+// we may give them away (which a file's owner may not, except to a group of
+// its own); a new one has 0666 less the umask. The mode comes last: a change
+// of owner clears the set-user-ID bit.
+void KeepOwnerAndMode(int fd, const struct stat& old, const std::string& fileName) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Neither is ours to give: the file becomes the writer's, as with cp.
+  }
+  if (::fchmod(fd, old.st_mode & 07777) != 0) Fail(fileName, errno);
+}
+
 void ReplaceFile(const std::string& fileName, const std::string& target,
                  const std::function<void(IFileSink&)>& produce) {
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
+  // Renaming over a file needs only the folder's permission; the file's own
+  // says whether it may change, as it does for cp.
+  if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(fileName, errno);
   TInterruptGuard guard;
   TemporaryFile tmp;
   if (const int error = Create(tmp, target, guard)) Fail(fileName, error);
-  // A replaced file keeps its permissions; a new one has 0666 less the umask.
-  if (replacing && ::fchmod(tmp.fd, old.st_mode & 07777) != 0) Fail(fileName, errno);
+  if (replacing) KeepOwnerAndMode(tmp.fd, old, fileName);
   FdSink sink(tmp.fd, fileName, true);
   produce(sink);
   if (guard.Interrupted()) Fail(fileName, EINTR);

@@ -21,8 +21,10 @@ class IFileSink {
 // - A regular file, or a name that does not exist yet, is replaced at once by
 //   a complete temporary file written in its folder. A symbolic link (or a
 //   chain of them, or one naming a file that does not exist yet) stays: the
-//   file it leads to is the one replaced. A replaced file keeps its
-//   permissions; a new one gets 0666 less the umask.
+//   file it leads to is the one replaced. A file the user may not write is
+//   refused (the reason is the system's "Permission denied"), as cp refuses
+//   it. A replaced file keeps its permissions, and its owner and group where
+//   the system lets us give them; a new one gets 0666 less the umask.
 // - Anything else that exists (a device, a FIFO) is written directly.
 // - SIGINT, SIGTERM or SIGHUP during the write removes the temporary file
 //   before the process ends as the signal says.

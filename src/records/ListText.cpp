@@ -5,9 +5,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "platform/GuardedThread.h"
 #include "platform/SafeFile.h"
 
 namespace tessaly {
@@ -100,18 +100,26 @@ void SaveListText(const TRecordList& list, const std::string& fileName, std::int
     // The list does not change meanwhile: its owner waits here until the
     // lines are written.
     BlockQueue queue;
-    std::thread formatter([&] { FormatLines(list, count, queue); });
+    TGuardedThread formatter([&] {
+      try {
+        FormatLines(list, count, queue);
+      } catch (...) {
+        queue.Finish();  // the writer stops at what was handed over; Join() reports the error
+        throw;
+      }
+    });
     try {
       for (std::vector<char> block = queue.Take(); !block.empty(); block = queue.Take()) {
         sink.Write(block.data(), block.size());
         queue.Recycle(std::move(block));
       }
     } catch (...) {
+      // The writer's error is the one to report; the formatter, told to
+      // stop, is waited for as it goes out of scope.
       queue.Stop();
-      formatter.join();
       throw;
     }
-    formatter.join();
+    formatter.Join();
   });
 }
 

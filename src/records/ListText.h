@@ -11,7 +11,8 @@ namespace tessaly {
 
 // Writes the first `count` lines of the list (all of them when count is
 // negative or larger) through SaveFileSafely: the file is replaced whole or
-// stays as it was. Throws EPlatformError ("Cannot create file %s"). Lines are
+// stays as it was. Throws EPlatformError ("Cannot create file %s", or "Out
+// of memory" when the lines cannot be formatted). Lines are
 // formatted on a second thread while the first writes; the list must not
 // change meanwhile.
 void SaveListText(const TRecordList& list, const std::string& fileName, std::int64_t count = -1);

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "../TestSupport.h"
 
@@ -41,6 +43,19 @@ TEST(CliProcess, OutputThatCannotBeWrittenIsAFailure) {
   for (const auto& c : cases) EXPECT_EQ(Shell(c.commandLine, dir).status, c.status) << c.commandLine;
 }
 
+// A FIFO named as a picture is refused at once: opened for reading, it would
+// wait for a writer that never comes (timeout ends the run if it does).
+TEST(CliProcess, AFifoAsInputIsRefusedAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir.File("f");
+  ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+  for (const std::string& command : {"info '" + fifo + "'", "convert '" + fifo + "' -o '" + dir.File("o.bmp") + "'"}) {
+    const ProcessRun r = Shell("timeout 60 \"$CLI\" " + command, dir);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "tessaly-cli: Cannot open file " + fifo + ".\n") << command;
+  }
+}
+
 #ifndef TESSALY_SANITIZED  // a sanitizer reserves more address space than any limit here
 // Memory running out anywhere is an error and status 1, never an abort: "Out
 // of memory" where a picture cannot be held or converted, "Unable to insert a
@@ -59,6 +74,31 @@ TEST(CliProcess, MemoryRunningOutIsAnError) {
     EXPECT_EQ(r.status, 1) << limitKb << ": " << r.err;
     EXPECT_TRUE(r.err == "tessaly-cli: Out of memory.\n" || r.err == "tessaly-cli: Unable to insert a line.\n")
         << limitKb << ": " << r.err;
+  }
+}
+
+// The list writer formats lines on a thread of its own: memory running out
+// there (or no memory for the thread to start) is "Out of memory" too, never
+// std::terminate, and no temporary file stays behind. The limits step
+// through the few megabytes where the lists are written, for a source of
+// this size; a thread's stack alone takes 8 of them.
+TEST(CliProcess, MemoryRunningOutWhileListsAreWrittenIsAnError) {
+  TempDir dir;
+  RandomBitmap24(1200, 1000, 7).SaveToFile(dir.File("source.bmp"));
+  RandomBitmap24(1200, 1000, 8).SaveToFile(dir.File("marked.bmp"));
+  for (int limitKb = 18000; limitKb <= 34000; limitKb += 2000) {
+    std::filesystem::remove_all(dir.File("lists"));
+    const ProcessRun r = Shell("ulimit -v " + std::to_string(limitKb) + "; exec \"$CLI\" decrypt '" +
+                                   dir.File("source.bmp") + "' '" + dir.File("marked.bmp") + "' -o '" +
+                                   dir.File("out.bmp") + "' --lists '" + dir.File("lists") + "' -q",
+                               dir);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << limitKb << ": " << r.status << " " << r.err;
+    if (r.status == 1) {
+      EXPECT_TRUE(r.err == "tessaly-cli: Out of memory.\n" || r.err == "tessaly-cli: Unable to insert a line.\n")
+          << limitKb << ": " << r.err;
+    }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path()))
+      EXPECT_NE(e.path().filename().string()[0], '.') << limitKb << ": left behind: " << e.path();
   }
 }
 #endif

@@ -89,7 +89,7 @@ TEST(Cli, ErrorsAndUsage) {
       {{"convert", dir.File("text.bmp"), "-o", dir.File("o.bmp")}, 1, "tessaly-cli: Bitmap image is not valid.\n"},
       {{"convert", dir.File("none.bmp"), "-o", dir.File("o.bmp")},
        1,
-       "tessaly-cli: Cannot open file " + dir.File("none.bmp") + ".\n"},
+       "tessaly-cli: Cannot open file " + dir.File("none.bmp") + ".\nNo such file or directory\n"},
       {{"convert", dir.File("wide.bmp"), "-o", dir.File("no/dir/o.bmp")},
        1,
        "tessaly-cli: Cannot create file " + dir.File("no/dir/o.bmp") + ".\nNo such file or directory\n"},

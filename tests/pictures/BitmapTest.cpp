@@ -148,7 +148,7 @@ TEST(Bitmap, HostileHeadersAreRefused) {
     BmpFields fields;
     std::string error;
   } cases[] = {
-      {"huge 24-bit, no data", {.width = 30000, .height = 30000}, "Stream read error"},
+      {"huge 24-bit, no data", {.width = 16000, .height = 16000}, "Stream read error"},
       {"too many pixels", {.width = 0x7FFFFFFF, .height = 0x7FFFFFFF}, "Bitmap image is not valid"},
       {"RLE8 past the RLE cap",
        {.width = 20000, .height = 20000, .bpp = 8, .compression = 1, .pixels = {0, 1}},

@@ -1,8 +1,12 @@
 // What the pictures layer says about files without loading them: the
 // description of a file, and which names a picture may be saved under.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "../TestSupport.h"
+#include "pictures/Bitmap.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
@@ -128,4 +132,54 @@ TEST(WhyNotWritable, RefusesFormatsWeDoNotWrite) {
     else
       EXPECT_FALSE(why.has_value()) << c.name << ": " << *why;
   }
+}
+
+namespace {
+
+// The reason a load and a description of path fail with, or "loaded" when
+// either does not fail as "Cannot open file".
+std::string OpenFailure(const std::string& path) {
+  std::string reasons[2];
+  for (int i = 0; i < 2; ++i) {
+    try {
+      i == 0 ? TBitmap().LoadFromFile(path) : static_cast<void>(DescribePictureFile(path));
+      return "loaded";
+    } catch (const EPlatformError& e) {
+      if (e.Message() != msg::CannotOpenFile(path)) return e.Message();
+      reasons[i] = e.Reason();
+    }
+  }
+  return reasons[0] == reasons[1] ? reasons[0] : reasons[0] + " / " + reasons[1];
+}
+
+}  // namespace
+
+// What is not a regular file is refused before it is opened: opening a FIFO
+// for reading waits for a writer (forever, when none comes). Every refusal
+// carries the system's reason. Run as an ordinary user, whom a file's
+// permissions bind; the alarm ends the run should a FIFO be opened after all.
+TEST(PictureFile, InputsThatCannotBeReadAreRefusedWithTheReason) {
+  TempDir dir;
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0777));
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0666), 0);
+  WriteFile(dir.File("locked.bmp"), EncodePicture(RandomBitmap24(2, 2, 1), TPictureFormat::Bmp));
+  std::filesystem::permissions(dir.File("locked.bmp"), std::filesystem::perms(0));
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {dir.File("missing.bmp"), SystemReason(ENOENT)},
+      {dir.Path().string(), SystemReason(EISDIR)},
+      {dir.File("fifo"), "not a regular file"},
+      {"/dev/null", "not a regular file"},
+      {dir.File("locked.bmp"), SystemReason(EACCES)},
+      {dir.File("locked.bmp/x.bmp"), SystemReason(ENOTDIR)},
+  };
+  const int status = AsOrdinaryUser([&] {
+    ::alarm(60);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      if (OpenFailure(cases[i].path) != cases[i].reason) return static_cast<int>(i + 1);
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "the case that failed, counted from 1 (142: a FIFO was opened)";
 }

@@ -92,7 +92,7 @@ TEST(Png, DamagedFilesGiveTheirMessage) {
       {"missing_idat.png", "PNG image is not valid"},
       {"no_plte.png", "PNG image is not valid"},
       {"short_data.png", "PNG image is not valid"},
-      {"../regressions/png-grey-67m-wide-no-data.png", "Stream read error"},
+      {"../regressions/png-grey-67m-wide-no-data.png", "PNG image is not valid"},  // past the pixel cap now
   };
   for (const auto& c : cases) EXPECT_EQ(LoadError(DataPath(std::string("png/") + c.file)), c.message) << c.file;
 }

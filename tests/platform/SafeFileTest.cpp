@@ -239,6 +239,45 @@ TEST(SaveFileSafely, ReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
   EXPECT_EQ(fs::status(dir.File("new.bmp")).permissions(), fs::perms(0640));
 }
 
+// A file the user may not write stays as it was, as cp leaves it, also when
+// a link leads to it.
+TEST(SaveFileSafely, ReadOnlyFileIsRefused) {
+  TempDir dir;
+  fs::permissions(dir.Path(), fs::perms(0777));
+  Put(dir.File("out.bmp"), kOld);
+  fs::permissions(dir.File("out.bmp"), fs::perms(0444));
+  fs::create_symlink("out.bmp", dir.File("link.bmp"));
+  const int status = AsOrdinaryUser([&] {
+    for (const std::string& name : {dir.File("out.bmp"), dir.File("link.bmp")}) {
+      try {
+        Save(name, "new");
+        return 1;
+      } catch (const EPlatformError& e) {
+        if (e.Message() != msg::CannotCreateFile(name) || e.Reason() != SystemReason(EACCES)) return 2;
+      }
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "1: replaced, 2: another error";
+  EXPECT_EQ(Text(dir.File("out.bmp")), kOld);
+  EXPECT_EQ(fs::status(dir.File("out.bmp")).permissions(), fs::perms(0444));
+  EXPECT_EQ(LeftOver(dir.Path()), "");
+}
+
+TEST(SaveFileSafely, ReplacedFileKeepsItsOwner) {
+  if (!IsRoot()) GTEST_SKIP() << "only root may give a file away";
+  TempDir dir;
+  Put(dir.File("a.bmp"), kOld);
+  ASSERT_EQ(::chown(dir.File("a.bmp").c_str(), 65534, 65534), 0);
+  fs::permissions(dir.File("a.bmp"), fs::perms(04755));
+  Save(dir.File("a.bmp"), "x");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("a.bmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 04755u);
+}
+
 TEST(SaveFileSafely, AFailureMidwayLeavesTheOldFile) {
   TempDir dir;
   const std::string target = dir.File("a.bmp");

@@ -1,0 +1,123 @@
+// Small files that claim huge pictures are refused from their headers, with
+// "too large" as the detail, before any memory is reserved for the pixels;
+// the largest pictures we mean to read still pass.
+#include <gtest/gtest.h>
+
+#include "../TestSupport.h"
+#include "BmpBuilder.h"
+#include "pictures/PictureCodec.h"
+#include "pictures/PictureLimits.h"
+#include "platform/Error.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void Be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+  Be32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  Be32(out, Crc32(out.data() + start, out.size() - start));
+}
+
+// A PNG of a header, a few bytes of image data and its end: what it claims
+// is all there is.
+std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                                        std::uint8_t colourType, bool interlaced) {
+  std::vector<std::uint8_t> out = {137, 80, 78, 71, 13, 10, 26, 10};
+  std::vector<std::uint8_t> ihdr;
+  Be32(ihdr, width);
+  Be32(ihdr, height);
+  ihdr.insert(ihdr.end(), {depth, colourType, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+  Chunk(out, "IHDR", ihdr);
+  Chunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00});
+  Chunk(out, "IEND", {});
+  return out;
+}
+
+std::vector<std::uint8_t> Rle8(std::int32_t width, std::int32_t height) {
+  return BuildBmp({.width = width, .height = height, .bpp = 8, .compression = 1, .colorsUsed = 1, .palette = {0}, .pixels = {0, 1}});
+}
+
+}  // namespace
+
+TEST(PictureLimits, SmallFilesClaimingHugePicturesAreRefusedAsTooLarge) {
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+    bool tooLarge;
+  } cases[] = {
+      {"PNG, 32768 x 32768 1-bit grey", PngHeaderOnly(32768, 32768, 1, 0, false), "PNG image is not valid", true},
+      {"PNG, 16384 x 16384 16-bit RGBA interlaced: 2 GB of rows to decode into",
+       PngHeaderOnly(16384, 16384, 16, 6, true), "PNG image is not valid", true},
+      {"PNG, 16384 x 12288 RGB: fits, but its data is missing", PngHeaderOnly(16384, 12288, 8, 2, false),
+       "PNG image is not valid", false},
+      {"RLE8 BMP, 65535 x 65535", Rle8(65535, 65535), msg::kBitmapInvalid, true},
+      {"RLE8 BMP, 1 x 2^27: rows padded to 4 bytes, and their 24-bit copy", Rle8(1, 1 << 27), msg::kBitmapInvalid,
+       true},
+      {"RLE8 BMP, 4000 x 3000: fits", Rle8(4000, 3000), "", false},
+  };
+  for (const auto& c : cases) {
+    std::string message, reason;
+    try {
+      TBitmap b;
+      b.LoadFromMemory(c.bytes.data(), c.bytes.size());
+    } catch (const EPlatformError& e) {
+      message = e.Message();
+      reason = e.Reason();
+    }
+    EXPECT_EQ(message, c.message) << c.what;
+    EXPECT_EQ(reason.find("too large") != std::string::npos, c.tooLarge) << c.what << ": " << reason;
+  }
+}
+
+TEST(PictureLimits, TheLargestPicturesWeReadPass) {
+  // 201 megapixels, and the pixel cap exactly, in every pixel format a
+  // decoder fills; an interlaced RGB PNG's raw image beside its rows.
+  for (int bits : {1, 4, 8, 16, 24, 32}) {
+    EXPECT_NO_THROW(RequirePictureSize(16384, 12288, bits)) << bits;
+    EXPECT_NO_THROW(RequirePictureSize(16384, 16384, bits)) << bits;
+  }
+  EXPECT_NO_THROW(RequirePictureSize(16384, 12288, 24, 16384ull * 12288 * 3));
+  EXPECT_NO_THROW(RequirePictureSize(0, 0, 24));
+}
+
+TEST(PictureLimits, TheDetailSaysWhatIsTooLarge) {
+  const struct {
+    std::uint64_t width, height;
+    int bits;
+    std::uint64_t codecBytes;
+    const char* detail;
+  } cases[] = {
+      {16385, 16384, 24, 0, "too large: 16385 x 16384 pixels, more than 268435456 pixels"},
+      {std::uint64_t{1} << 32, 1, 24, 0, "too large: 4294967296 x 1 pixels, more than 268435456 pixels"},
+      {0, (std::uint64_t{1} << 28) + 1, 24, 0, "too large: 0 x 268435457 pixels, more than 268435456 pixels"},
+      {1, std::uint64_t{1} << 28, 8, 0, "too large: 1 x 268435456 pixels take 2048 MB, more than 1792 MB"},
+      {16384, 16384, 24, std::uint64_t{1} << 40, "too large: 16384 x 16384 pixels take 1049344 MB, more than 1792 MB"},
+  };
+  for (const auto& c : cases) {
+    try {
+      RequirePictureSize(c.width, c.height, c.bits, c.codecBytes);
+      ADD_FAILURE() << c.detail;
+    } catch (const EPictureFault& e) {
+      EXPECT_EQ(e.kind, TPictureFault::TooLarge);
+      EXPECT_EQ(e.detail, c.detail);
+    }
+  }
+}
