@@ -86,27 +86,11 @@ void TCryptEngine::DecryptCarriers() {
   const auto width = static_cast<std::uint32_t>(SourceBitmap->Width());
   // Fewer carriers than asked for only when the source has fewer pixels: the
   // payload list would end there.
-  const auto payload = [&](std::size_t k) {
-    if (k >= carriers.size()) throw EPlatformError(msg::ListIndexOutOfBounds(static_cast<std::int64_t>(k)));
-    const TCarrierColour c = PixelAt(marked, carriers[k], width);
-    return static_cast<std::uint8_t>(PayloadOf(c.red, c.green, c.blue));
-  };
-  busy_.ProcessMessages();
-  busy_.SetStatus("Display new picture...");
-  const int height = payload(0), watermarkWidth = payload(1);
-  ExtractedBitmap.reset();
-  ExtractedBitmap = std::make_unique<TBitmap>();
-  ExtractedBitmap->SetWidth(watermarkWidth);
-  ExtractedBitmap->SetHeight(height);
-  ExtractedBitmap->SetPixelFormat(TPixelFormat::pf24bit);
-  std::size_t k = 2;
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = ExtractedBitmap->ScanLine(y);
-    for (int x = 0; x < watermarkWidth; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = payload(k++);
-  }
-  busy_.StepProgress();
-  busy_.ResultReady(*ExtractedBitmap);
-  busy_.SetStatus("Finished..");
+  BuildWatermarkFrom([&](std::int64_t k) {
+    if (k >= static_cast<std::int64_t>(carriers.size())) throw EPlatformError(msg::ListIndexOutOfBounds(k));
+    const TCarrierColour c = PixelAt(marked, carriers[static_cast<std::size_t>(k)], width);
+    return PayloadOf(c.red, c.green, c.blue);
+  });
 }
 
 }  // namespace tessaly

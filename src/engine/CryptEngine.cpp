@@ -335,10 +335,14 @@ void TCryptEngine::RetrieveWatermark() {
 }
 
 void TCryptEngine::BuildWatermarkImage() {
+  BuildWatermarkFrom([this](std::int64_t k) { return LB_RGB_New.PayloadAt(k); });
+}
+
+void TCryptEngine::BuildWatermarkFrom(const std::function<int(std::int64_t)>& payloadAt) {
   busy_.ProcessMessages();
   busy_.SetStatus("Display new picture...");
-  const int height = LB_RGB_New.PayloadAt(0);
-  const int width = LB_RGB_New.PayloadAt(1);
+  const int height = payloadAt(0);
+  const int width = payloadAt(1);
   ExtractedBitmap.reset();
   ExtractedBitmap = std::make_unique<TBitmap>();
   ExtractedBitmap->SetWidth(width);
@@ -348,7 +352,7 @@ void TCryptEngine::BuildWatermarkImage() {
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = ExtractedBitmap->ScanLine(y);
     for (int x = 0; x < width; ++x) {
-      const auto grey = static_cast<std::uint8_t>(LB_RGB_New.PayloadAt(k++));
+      const auto grey = static_cast<std::uint8_t>(payloadAt(k++));
       row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = grey;
     }
     busy_.StepProgress();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,6 +111,8 @@ class TCryptEngine {
   bool PassThroughFromView(std::int64_t carrier, std::int64_t n) const;
   bool BuildEmbeddedFromView() const;
   bool RetrieveFromView(std::int64_t n) const;
+  // ExtractedBitmap from the payload bytes by position (0 and 1 the header).
+  void BuildWatermarkFrom(const std::function<int(std::int64_t)>& payloadAt);
   // The sequences without the lists (CarrierPass.cpp).
   void EncryptCarriers();
   void DecryptCarriers();
