@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   application.processEvents();
   TPictureView* view = form->View();
   QWidget* port = view->viewport();
-  std::printf("picture %d x %d, view %d x %d\n", view->Picture().width(), view->Picture().height(), port->width(),
+  std::printf("picture %d x %d, view %d x %d\n", view->PictureSize().width(), view->PictureSize().height(), port->width(),
               port->height());
 
   // The inverse ranking, built in slices between events after the first ask.

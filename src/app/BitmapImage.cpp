@@ -4,24 +4,43 @@
 
 namespace tessaly {
 
+namespace {
+
+const TBitmap& EmptyBitmap() {
+  static const TBitmap empty;
+  return empty;
+}
+
+}  // namespace
+
+TPictureRows::TPictureRows(std::shared_ptr<const TBitmap> bitmap) : given_(std::move(bitmap)) {
+  if (!given_ || given_->Empty()) return;
+  rgb_ = given_;
+  if (given_->PixelFormat() != TPixelFormat::pf24bit) {
+    auto converted = std::make_shared<TBitmap>(*given_);
+    converted->SetPixelFormat(TPixelFormat::pf24bit);
+    rgb_ = std::move(converted);
+  }
+  const TBitmap& rgb = *rgb_;
+  // Blue, green, red: Format_BGR888 is a 24-bit row's own byte order. The
+  // constructor over const memory never writes to it.
+  rows_ = QImage(rgb.ScanLine(rgb.Height() - 1), rgb.Width(), rgb.Height(), static_cast<qsizetype>(rgb.RowBytes()),
+                 QImage::Format_BGR888);
+}
+
+QRgb TPictureRows::Pixel(QPoint pixel) const {
+  if (!rows_.rect().contains(pixel)) return 0;
+  const std::uint8_t* p = rgb_->ScanLine(pixel.y()) + 3 * pixel.x();
+  return qRgb(p[2], p[1], p[0]);
+}
+
+const TBitmap& TPictureRows::Bitmap() const { return given_ ? *given_ : EmptyBitmap(); }
+
 QImage ToQImage(const TBitmap& bitmap) {
   if (bitmap.Empty()) return QImage();
-  if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
-    TBitmap rgb(bitmap);
-    rgb.SetPixelFormat(TPixelFormat::pf24bit);
-    return ToQImage(rgb);
-  }
-  // 32 bits a pixel, the display's own format: a pixmap made from this image
-  // shares its pixels instead of converting a copy.
-  QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-  if (image.isNull()) return image;  // too large for the display
-  const int width = bitmap.Width();
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* in = bitmap.ScanLine(y);
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) out[x] = qRgb(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
-  }
-  return image;
+  const TPictureRows rows(std::make_shared<const TBitmap>(bitmap));
+  if (rows.IsNull()) return QImage();  // too large for a QImage
+  return rows.BottomUp().mirrored(false, true).convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace tessaly

@@ -99,7 +99,7 @@ TChangesForm* TChangesCommand::Show() {
   } catch (const std::exception&) {
     return nullptr;  // pictures that do not match the ranking: nothing to show
   }
-  return OpenImageForm<TChangesForm>(area_, ChangesPicture(*engine.Source(), *map_));
+  return OpenImageForm<TChangesForm>(area_, std::make_shared<const TBitmap>(ChangesPicture(*engine.Source(), *map_)));
 }
 
 }  // namespace tessaly

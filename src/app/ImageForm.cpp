@@ -20,12 +20,24 @@ TImageForm::TImageForm(const QString& caption, const QString& imageName, Qt::Ali
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(image_);
+  connect(image_, &TPictureView::zoomChanged, this, &TImageForm::FitWindowToZoom);
 }
 
-void TImageForm::SetPicture(const TBitmap& bitmap) {
-  bitmap_ = bitmap;
-  picture_ = ToQImage(bitmap);
-  image_->SetPicture(picture_);
+void TImageForm::SetPicture(std::shared_ptr<const TBitmap> bitmap) {
+  rows_ = TPictureRows(std::move(bitmap));
+  image_->SetPicture(rows_.BottomUp());
+}
+
+void TImageForm::FitWindowToZoom() {
+  QMdiSubWindow* sub = SubWindow();
+  if (!sub || !sub->mdiArea() || sub->isMaximized() || sub->isMinimized()) return;
+  // The client area as far as the MDI area shows it.
+  const QRect shown = sub->mdiArea()->viewport()->rect().intersected(
+      QRect(mapTo(sub->mdiArea()->viewport(), QPoint(0, 0)), size()));
+  if (shown.size() == size() || shown.isEmpty()) return;
+  // No larger than the picture needs, nor smaller than the part shown.
+  const QSize needed = image_->sizeHint().expandedTo(shown.size()).boundedTo(size());
+  if (needed != size()) SetClientSize(needed.width(), needed.height());
 }
 
 void TImageForm::SetClientSize(int width, int height) {

@@ -1,11 +1,15 @@
-// The image windows: an MDI child showing its own copy of a picture at its
-// natural size, scrollable when the window is smaller, and zoomable.
+// The image windows: an MDI child showing a picture at its natural size,
+// scrollable when the window is smaller, and zoomable. The windows share the
+// engine's pictures instead of copying them.
 #pragma once
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include <memory>
+
+#include "app/BitmapImage.h"
 #include "pictures/Bitmap.h"
 
 class QMdiArea;
@@ -18,14 +22,17 @@ class TPictureView;
 class TImageForm : public QWidget {
   Q_OBJECT
  public:
-  // Puts a copy of the bitmap into the image control.
-  void SetPicture(const TBitmap& bitmap);
+  // Shows the bitmap; the window holds it, so it stays as it was given.
+  void SetPicture(std::shared_ptr<const TBitmap> bitmap);
   // The size of the client area: the picture's size.
   void SetClientSize(int width, int height);
   QMdiSubWindow* SubWindow() const;
-  const QImage& Picture() const { return picture_; }
-  // The window's own copy of the bitmap it shows, as it was given.
-  const TBitmap& Bitmap() const { return bitmap_; }
+  // A copy of the picture's colours, rows from the top.
+  QImage Picture() const { return ToQImage(Bitmap()); }
+  QSize PictureSize() const { return rows_.Size(); }
+  QRgb PixelColour(QPoint pixel) const { return rows_.Pixel(pixel); }
+  // The bitmap the window shows, as it was given.
+  const TBitmap& Bitmap() const { return rows_.Bitmap(); }
   // The zoomable view the picture is shown in.
   TPictureView* View() const { return image_; }
 
@@ -34,21 +41,25 @@ class TImageForm : public QWidget {
   TImageForm(const QString& caption, const QString& imageName, Qt::Alignment placement, QWidget* parent);
 
  private:
+  // Keeps the part of the picture in view in the area's view when a zoom
+  // leaves the window larger than the picture needs.
+  void FitWindowToZoom();
+
   TPictureView* image_;
-  QImage picture_;
-  TBitmap bitmap_;
+  TPictureRows rows_;
 };
 
-// Opens a window of type Form in the MDI area on a copy of the bitmap, with
-// the picture's size as its client size.
+// Opens a window of type Form in the MDI area on the bitmap, with the
+// picture's size as its client size.
 template <class Form>
-Form* OpenImageForm(QMdiArea* area, const TBitmap& bitmap) {
+Form* OpenImageForm(QMdiArea* area, std::shared_ptr<const TBitmap> bitmap) {
   auto* form = new Form(nullptr);
   QMdiSubWindow* sub = area->addSubWindow(form);
   sub->setAttribute(Qt::WA_DeleteOnClose);
-  form->SetPicture(bitmap);
+  const QSize size = bitmap ? QSize(bitmap->Width(), bitmap->Height()) : QSize();
+  form->SetPicture(std::move(bitmap));
   sub->show();
-  form->SetClientSize(bitmap.Width(), bitmap.Height());
+  form->SetClientSize(size.width(), size.height());
   area->setActiveSubWindow(sub);
   return form;
 }

@@ -87,7 +87,10 @@ void TListCommands::Select(std::int64_t row) {
 }
 
 void TListCommands::GoToLine() {
-  const std::int64_t rows = Rows();
+  const std::int64_t rows = [this] {
+    const TListGate::THold hold = model_.Hold();
+    return Rows();
+  }();
   if (rows == 0) {
     dialogs_.ShowMessage(&view_, "The list is empty.");
     return;
@@ -96,12 +99,15 @@ void TListCommands::GoToLine() {
   const std::optional<int> line = dialogs_.AskNumber(&view_, "Go to Line", QString("Line (0 to %1):").arg(rows - 1),
                                                      current, 0, static_cast<int>(rows - 1));
   // The list may have changed while the question was open.
-  if (line && *line < Rows()) Select(*line);
+  if (!line) return;
+  const TListGate::THold hold = model_.Hold();
+  if (*line < Rows()) Select(*line);
 }
 
 void TListCommands::FindRasterIndex() {
   const std::optional<int> wanted = dialogs_.AskNumber(&view_, "Find Raster Index", "Raster index:", 1, 1, INT_MAX);
   if (!wanted) return;
+  const TListGate::THold hold = model_.Hold();
   const TRecordList& list = model_.List();
   const Layout layout = LayoutOf(list);
   if (layout == Layout::kNone) {
@@ -123,6 +129,7 @@ void TListCommands::FindRasterIndex() {
 
 void TListCommands::CopyLines() {
   if (!view_.selectionModel()) return;
+  const TListGate::THold hold = model_.Hold();
   const std::int64_t rows = Rows();
   std::int64_t total = 0;
   const auto runs = SelectedRuns(view_.selectionModel()->selection());
@@ -146,9 +153,10 @@ void TListCommands::CopyLines() {
 }
 
 void TListCommands::SaveListAs() {
-  const std::int64_t rows = Rows();
+  const std::int64_t rows = model_.rowCount();
   const std::optional<QString> file = dialogs_.SaveText(&view_, QDir::current().filePath(fileName_));
   if (!file) return;
+  const TListGate::THold hold = model_.Hold();
   try {
     GuardMemory([&] { SaveListText(model_.List(), QFile::encodeName(*file).toStdString(), std::min(rows, Rows())); });
   } catch (const EPlatformError& e) {

@@ -164,7 +164,7 @@ void TFormCrypt::ConnectSession() {
   connect(&session_, &TSession::passFinished, this, [this] { PassEnded(std::nullopt); });
   connect(&session_, &TSession::passFailed, this, [this](TCommand, const QString& message) { PassEnded(message); });
   connect(&session_, &TSession::pictureLoaded, this, [this](TPictureKind kind) {
-    const TBitmap& bitmap = *session_.Engine().Picture(kind);
+    std::shared_ptr<const TBitmap> bitmap = session_.Engine().SharedPicture(kind);
     if (kind == TPictureKind::Source) OpenImageForm<TOriginalForm>(mdiArea_, bitmap);
     else if (kind == TPictureKind::Watermark) OpenImageForm<TWatermarkForm>(mdiArea_, bitmap);
     else OpenImageForm<TEmbbedForm>(mdiArea_, bitmap);
@@ -224,7 +224,7 @@ void TFormCrypt::PassStarted() {
   PBar->show();
 }
 
-void TFormCrypt::ShowResult(TCommand command, const TBitmap& bitmap) {
+void TFormCrypt::ShowResult(TCommand command, std::shared_ptr<const TBitmap> bitmap) {
   OpenImageForm<TEmbbedForm>(mdiArea_, bitmap);
   // Decrypt hides the bar before its last status text.
   if (command == TCommand::Decrypt) PBar->hide();

@@ -66,7 +66,7 @@ class TFormCrypt : public QMainWindow {
   void RunCommand(TCommand command);
   void PassStarted();
   void PassEnded(const std::optional<QString>& error);
-  void ShowResult(TCommand command, const TBitmap& bitmap);
+  void ShowResult(TCommand command, std::shared_ptr<const TBitmap> bitmap);
   void SetStatus(const QString& text);
 
   TSession& session_;

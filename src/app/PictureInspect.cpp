@@ -51,6 +51,10 @@ TPictureInspect::TPictureInspect(TSession& session, QMainWindow* window, QMdiAre
                        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
   zoomOut_ = ZoomAction(view, "ZoomOut", "Zoom &Out", {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
   naturalSize_ = ZoomAction(view, "NaturalSize", "&Natural Size", {QKeySequence(Qt::CTRL | Qt::Key_0)});
+  fitToWindow_ = ZoomAction(view, "FitToWindow", "&Fit to Window", {QKeySequence(Qt::CTRL | Qt::Key_9)});
+  connect(fitToWindow_, &QAction::triggered, this, [this] {
+    if (TImageForm* f = CurrentForm()) f->View()->FitToWindow();
+  });
   connect(zoomIn_, &QAction::triggered, this, [this] {
     if (TImageForm* f = CurrentForm()) f->View()->ZoomIn();
   });
@@ -92,8 +96,14 @@ TImageForm* TPictureInspect::CurrentForm() const {
 void TPictureInspect::CurrentChanged() {
   for (QMdiSubWindow* sub : area_->subWindowList())
     if (auto* form = qobject_cast<TImageForm*>(sub->widget())) Attach(form);
+  ZoomChanged();
+}
+
+void TPictureInspect::ZoomChanged() {
   TImageForm* form = CurrentForm();
-  for (QAction* action : {zoomIn_, zoomOut_, naturalSize_}) action->setEnabled(form);
+  for (QAction* action : {naturalSize_, fitToWindow_}) action->setEnabled(form);
+  zoomIn_->setEnabled(form && form->View()->CanZoomIn());
+  zoomOut_->setEnabled(form && form->View()->CanZoomOut());
   zoomText_->setText(form ? DescribeZoom(form->View()->Zoom()) : QString());
 }
 
@@ -103,12 +113,12 @@ void TPictureInspect::Attach(TImageForm* form) {
   TPictureView* view = form->View();
   connect(view, &TPictureView::pixelHovered, this, [this, form](QPoint pixel) { Describe(form, pixel); });
   connect(view, &TPictureView::pixelLeft, this, [this, form] { Describe(form, std::nullopt); });
-  connect(view, &TPictureView::zoomChanged, this, [this, form](double zoom) {
-    if (form == CurrentForm()) zoomText_->setText(DescribeZoom(zoom));
+  connect(view, &TPictureView::zoomChanged, this, [this, form] {
+    if (form == CurrentForm()) ZoomChanged();
   });
   connect(view, &TPictureView::pixelClicked, this, [this, form](QPoint pixel) {
     TPixelInspector& inspector = session_.Inspector();
-    if (inspector.Describes(form->Picture().size())) inspector.SelectPixel(inspector.RasterIndex(pixel));
+    if (inspector.Describes(form->PictureSize())) inspector.SelectPixel(inspector.RasterIndex(pixel));
   });
   MarkSelected();
 }
@@ -120,11 +130,11 @@ void TPictureInspect::Describe(TImageForm* form, std::optional<QPoint> pixel) {
   }
   hoveredForm_ = form;
   hovered_ = *pixel;
-  const QImage& picture = form->Picture();
+  const QSize picture = form->PictureSize();
   const qint64 index = qint64{pixel->y()} * picture.width() + pixel->x() + 1;
   TPixelInspector& inspector = session_.Inspector();
-  const std::optional<qint64> rank = inspector.Describes(picture.size()) ? inspector.RankOf(index) : std::nullopt;
-  pixelText_->setText(DescribePixel(*pixel, index, picture.pixel(*pixel), rank));
+  const std::optional<qint64> rank = inspector.Describes(picture) ? inspector.RankOf(index) : std::nullopt;
+  pixelText_->setText(DescribePixel(*pixel, index, form->PixelColour(*pixel), rank));
 }
 
 void TPictureInspect::MarkSelected() {
@@ -133,7 +143,7 @@ void TPictureInspect::MarkSelected() {
   for (QMdiSubWindow* sub : area_->subWindowList()) {
     auto* form = qobject_cast<TImageForm*>(sub->widget());
     if (!form) continue;
-    const bool marked = selected > 0 && inspector.Describes(form->Picture().size());
+    const bool marked = selected > 0 && inspector.Describes(form->PictureSize());
     form->View()->SetMarker(marked ? std::optional(inspector.PixelOf(selected)) : std::nullopt);
   }
 }

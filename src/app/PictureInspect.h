@@ -40,6 +40,8 @@ class TPictureInspect : public QObject {
   TImageForm* CurrentForm() const;
   void Attach(TImageForm* form);
   void CurrentChanged();
+  // The zoom commands and text follow the current window's zoom.
+  void ZoomChanged();
   void Describe(TImageForm* form, std::optional<QPoint> pixel);
   void MarkSelected();
 
@@ -50,6 +52,7 @@ class TPictureInspect : public QObject {
   QAction* zoomIn_;
   QAction* zoomOut_;
   QAction* naturalSize_;
+  QAction* fitToWindow_;
   QPointer<TImageForm> hoveredForm_;
   QPoint hovered_;
 };

@@ -18,8 +18,8 @@ TPictureView::TPictureView(Qt::Alignment placement, QWidget* parent)
   viewport()->setCursor(Qt::CrossCursor);
 }
 
-void TPictureView::SetPicture(const QImage& picture) {
-  picture_ = picture;
+void TPictureView::SetPicture(const QImage& bottomUp) {
+  picture_ = bottomUp;
   marker_.reset();
   UpdateScrollBars();
   updateGeometry();
@@ -58,19 +58,55 @@ void TPictureView::UpdateScrollBars() {
   verticalScrollBar()->setSingleStep(std::max(1, static_cast<int>(Zoom())));
 }
 
-void TPictureView::SetZoomStep(int step, std::optional<QPoint> anchor) {
-  step = std::clamp(step, 0, static_cast<int>(std::size(kZooms)) - 1);
-  if (step == step_) return;
-  const QPoint at = anchor.value_or(viewport()->rect().center());
-  const QPointF picturePoint = QPointF(at - Origin()) / Zoom();
-  step_ = step;
+QRect TPictureView::InSight() const {
+  const QRect shown = viewport()->visibleRegion().boundingRect();
+  return shown.isEmpty() ? viewport()->rect() : shown;
+}
+
+void TPictureView::SetZoom(double zoom, std::optional<QPoint> anchor) {
+  zoom = std::clamp(zoom, kZooms[0], kZooms[std::size(kZooms) - 1]);
+  if (zoom == zoom_) return;
+  const QPoint at = anchor.value_or(InSight().center());
+  const QPointF picturePoint = QPointF(at - Origin()) / zoom_;
+  zoom_ = zoom;
+  // The window may take another size for the new zoom first.
+  emit zoomChanged(zoom_);
   UpdateScrollBars();
   // The same picture point under the anchor, where the scroll bars allow.
-  horizontalScrollBar()->setValue(static_cast<int>(std::lround(picturePoint.x() * Zoom() - at.x())));
-  verticalScrollBar()->setValue(static_cast<int>(std::lround(picturePoint.y() * Zoom() - at.y())));
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround(picturePoint.x() * zoom_ - at.x())));
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(picturePoint.y() * zoom_ - at.y())));
   updateGeometry();
   viewport()->update();
-  emit zoomChanged(Zoom());
+}
+
+void TPictureView::SetZoomStep(int step, std::optional<QPoint> anchor) {
+  SetZoom(kZooms[std::clamp(step, 0, static_cast<int>(std::size(kZooms)) - 1)], anchor);
+}
+
+// Steps compare with a margin: a fitted zoom a hair below a step zooms in to
+// the step after it.
+void TPictureView::ZoomIn(std::optional<QPoint> anchor) {
+  for (const double step : kZooms)
+    if (step > zoom_ * 1.001) return SetZoom(step, anchor);
+}
+
+void TPictureView::ZoomOut(std::optional<QPoint> anchor) {
+  for (auto step = std::rbegin(kZooms); step != std::rend(kZooms); ++step)
+    if (*step < zoom_ / 1.001) return SetZoom(*step, anchor);
+}
+
+bool TPictureView::CanZoomIn() const { return zoom_ * 1.001 < kZooms[std::size(kZooms) - 1]; }
+bool TPictureView::CanZoomOut() const { return zoom_ / 1.001 > kZooms[0]; }
+
+void TPictureView::FitToWindow() {
+  if (picture_.isNull()) return;
+  // The room without scroll bars, as far as the screen shows it.
+  QSize room = maximumViewportSize();
+  const QRect sight = InSight();
+  if (sight.size() != viewport()->size()) room = room.boundedTo(sight.size());
+  SetZoom(std::min(static_cast<double>(room.width()) / picture_.width(),
+                   static_cast<double>(room.height()) / picture_.height()),
+          InSight().center());
 }
 
 std::optional<QPoint> TPictureView::PixelAt(QPointF point) const {
@@ -120,7 +156,12 @@ void TPictureView::paintEvent(QPaintEvent* event) {
   const QRect pixels(QPoint(left, top), QPoint(right - 1, bottom - 1));
   const QRectF target(QPointF(origin) + QPointF(pixels.topLeft()) * zoom, QSizeF(pixels.size()) * zoom);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(target, picture_, QRectF(pixels));
+  // The rows bottom-up, turned over onto the target.
+  const QRectF rows(pixels.left(), picture_.height() - 1 - pixels.bottom(), pixels.width(), pixels.height());
+  painter.save();
+  painter.setTransform(QTransform(1, 0, 0, -1, 0, target.top() + target.bottom()));
+  painter.drawImage(target, picture_, rows);
+  painter.restore();
   if (zoom >= kGridFrom) PaintGrid(painter, pixels);
   if (marker_) PaintMarker(painter);
 }
@@ -185,7 +226,8 @@ void TPictureView::leaveEvent(QEvent* event) {
 void TPictureView::wheelEvent(QWheelEvent* event) {
   if (!(event->modifiers() & Qt::ControlModifier)) return QAbstractScrollArea::wheelEvent(event);
   const int notches = event->angleDelta().y() / 120;
-  if (notches != 0) SetZoomStep(step_ + notches, event->position().toPoint());
+  for (int i = 0; i < notches; ++i) ZoomIn(event->position().toPoint());
+  for (int i = 0; i > notches; --i) ZoomOut(event->position().toPoint());
   event->accept();
 }
 

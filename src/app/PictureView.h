@@ -2,6 +2,8 @@
 // the part in view: larger than 100 % each pixel is a square (nearest
 // neighbour), from 8 times on with a thin grid between them. It tells which
 // pixel the mouse is over and which one was clicked, and can mark one pixel.
+// The picture is given bottom row first (a bitmap's rows as they lie in
+// memory, see BitmapImage.h) and painted the right way up.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -16,21 +18,28 @@ class TPictureView : public QAbstractScrollArea {
   // placement: where a picture smaller than the view stands (centred, or top-left).
   explicit TPictureView(Qt::Alignment placement, QWidget* parent = nullptr);
 
-  void SetPicture(const QImage& picture);
-  const QImage& Picture() const { return picture_; }
+  // bottomUp: the picture's rows, its bottom row first.
+  void SetPicture(const QImage& bottomUp);
+  QSize PictureSize() const { return picture_.size(); }
 
   // The zoom steps, natural size among them.
   static constexpr double kZooms[] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
   static constexpr int kNaturalStep = 4;
   static constexpr int kGridFrom = 8;  // zoom from which the grid is drawn
-  int ZoomStep() const { return step_; }
-  double Zoom() const { return kZooms[step_]; }
+  double Zoom() const { return zoom_; }
   // Zooms keeping the picture point under `anchor` (viewport coordinates;
-  // the viewport's centre when not given) where it is.
+  // the centre of the part of the viewport in sight when not given) where
+  // it is; between the first and the last step.
+  void SetZoom(double zoom, std::optional<QPoint> anchor = std::nullopt);
   void SetZoomStep(int step, std::optional<QPoint> anchor = std::nullopt);
-  void ZoomIn() { SetZoomStep(step_ + 1); }
-  void ZoomOut() { SetZoomStep(step_ - 1); }
+  // The next step up or down from the zoom there is.
+  void ZoomIn(std::optional<QPoint> anchor = std::nullopt);
+  void ZoomOut(std::optional<QPoint> anchor = std::nullopt);
   void NaturalSize() { SetZoomStep(kNaturalStep); }
+  // The zoom at which the whole picture is seen in the part of the view in sight.
+  void FitToWindow();
+  bool CanZoomIn() const;
+  bool CanZoomOut() const;
 
   // Marks one pixel (or none) and scrolls it into view.
   void SetMarker(std::optional<QPoint> pixel);
@@ -61,6 +70,7 @@ class TPictureView : public QAbstractScrollArea {
  private:
   QSize ContentSize() const;
   QPoint Origin() const;  // where pixel (0, 0) stands in the viewport
+  QRect InSight() const;  // the part of the viewport the screen shows
   void UpdateScrollBars();
   void PaintGrid(QPainter& painter, QRect pixels) const;
   void PaintMarker(QPainter& painter) const;
@@ -68,7 +78,7 @@ class TPictureView : public QAbstractScrollArea {
 
   QImage picture_;
   Qt::Alignment placement_;
-  int step_ = kNaturalStep;
+  double zoom_ = 1;
   std::optional<QPoint> marker_;
   std::optional<QPoint> hovered_;
 };

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <system_error>
+#include <thread>
 
 #include "app/Inspector.h"
 #include "pictures/PictureFile.h"
@@ -103,16 +105,25 @@ bool TSession::Run(TCommand command) {
   // The windows get their first turn a frame after the pass begins: a pass
   // shorter than that runs without stopping.
   sinceFlush_.start();
+  calls_ = 0;
   std::optional<QString> error;
+  bool done = false;  // the GUI thread's
+  gate_.Start();
   try {
-    RunPass(command);
-  } catch (const EPlatformError& e) {
-    error = ErrorText(e.Message());
-  } catch (const ERefused& e) {
-    error = QString::fromStdString(e.Message());
-  } catch (const std::exception& e) {
-    error = ErrorText(e.what());
+    std::thread worker([&] {
+      error = RunPass(command);
+      gate_.Finish();
+      // Queued last: the windows have seen all the pass asked of them.
+      OnGuiThread([&done] { done = true; });
+    });
+    // The windows work while the pass runs.
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker.join();
+  } catch (const std::system_error&) {
+    gate_.Finish();
+    error = ErrorText("Out of memory");  // no thread to run it on
   }
+  progress_.Position = position_.load();
   passRunning_ = false;
   // Save writes the picture of the last Encrypt that ran to its end; a Decrypt
   // that ran to its end disables it, and a failed Encrypt leaves no picture to write.
@@ -126,37 +137,69 @@ bool TSession::Run(TCommand command) {
   return !error;
 }
 
-void TSession::RunPass(TCommand command) {
-  if (command == TCommand::Encrypt) engine_->Encrypt();
-  else engine_->Decrypt();
+std::optional<QString> TSession::RunPass(TCommand command) noexcept {
+  try {
+    if (command == TCommand::Encrypt) engine_->Encrypt();
+    else engine_->Decrypt();
+  } catch (const EPlatformError& e) {
+    return ErrorText(e.Message());
+  } catch (const ERefused& e) {
+    return QString::fromStdString(e.Message());
+  } catch (const std::exception& e) {
+    return ErrorText(e.what());
+  } catch (...) {
+    return ErrorText("Out of memory");
+  }
+  return std::nullopt;
+}
+
+void TSession::OnGuiThread(std::function<void()> f) {
+  QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
 }
 
 void TSession::SetStatus(const std::string& text) {
-  emit statusChanged(QString::fromStdString(text));
+  OnGuiThread([this, status = QString::fromStdString(text)] { emit statusChanged(status); });
   // The text of a stage is seen before its work starts: the windows get a
   // turn now when they have not had one for a frame.
-  if (sinceFlush_.isValid() && sinceFlush_.elapsed() >= frameMs_) Flush();
+  if (sinceFlush_.elapsed() >= frameMs_.load(std::memory_order_relaxed)) Flush();
 }
 
 void TSession::StepProgress() {
   progress_.Step();
+  position_.store(progress_.Position, std::memory_order_relaxed);
   ProcessMessages();
 }
 
 void TSession::ProcessMessages() {
-  // Called once per row or record: look at the clock only now and then, and
-  // let the windows work about once a frame.
+  // Called once per row or record: look at the clock only now and then.
+  gate_.Checkpoint();
   if ((++calls_ & 63) != 0) return;
-  if (!sinceFlush_.isValid() || sinceFlush_.elapsed() >= frameMs_) Flush();
+  if (sinceFlush_.elapsed() >= frameMs_.load(std::memory_order_relaxed)) Flush();
 }
 
 void TSession::Flush() {
-  emit progressChanged(progress_.Position);
-  emit listsChanged();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // The worker stands still while the windows take in the lists.
+  gate_.Turn([this] {
+    OnGuiThread([this] {
+      ShowProgress();
+      gate_.EndTurn();
+    });
+  });
   sinceFlush_.start();
 }
 
-void TSession::ResultReady(const TBitmap& bitmap) { emit resultReady(running_, bitmap); }
+void TSession::ShowProgress() {
+  emit progressChanged(position_.load(std::memory_order_relaxed));
+  emit listsChanged();
+  // The lists are painted now, while the worker waits.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TSession::ResultReady(const TBitmap& bitmap) {
+  const TPictureKind kind = running_ == TCommand::Encrypt ? TPictureKind::Embedded : TPictureKind::Extracted;
+  std::shared_ptr<const TBitmap> shared = engine_->SharedPicture(kind);
+  if (shared.get() != &bitmap) shared = std::make_shared<const TBitmap>(bitmap);
+  OnGuiThread([this, command = running_, shared] { emit resultReady(command, shared); });
+}
 
 }  // namespace tessaly

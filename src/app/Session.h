@@ -6,8 +6,12 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include "app/ListGate.h"
 
 #include "engine/CryptEngine.h"
 #include "records/RecordList.h"
@@ -42,9 +46,12 @@ class TSession : public QObject, private IBusyIndicator {
 
   // Why the command cannot run now, or nothing.
   std::optional<QString> Refusal(TCommand command) const;
-  // Runs the command's pass; false when it ended on an error (given through
-  // passFailed). Nothing happens while a pass runs.
+  // Runs the command's pass on a worker thread while the windows keep
+  // working, and returns when it is over: false when it ended on an error
+  // (given through passFailed). Nothing happens while a pass runs.
   bool Run(TCommand command);
+  // When the windows may read the record lists during a pass.
+  TListGate& ListGate() { return gate_; }
   bool PassRunning() const { return passRunning_; }
 
   // The enabling rules: the state each command has now.
@@ -60,10 +67,11 @@ class TSession : public QObject, private IBusyIndicator {
   // Asks the TransValue window to show itself (in front) or hide.
   void RequestValueWindow(bool shown) { emit valueWindowRequested(shown); }
 
-  // How often, at most, the windows get a turn during a pass (about a frame;
-  // 0 gives them every chance, for tests that act in the middle of a pass).
+  // How often the worker stops for the windows to show its progress and the
+  // lists (about a frame; 0 gives them every chance, for tests that act in
+  // the middle of a pass).
   void SetFrameInterval(qint64 ms) { frameMs_ = ms; }
-  int ProgressPosition() const { return progress_.Position; }
+  int ProgressPosition() const { return position_.load(std::memory_order_relaxed); }
   static constexpr int ProgressMax() { return 100; }
 
  signals:
@@ -79,7 +87,7 @@ class TSession : public QObject, private IBusyIndicator {
   void progressChanged(int position);
   // The lists changed: lines were added, or they were cleared or reordered.
   void listsChanged();
-  void resultReady(tessaly::TCommand command, const tessaly::TBitmap& bitmap);
+  void resultReady(tessaly::TCommand command, std::shared_ptr<const tessaly::TBitmap> bitmap);
   void passFinished(tessaly::TCommand command);
   void passFailed(tessaly::TCommand command, const QString& message);
   // An enabling rule may give another answer now.
@@ -91,16 +99,23 @@ class TSession : public QObject, private IBusyIndicator {
   void StepProgress() override;
   void ProcessMessages() override;
   void ResultReady(const TBitmap& bitmap) override;
+  // Worker thread: the windows' turn, every frame.
   void Flush();
-  void RunPass(TCommand command);
+  // GUI thread: what the windows show of the pass so far.
+  void ShowProgress();
+  std::optional<QString> RunPass(TCommand command) noexcept;
+  // Has the GUI thread run f (queued: in the order asked).
+  void OnGuiThread(std::function<void()> f);
 
   TRecordList unsort_, sort_, new_;
   std::unique_ptr<TCryptEngine> engine_;
-  TProgressPosition progress_;
+  TListGate gate_;
+  TProgressPosition progress_;  // the worker's during a pass
+  std::atomic<int> position_{0};
   TCommand running_ = TCommand::Encrypt;
   QElapsedTimer sinceFlush_;
   unsigned calls_ = 0;
-  qint64 frameMs_ = 16;
+  std::atomic<qint64> frameMs_ = 16;
   bool passRunning_ = false;
   bool encryptOn_ = false, decryptOn_ = false, saveOn_ = false;
   QString sourceFile_;

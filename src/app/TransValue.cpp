@@ -86,7 +86,7 @@ TValueForm::TValueForm(TSession& session, QWidget* parent, IDialogs* dialogs)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setFont(SansFont(11));
-    models_[static_cast<std::size_t>(i)] = new TRecordListModel(*lists[i], this);
+    models_[static_cast<std::size_t>(i)] = new TRecordListModel(*lists[i], this, &session.ListGate());
     view->setModel(models_[static_cast<std::size_t>(i)]);
     *views[i] = view;
     new TListCommands(*view, *models_[static_cast<std::size_t>(i)], dialogs ? *dialogs : *ownDialogs_,

@@ -101,6 +101,8 @@ void TWindowMenu::ListWindows() {
   const QList<QMdiSubWindow*> subs = area_.subWindowList();
   separator_->setVisible(!subs.isEmpty());
   QMdiSubWindow* current = area_.currentSubWindow();
+  for (const char* name : {"WindowClose", "SavePictureAs", "CopyPicture"})
+    if (auto* action = menu_->findChild<QAction*>(name)) action->setEnabled(current);
   for (int i = 0; i < subs.size(); ++i) {
     QMdiSubWindow* sub = subs[i];
     ReleaseCloseShortcut(*sub);

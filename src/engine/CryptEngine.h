@@ -44,6 +44,9 @@ class TCryptEngine {
   void SetEmbedded(TBitmap bitmap);
   // The picture of a kind, or null before the first one.
   const TBitmap* Picture(TPictureKind kind) const;
+  // The same picture, shared: the engine never changes a picture it has
+  // handed out, it replaces it, so a holder keeps what it was given.
+  std::shared_ptr<const TBitmap> SharedPicture(TPictureKind kind) const;
   const TBitmap* Source() const { return SourceBitmap.get(); }
   const TBitmap* Watermark() const { return WatermarkBitmap.get(); }
   const TBitmap* Embedded() const { return EmbeddedBitmap.get(); }

@@ -43,6 +43,16 @@ const TBitmap* TCryptEngine::Picture(TPictureKind kind) const {
   return nullptr;
 }
 
+std::shared_ptr<const TBitmap> TCryptEngine::SharedPicture(TPictureKind kind) const {
+  switch (kind) {
+    case TPictureKind::Source: return SourceBitmap;
+    case TPictureKind::Watermark: return WatermarkBitmap;
+    case TPictureKind::Embedded: return EmbeddedBitmap;
+    case TPictureKind::Extracted: return ExtractedBitmap;
+  }
+  return nullptr;
+}
+
 std::vector<std::uint8_t> GreyLevels(const TBitmap& bitmap) {
   return GuardMemory([&] {
     TBitmap rgb = bitmap;

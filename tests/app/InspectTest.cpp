@@ -240,6 +240,7 @@ class InspectTest : public QObject, private DesktopFixture {
     QCOMPARE(main->findChild<QAction*>("ZoomIn")->shortcut(), QKeySequence("Ctrl++"));
     QCOMPARE(main->findChild<QAction*>("ZoomOut")->shortcut(), QKeySequence("Ctrl+-"));
     QCOMPARE(main->findChild<QAction*>("NaturalSize")->shortcut(), QKeySequence("Ctrl+0"));
+    QCOMPARE(main->findChild<QAction*>("FitToWindow")->shortcut(), QKeySequence("Ctrl+9"));
     QVERIFY(!main->findChild<QAction*>("ZoomIn")->isEnabled());  // no image window yet
   }
 
@@ -257,6 +258,41 @@ class InspectTest : public QObject, private DesktopFixture {
       QCOMPARE(view->PixelAt(at), before);
     }
     QCOMPARE(view->Zoom(), 3.0);
+  }
+
+  // Where the picture is drawn, in the MDI area's view.
+  static QRect DrawnInArea(TPictureView* view, QMdiArea* area) {
+    const QRect drawn = QRectF(view->PixelRect({0, 0}).topLeft(),
+                               QSizeF(view->PictureSize()) * view->Zoom()).toAlignedRect();
+    return QRect(view->viewport()->mapTo(area->viewport(), drawn.topLeft()), drawn.size());
+  }
+
+  // A picture much larger than the area: zooming out with the keys keeps it
+  // in sight, down to 1/16, where Zoom Out turns off; Fit to Window shows it
+  // whole; Zoom In turns off at 32 times.
+  void zoomKeepsALargePictureInSight() {
+    main->resize(480, 400);
+    Prepare(Lists::Empty, RandomBitmap24(1200, 900, 4));
+    TPictureView* view = Window<TOriginalForm>()->View();
+    QMdiArea* area = main->MdiArea();
+    const QRect sight = area->viewport()->rect();
+    for (double zoom : {0.5, 0.25, 0.125, 0.0625}) {
+      TriggerView("ZoomOut");
+      QCOMPARE(view->Zoom(), zoom);
+      // Most of what can be seen of it is seen.
+      const QRect drawn = DrawnInArea(view, area), seen = drawn.intersected(sight);
+      const QSize most = drawn.size().boundedTo(sight.size());
+      QVERIFY2(2 * seen.width() >= most.width() && 2 * seen.height() >= most.height(), qPrintable(QString::number(zoom)));
+    }
+    QVERIFY(!Action("ZoomOut")->isEnabled());
+    QVERIFY(Action("ZoomIn")->isEnabled());
+    TriggerView("NaturalSize");
+    TriggerView("FitToWindow");
+    QVERIFY(view->Zoom() < 0.5);
+    QVERIFY(sight.contains(DrawnInArea(view, area)));
+    for (int i = 0; i < 20 && Action("ZoomIn")->isEnabled(); ++i) TriggerView("ZoomIn");
+    QCOMPARE(view->Zoom(), 32.0);
+    QVERIFY(Action("ZoomOut")->isEnabled());
   }
 
   // A pixel far from the view is scrolled into it, at the smallest and the

@@ -141,7 +141,8 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     Trigger("WindowCloseAll");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(Captions(), QStringList());
-    Trigger("WindowClose");  // nothing left to close: nothing happens
+    // Nothing left to act on: the commands of one window are off.
+    for (const char* name : {"WindowClose", "SavePictureAs", "CopyPicture"}) QVERIFY(!Action(name)->isEnabled());
   }
 
   void windowListTellsResultsApart() {

@@ -1,0 +1,56 @@
+#include "app/ListGate.h"
+
+namespace tessaly {
+
+TListGate::THold::~THold() {
+  if (!gate_) return;
+  {
+    std::lock_guard lock(gate_->mutex_);
+    gate_->wanted_.fetch_sub(1, std::memory_order_release);
+  }
+  gate_->changed_.notify_all();
+}
+
+TListGate::THold TListGate::Hold() {
+  // The worker waits for the GUI thread's turn: reading then needs no hold.
+  if (Readable()) return THold(nullptr);
+  std::unique_lock lock(mutex_);
+  wanted_.fetch_add(1, std::memory_order_release);
+  changed_.wait(lock, [this] { return parked_.load() || !active_.load(); });
+  return THold(this);
+}
+
+void TListGate::EndTurn() {
+  {
+    std::lock_guard lock(mutex_);
+    turn_ = false;
+  }
+  changed_.notify_all();
+}
+
+void TListGate::Finish() {
+  {
+    std::lock_guard lock(mutex_);
+    active_.store(false, std::memory_order_release);
+  }
+  changed_.notify_all();
+}
+
+void TListGate::Turn(const std::function<void()>& ask) {
+  {
+    std::lock_guard lock(mutex_);
+    turn_ = true;
+  }
+  ask();
+  Park(true);
+}
+
+void TListGate::Park(bool turn) {
+  std::unique_lock lock(mutex_);
+  parked_.store(true, std::memory_order_release);
+  changed_.notify_all();
+  changed_.wait(lock, [this, turn] { return wanted_.load() == 0 && !(turn && turn_); });
+  parked_.store(false, std::memory_order_release);
+}
+
+}  // namespace tessaly
