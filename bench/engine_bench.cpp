@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/CryptEngine.h"
+#include "engine/PixelRanking.h"
 #include "records/ListText.h"
 #include "engine/Figures.h"
 
@@ -101,6 +102,15 @@ void BM_CompareUnrelated(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Compare(a, b));
   state.SetItemsProcessed(state.iterations() * w * h);
 }
+
+// The carriers of a 255 x 255 watermark without the whole ranking.
+void BM_RankHead(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const TPixels pixels(std::make_shared<const TBitmap>(state.range(2) ? Gradient(w, h) : Noise(w, h)));
+  for (auto _ : state) benchmark::DoNotOptimize(RankHead(pixels, 2 + 255 * 255));
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_RankHead)->Args({4000, 3000, 0})->Args({4000, 3000, 1})->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Encrypt)->Args({640, 480, 0})->Args({4000, 3000, 0})->Args({4000, 3000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncryptFigures)

@@ -6,7 +6,10 @@
 # (offscreen, lists shown) beside it. Prints a table: median wall time of
 # hyperfine's runs, median peak memory of GNU time's runs; beside them the
 # floor program (read the picture, sort all keys, write it) and the tool's
-# time as a multiple of it. bench/compare.sh sets two builds side by side.
+# time as a multiple of it. Then Encrypt and Decrypt without the record lists
+# (tessaly-passbench: load, pass, save) beside the partial-selection floor
+# (read, find only the carriers, write the marked picture or the watermark).
+# bench/compare.sh sets two builds side by side.
 #
 #   bench/run.sh [RUNS]      (RUNS defaults to 7)
 set -euo pipefail
@@ -18,6 +21,7 @@ cli="$build/src/cli/tessaly-cli"
 app="$build/bench/tessaly-appbench"
 make="$build/bench/tessaly-makepicture"
 floor="$build/bench/tessaly-floor"
+pass="$build/bench/tessaly-passbench"
 
 export QT_QPA_PLATFORM=offscreen  # for the program
 work="$(mktemp -d)"
@@ -51,10 +55,18 @@ for size in 640x480 1920x1080 4000x3000; do
   pixels=$((w * h))
   time_command "tessaly-floor" $pixels "$floor" "s$size.bmp" out.bmp
   floor_ms=$wall_ms
+  time_command "floor, head (encrypt)" $pixels "$floor" "s$size.bmp" out.bmp head
+  head_ms=$wall_ms
+  time_command "encrypt, no lists" $pixels "$pass" encrypt "s$size.bmp" mark.bmp out.bmp
+  ratio_rows+=("$(awk -v s="$size" -v t="$wall_ms" -v f="$head_ms" 'BEGIN {printf "| %-9s | encrypt, no lists | head       | %5.2f |", s, t / f}')")
+  time_command "floor, head (decrypt)" $pixels "$floor" "s$size.bmp" out.bmp head "m$size.bmp"
+  head_ms=$wall_ms
+  time_command "decrypt, no lists" $pixels "$pass" decrypt "s$size.bmp" "m$size.bmp" out.bmp
+  ratio_rows+=("$(awk -v s="$size" -v t="$wall_ms" -v f="$head_ms" 'BEGIN {printf "| %-9s | decrypt, no lists | head       | %5.2f |", s, t / f}')")
   time_command "tessaly-cli encrypt" $pixels "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q
-  ratio_rows+=("$(awk -v s="$size" -v t="$wall_ms" -v f="$floor_ms" 'BEGIN {printf "| %-9s | encrypt | %5.2f |", s, t / f}')")
+  ratio_rows+=("$(awk -v s="$size" -v t="$wall_ms" -v f="$floor_ms" 'BEGIN {printf "| %-9s | encrypt           | whole sort | %5.2f |", s, t / f}')")
   time_command "tessaly-cli decrypt" $pixels "$cli" decrypt "s$size.bmp" "m$size.bmp" -o out.bmp -q
-  ratio_rows+=("$(awk -v s="$size" -v t="$wall_ms" -v f="$floor_ms" 'BEGIN {printf "| %-9s | decrypt | %5.2f |", s, t / f}')")
+  ratio_rows+=("$(awk -v s="$size" -v t="$wall_ms" -v f="$floor_ms" 'BEGIN {printf "| %-9s | decrypt           | whole sort | %5.2f |", s, t / f}')")
   time_command "encrypt --report" $pixels "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q --report
   time_command "tessaly-cli compare" $pixels "$cli" compare "s$size.bmp" "m$size.bmp"
   if [ -x "$app" ] && [ "$size" != 1920x1080 ]; then
@@ -79,9 +91,9 @@ for size in 640x480 1920x1080 4000x3000; do
 done
 
 echo
-echo "tessaly-cli as a multiple of the floor's wall time:"
-echo "| source    | command | x floor |"
-echo "|-----------|---------|---------|"
+echo "Each command as a multiple of its floor's wall time:"
+echo "| source    | command           | floor      | x floor |"
+echo "|-----------|-------------------|------------|---------|"
 printf "%s\n" "${ratio_rows[@]}"
 
 echo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/CarrierBits.h"
 #include "engine/ListViews.h"
 #include "engine/Utility.h"
 #include "platform/Error.h"
@@ -10,37 +11,6 @@
 namespace tessaly {
 
 namespace {
-
-// What EmbedBits makes of each channel value and payload, for every byte:
-// the digit strings are worked out once here instead of once per carrier.
-struct EmbedTables {
-  std::uint8_t red[256][4];    // by red value, then payload digits 1-2
-  std::uint8_t low3[256][8];   // by green or blue value, then three payload digits
-  std::uint8_t groups[256];    // payload digits 1-2, 3-5 and 6-8 as 2 + 3 + 3 bits
-
-  EmbedTables() {
-    const auto digits = [](int value, int count) {
-      std::string d;
-      for (int i = count - 1; i >= 0; --i) d += ((value >> i) & 1) ? '1' : '0';
-      return d;
-    };
-    for (int v = 0; v < 256; ++v) {
-      const std::string own = IntToBinStr(v);
-      for (int p = 0; p < 4; ++p) red[v][p] = static_cast<std::uint8_t>(BinStrToInt(own.substr(0, 6) + digits(p, 2)));
-      for (int p = 0; p < 8; ++p) low3[v][p] = static_cast<std::uint8_t>(BinStrToInt(own.substr(0, 5) + digits(p, 3)));
-      std::string payload = IntToBinStr(v);
-      payload.resize(8, '0');
-      groups[v] = static_cast<std::uint8_t>((BinStrToInt(payload.substr(0, 2)) << 6) |
-                                            (BinStrToInt(payload.substr(2, 3)) << 3) | BinStrToInt(payload.substr(5, 3)));
-    }
-  }
-};
-
-const EmbedTables& Tables() {
-  static const EmbedTables tables;
-  return tables;
-}
-
 
 std::uint64_t PixelCount(const TBitmap& b) { return static_cast<std::uint64_t>(b.Width()) * b.Height(); }
 
@@ -83,6 +53,7 @@ void TCryptEngine::Encrypt() {
   if (auto refusal = EncryptRefusal()) throw ERefused(*refusal);
   GuardMemory([this] {
     ResetValueLists();
+    if (!keepLists_) return EncryptCarriers();
     NewEmbeddedBitmap();
     CollectSourceValues();
     EmbedWatermark();
@@ -102,6 +73,7 @@ void TCryptEngine::Decrypt() {
   if (auto refusal = DecryptRefusal()) throw ERefused(*refusal);
   GuardMemory([this] {
     ResetValueLists();
+    if (!keepLists_) return DecryptCarriers();
     CollectDecryptValues();
     RetrieveWatermark();
     BuildWatermarkImage();
@@ -238,9 +210,8 @@ void TCryptEngine::EmbedBits(std::int64_t carrier, const std::string& payloadDig
 
 void TCryptEngine::EmbedByte(std::int64_t carrier, int payload) {
   const ValueFirstRecord line = LB_RGB_sort.ValueFirstAt(carrier);
-  const EmbedTables& t = Tables();
-  const int g = t.groups[payload & 0xFF];
-  AddCarrierLine(carrier, line, t.red[line.Red][g >> 6], t.low3[line.Green][(g >> 3) & 7], t.low3[line.Blue][g & 7]);
+  const TCarrierColour c = CarrierColour(line.Red, line.Green, line.Blue, payload);
+  AddCarrierLine(carrier, line, c.red, c.green, c.blue);
 }
 
 // LB_RGB_New shows the source in raster order with the carriers' colours, as
@@ -364,10 +335,14 @@ void TCryptEngine::RetrieveWatermark() {
 }
 
 void TCryptEngine::BuildWatermarkImage() {
+  BuildWatermarkFrom([this](std::int64_t k) { return LB_RGB_New.PayloadAt(k); });
+}
+
+void TCryptEngine::BuildWatermarkFrom(const std::function<int(std::int64_t)>& payloadAt) {
   busy_.ProcessMessages();
   busy_.SetStatus("Display new picture...");
-  const int height = LB_RGB_New.PayloadAt(0);
-  const int width = LB_RGB_New.PayloadAt(1);
+  const int height = payloadAt(0);
+  const int width = payloadAt(1);
   ExtractedBitmap.reset();
   ExtractedBitmap = std::make_unique<TBitmap>();
   ExtractedBitmap->SetWidth(width);
@@ -377,7 +352,7 @@ void TCryptEngine::BuildWatermarkImage() {
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = ExtractedBitmap->ScanLine(y);
     for (int x = 0; x < width; ++x) {
-      const auto grey = static_cast<std::uint8_t>(LB_RGB_New.PayloadAt(k++));
+      const auto grey = static_cast<std::uint8_t>(payloadAt(k++));
       row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = grey;
     }
     busy_.StepProgress();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +93,13 @@ class TCryptEngine {
   void UseListViews(bool on) { listViews_ = on ? ViewUse::kOn : ViewUse::kOff; }
   static constexpr std::int64_t kViewPixels = std::int64_t{1} << 20;
 
+  // On (the default), Encrypt and Decrypt keep every intermediate record in
+  // the three lists. Off, they leave the lists empty and rank only the
+  // carriers (RankHead in PixelRanking.h): the marked picture, the watermark
+  // got back, the status texts and the errors are the same as with the lists.
+  void KeepRecordLists(bool on) { keepLists_ = on; }
+  bool KeepsRecordLists() const { return keepLists_; }
+
  private:
   // One value-first line per pixel of a 24-bit bitmap, raster order; view
   // is what the list shows, or null.
@@ -106,6 +114,11 @@ class TCryptEngine {
   bool PassThroughFromView(std::int64_t carrier, std::int64_t n) const;
   bool BuildEmbeddedFromView() const;
   bool RetrieveFromView(std::int64_t n) const;
+  // ExtractedBitmap from the payload bytes by position (0 and 1 the header).
+  void BuildWatermarkFrom(const std::function<int(std::int64_t)>& payloadAt);
+  // The sequences without the lists (CarrierPass.cpp).
+  void EncryptCarriers();
+  void DecryptCarriers();
 
   std::shared_ptr<TBitmap> SourceBitmap;
   std::shared_ptr<TBitmap> WatermarkBitmap;
@@ -114,6 +127,7 @@ class TCryptEngine {
   IBusyIndicator& busy_;
   enum class ViewUse { kBySize, kOn, kOff };
   ViewUse listViews_ = ViewUse::kBySize;
+  bool keepLists_ = true;
   // The views of the current pass, as long as the lists show them.
   std::shared_ptr<TPixelLines> sortView_;
   std::shared_ptr<TPixelLines> unsortView_;

@@ -44,4 +44,12 @@ using TRankOrder = std::vector<std::uint32_t, TLargeAllocator<std::uint32_t>>;
 // blue with a stable sort; the scratch memory is given back on return.
 TRankOrder RankPixels(const TPixels& pixels);
 
+// The first `count` positions of the ranking (every position when the picture
+// has fewer), the same as the head of RankPixels, without ordering the rest:
+// the pixel values are counted, the value at which `count` pixels are reached
+// is the threshold, and only the pixels up to it are ordered. Of those at the
+// threshold, which may be any number, at most 2 x `count` are held at a time,
+// 8 bytes each.
+TRankOrder RankHead(const TPixels& pixels, std::size_t count);
+
 }  // namespace tessaly

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "pictures/Channel.h"
 #include "platform/Error.h"
 
@@ -117,6 +121,21 @@ std::uint32_t PackMasked(TColor c, const TChannelMasks& m) {
   return put(c & 0xFF, m.Red) | put((c >> 8) & 0xFF, m.Green) | put((c >> 16) & 0xFF, m.Blue);
 }
 
+// A picture of many megabytes is filled in one go: huge pages make that one
+// page fault per 2 MiB instead of 512. Only the whole huge pages inside the
+// block are offered.
+void OfferHugePages(void* p, std::size_t size) {
+#ifdef __linux__
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto start = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(p) + size) & ~(kHuge - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)size;
+#endif
+}
+
 }  // namespace
 
 void TBitmap::FreeDeleter::operator()(std::uint8_t* p) const noexcept { std::free(p); }
@@ -158,6 +177,7 @@ void TBitmap::Allocate(int width, int height, TPixelFormat format) {
     // calloc hands out fresh zero pages without touching them.
     p = static_cast<std::uint8_t*>(std::calloc(size, 1));
     if (!p) throw EPlatformError("Out of memory");
+    OfferHugePages(p, size);
   }
   bits_.reset(p);
   size_ = size;
