@@ -8,15 +8,11 @@ namespace tessaly {
 
 namespace {
 
-std::string Number(double v) {
-  char buf[32];
-  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
 
-std::string Json(const std::optional<double>& v) { return v ? Number(*v) : "null"; }
+std::string Json(const std::optional<double>& v) { return JsonNumber(v); }
 std::string Json(const std::optional<std::uint64_t>& v) { return v ? std::to_string(*v) : "null"; }
 const char* Json(bool v) { return v ? "true" : "false"; }
-std::string Csv(const std::optional<double>& v) { return v ? Number(*v) : ""; }
+std::string Csv(const std::optional<double>& v) { return v ? JsonNumber(*v) : ""; }
 
 const char* const kColumns[] = {"attack", "strength", "psnr", "ssim", "bitErrorRate", "nc", "ncc", "header", "exact"};
 
@@ -30,23 +26,6 @@ std::vector<std::string> Fields(const TAttackOutcome& r, bool json) {
 }
 
 }  // namespace
-
-std::string JsonString(std::string_view text) {
-  std::string s = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      s += '\\';
-      s += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-      s += buf;
-    } else {
-      s += c;
-    }
-  }
-  return s + '"';
-}
 
 void WriteBenchJson(std::ostream& out, const std::string& source, const std::string& watermark, std::uint64_t seed,
                     const std::vector<TAttackOutcome>& rows) {

@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "analysis/AttackBench.h"
+#include "analysis/JsonText.h"
 #include "analysis/Wholeness.h"
 
 namespace tessaly {
-
-// A JSON string, quoted; bytes from 0x80 up are passed as they are.
-std::string JsonString(std::string_view text);
 
 // {"source", "watermark", "seed", "attacks": [{"attack", "strength", "psnr",
 // "ssim", "bitErrorRate", "nc", "ncc", "header", "exact"}, ...]}; strength

@@ -55,31 +55,6 @@ std::string EstimatesText(Text text) {
 
 }  // namespace
 
-std::string JsonNumber(double v) {
-  if (!std::isfinite(v)) return "null";
-  char buf[32];
-  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
-std::string JsonNumber(const std::optional<double>& v) { return v ? JsonNumber(*v) : "null"; }
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string EstimatesJson(const TChannelEstimates& estimates) {
   std::string text = "{";
   for (int i = 0; i < 3; ++i)

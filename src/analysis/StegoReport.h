@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "analysis/Histogram.h"
+#include "analysis/JsonText.h"
 #include "analysis/Steganalysis.h"
 #include "engine/FiguresText.h"
 
 namespace tessaly {
-
-// The shortest text that reads back as the same double; null for NaN and
-// infinities, which JSON cannot carry.
-std::string JsonNumber(double v);
-std::string JsonNumber(const std::optional<double>& v);
-// text in double quotes, with ", \ and control characters escaped.
-std::string JsonString(std::string_view text);
 
 // {"r": {"chi2P": …, "rs": …, "spa": …, "ws": …}, "g": {…}, "b": {…}}
 std::string EstimatesJson(const TChannelEstimates& estimates);

@@ -13,7 +13,7 @@ const TBitmap& EmptyBitmap() {
 
 }  // namespace
 
-TPictureRows::TPictureRows(std::shared_ptr<const TBitmap> bitmap) : given_(std::move(bitmap)) {
+TPictureImage::TPictureImage(std::shared_ptr<const TBitmap> bitmap) : given_(std::move(bitmap)) {
   if (!given_ || given_->Empty()) return;
   rgb_ = given_;
   if (given_->PixelFormat() != TPixelFormat::pf24bit) {
@@ -28,17 +28,17 @@ TPictureRows::TPictureRows(std::shared_ptr<const TBitmap> bitmap) : given_(std::
                  QImage::Format_BGR888);
 }
 
-QRgb TPictureRows::Pixel(QPoint pixel) const {
+QRgb TPictureImage::Pixel(QPoint pixel) const {
   if (!rows_.rect().contains(pixel)) return 0;
   const std::uint8_t* p = rgb_->ScanLine(pixel.y()) + 3 * pixel.x();
   return qRgb(p[2], p[1], p[0]);
 }
 
-const TBitmap& TPictureRows::Bitmap() const { return given_ ? *given_ : EmptyBitmap(); }
+const TBitmap& TPictureImage::Bitmap() const { return given_ ? *given_ : EmptyBitmap(); }
 
 QImage ToQImage(const TBitmap& bitmap) {
   if (bitmap.Empty()) return QImage();
-  const TPictureRows rows(std::make_shared<const TBitmap>(bitmap));
+  const TPictureImage rows(std::make_shared<const TBitmap>(bitmap));
   if (rows.IsNull()) return QImage();  // too large for a QImage
   return rows.BottomUp().mirrored(false, true).convertToFormat(QImage::Format_RGB32);
 }

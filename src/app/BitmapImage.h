@@ -13,11 +13,11 @@ namespace tessaly {
 // its row 0 is the picture's bottom row. Holding the bitmap keeps the memory
 // alive; the engine replaces its pictures rather than changing them, so what
 // a window was given stays as it was.
-class TPictureRows {
+class TPictureImage {
  public:
-  TPictureRows() = default;
+  TPictureImage() = default;
   // A bitmap of another depth is converted into a 24-bit copy of its own.
-  explicit TPictureRows(std::shared_ptr<const TBitmap> bitmap);
+  explicit TPictureImage(std::shared_ptr<const TBitmap> bitmap);
 
   bool IsNull() const { return rows_.isNull(); }
   QSize Size() const { return rows_.size(); }

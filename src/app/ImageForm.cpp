@@ -23,7 +23,7 @@ TImageForm::TImageForm(const QString& caption, const QString& imageName, Qt::Ali
 }
 
 void TImageForm::SetPicture(std::shared_ptr<const TBitmap> bitmap) {
-  rows_ = TPictureRows(std::move(bitmap));
+  rows_ = TPictureImage(std::move(bitmap));
   image_->SetPicture(rows_.BottomUp());
 }
 

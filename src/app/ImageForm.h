@@ -52,7 +52,7 @@ class TImageForm : public QWidget {
   void FitWindowToZoom();
 
   TPictureView* image_;
-  TPictureRows rows_;
+  TPictureImage rows_;
 };
 
 // Opens a window of type Form in the MDI area on the bitmap, with the

@@ -221,7 +221,8 @@ class MainWindowTest : public QObject, private DesktopFixture {
     Load("OpenSource", "text.bmp");
     Load("OpenWatermark", "missing.bmp");
     QCOMPARE(dialogs->errors,
-             (QStringList{"Bitmap image is not valid.", "Cannot open file " + File("missing.bmp") + "."}));
+             (QStringList{"Bitmap image is not valid.",
+                          "Cannot open file " + File("missing.bmp") + ".\nNo such file or directory"}));
     QCOMPARE(Windows("Source Image") + Windows("WatermarkForm"), 0);
     QCOMPARE(States(), QString("---"));
     QVERIFY(session->Engine().Source() && session->Engine().Source()->Empty());
