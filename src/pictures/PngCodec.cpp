@@ -17,6 +17,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
+#include "pictures/Orientation.h"
 #include "pictures/PictureCodec.h"
 #include "platform/SafeFile.h"
 
@@ -49,6 +50,7 @@ Ctx NewContext(int flags) {
 }
 
 void Check(int err) {
+  const char* why = spng_strerror(err);
   switch (err) {
     case SPNG_OK:
       return;
@@ -56,21 +58,21 @@ void Check(int err) {
     case SPNG_IO_ERROR:
     case SPNG_EOF:
     case SPNG_EIO:
-      Fail(TPictureFault::Truncated);
+      Fail(TPictureFault::Truncated, why);
     case SPNG_EMEM:
-      Fail(TPictureFault::OutOfMemory);
+      Fail(TPictureFault::OutOfMemory, why);
     case SPNG_EUSER_WIDTH:
     case SPNG_EUSER_HEIGHT:
     case SPNG_ECHUNK_LIMITS:
-      Fail(TPictureFault::TooLarge);
+      Fail(TPictureFault::TooLarge, why);
     case SPNG_EBIT_DEPTH:
     case SPNG_ECOLOR_TYPE:
     case SPNG_ECOMPRESSION_METHOD:
     case SPNG_EFILTER_METHOD:
     case SPNG_EINTERLACE_METHOD:
-      Fail(TPictureFault::Unsupported);
+      Fail(TPictureFault::Unsupported, why);
     default:
-      Fail(TPictureFault::BadHeader);
+      Fail(TPictureFault::BadHeader, why);
   }
 }
 
@@ -139,12 +141,6 @@ std::vector<TColor> FilePalette(spng_ctx* ctx) {
   std::vector<TColor> palette(plte.n_entries);
   for (std::size_t i = 0; i < palette.size(); ++i)
     palette[i] = plte.entries[i].red | (plte.entries[i].green << 8) | (plte.entries[i].blue << 16);
-  return palette;
-}
-
-std::vector<TColor> GreyLevels() {
-  std::vector<TColor> palette(256);
-  for (std::uint32_t i = 0; i < 256; ++i) palette[i] = i | (i << 8) | (i << 16);
   return palette;
 }
 
