@@ -59,6 +59,9 @@ bool IsPictureStart(const std::uint8_t* head, std::size_t size);
 std::vector<std::string> OpenPictureFilters();
 std::vector<std::string> SavePictureFilters();
 
+// The formats read, as "BMP, PNG, JPEG, TIFF or WebP".
+std::string ReadFormatNames();
+
 // Every extension read, or written, as "bmp|png|jpg|..." (the shell
 // completion's patterns).
 std::string ReadExtensionPattern();

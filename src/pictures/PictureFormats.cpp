@@ -68,14 +68,19 @@ std::vector<std::string> Extensions(bool (*wanted)(const TFormatEntry&)) {
 
 bool Reads(const TFormatEntry& e) { return e.codec != nullptr; }
 
+// "a, b or c"
+std::string List(std::vector<std::string> items) {
+  const std::string last = items.back();
+  items.pop_back();
+  return items.empty() ? last : Join(items, ", ") + " or " + last;
+}
+
 // ".bmp, .png, .tif or .webp"
 std::string LosslessChoices() {
   std::vector<std::string> usual;
   for (const TFormatEntry& e : Entries())
     if (Writes(e)) usual.push_back("." + e.extensions.front());
-  const std::string last = usual.back();
-  usual.pop_back();
-  return Join(usual, ", ") + " or " + last;
+  return List(usual);
 }
 
 }  // namespace
@@ -134,6 +139,13 @@ std::vector<std::string> SavePictureFilters() {
   for (const TFormatEntry& e : Entries())
     if (Writes(e)) out.push_back(Filter(e.filterLabel, e.extensions));
   return out;
+}
+
+std::string ReadFormatNames() {
+  std::vector<std::string> names;
+  for (const TFormatEntry& e : Entries())
+    if (Reads(e)) names.push_back(e.name);
+  return List(names);
 }
 
 std::string ReadExtensionPattern() { return Join(Extensions(Reads), "|"); }
