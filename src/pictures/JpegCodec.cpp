@@ -80,11 +80,6 @@ class TJpegState {
     Guarded([&] {
       jpeg_create_decompress(&cinfo);
       created_ = true;
-      cinfo.progress = &progress_;
-      cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
-      jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
-      jpeg_mem_src(&cinfo, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
-      jpeg_read_header(&cinfo, TRUE);
     });
   }
   ~TJpegState() {
@@ -99,6 +94,18 @@ class TJpegState {
   void Guarded(F&& calls) {
     if (setjmp(errors.jump)) Fail(errors.kind, errors.text);
     calls();
+  }
+
+  // Outside the constructor: when it fails, the destructor still frees what
+  // the library holds.
+  void ReadHeader() {
+    Guarded([&] {
+      cinfo.progress = &progress_;
+      cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+      jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+      jpeg_mem_src(&cinfo, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
+      jpeg_read_header(&cinfo, TRUE);
+    });
   }
 
   std::uint64_t InputSize() const { return bytes_.size(); }
@@ -156,6 +163,7 @@ void DecodeRows(TJpegState& s, TBitmap& bmp, bool ink) {
 
 void DecodeJpeg(const ByteSource& src, TBitmap& out) {
   TJpegState s(src);
+  s.ReadHeader();
   CheckDeclaredSize(s);
   const bool grey = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
   const bool ink = IsInk(s.cinfo.jpeg_color_space);
@@ -183,7 +191,8 @@ const char* ColourSpaceName(J_COLOR_SPACE space) {
 }
 
 TPictureInfo DescribeJpeg(const ByteSource& src) {
-  const TJpegState s(src);
+  TJpegState s(src);
+  s.ReadHeader();
   TPictureInfo info;
   info.format = TPictureFormat::Jpeg;
   info.headerKind = ColourSpaceName(s.cinfo.jpeg_color_space);

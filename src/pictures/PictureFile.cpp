@@ -91,6 +91,13 @@ std::string LowerExtension(const std::string& fileName) {
   return ext;
 }
 
+// The size as the picture stands once loaded: orientations 5 to 8 turn it
+// a quarter.
+TPictureInfo Upright(TPictureInfo info) {
+  if (info.orientation >= 5) std::swap(info.width, info.height);
+  return info;
+}
+
 }  // namespace
 
 TPictureFormat FormatForFileName(const std::string& fileName) {
@@ -103,12 +110,12 @@ std::optional<std::string> WhyNotWritable(const std::string& fileName) {
 
 TPictureInfo DescribePicture(const std::uint8_t* data, std::size_t size) {
   return WithCodec(MemorySource(data, size),
-                   [&](const TPictureCodec& c) { return c.Describe(MemorySource(data, size)); });
+                   [&](const TPictureCodec& c) { return Upright(c.Describe(MemorySource(data, size))); });
 }
 
 TPictureInfo DescribePictureFile(const std::string& fileName) {
   return WithFile(fileName, [](const ByteSource& src) {
-    return WithCodec(src, [&](const TPictureCodec& c) { return c.Describe(src); });
+    return WithCodec(src, [&](const TPictureCodec& c) { return Upright(c.Describe(src)); });
   });
 }
 

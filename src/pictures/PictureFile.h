@@ -89,6 +89,7 @@ struct TPictureInfo {
   // What loading leaves out, e.g. the later frames of an animated WebP or the
   // later pages of a TIFF ("" when nothing).
   std::string note;
+  // As the picture stands once loaded (after the orientation).
   std::int64_t width = 0;
   std::int64_t height = 0;
 };

@@ -301,3 +301,30 @@ TEST(PictureFormatTable, MakesTheShellCompletionsPatterns) {
 }
 
 }  // namespace
+
+// What the fuzzers found (tests/data/regressions/README.md): the outcome of
+// loading each, and that a picture that loads is described at its size.
+struct RegressionCase {
+  const char* file;
+  const char* message;  // "" when it loads
+};
+
+class FormatRegressions : public ::testing::TestWithParam<RegressionCase> {};
+
+TEST_P(FormatRegressions, KeepTheirOutcome) {
+  const std::vector<std::uint8_t> bytes = ReadFile(DataPath(std::string("regressions/") + GetParam().file));
+  try {
+    const TBitmap b = Load(bytes);
+    const TPictureInfo info = DescribePicture(bytes.data(), bytes.size());
+    EXPECT_EQ(GetParam().message, std::string());
+    EXPECT_EQ(info.width, b.Width());
+    EXPECT_EQ(info.height, b.Height());
+  } catch (const EPlatformError& e) {
+    EXPECT_EQ(e.Message(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, FormatRegressions,
+                         ::testing::Values(RegressionCase{"jpeg-header-error-leaks-decoder.jpg", "JPEG image is not valid"},
+                                           RegressionCase{"tiff-orientation-6-described-unturned.tif", ""}),
+                         [](const auto& info) { return TestNameOf(info.param.file); });
