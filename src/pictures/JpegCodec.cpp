@@ -20,7 +20,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
-#include "pictures/Orientation.h"
+#include "pictures/CodecSupport.h"
 #include "pictures/PictureCodec.h"
 
 namespace tessaly {

@@ -17,7 +17,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
-#include "pictures/Orientation.h"
+#include "pictures/CodecSupport.h"
 #include "pictures/PictureCodec.h"
 #include "platform/SafeFile.h"
 
@@ -316,29 +316,11 @@ int WriteToSink(spng_ctx*, void* user, void* data, std::size_t length) {
   }
 }
 
-bool AllGrey(const TBitmap& rgb) {
-  for (int y = 0; y < rgb.Height(); ++y) {
-    const std::uint8_t* row = rgb.ScanLine(y);
-    for (int x = 0; x < rgb.Width(); ++x)
-      if (row[3 * x] != row[3 * x + 1] || row[3 * x] != row[3 * x + 2]) return false;
-  }
-  return true;
-}
-
 void EncodeRows(spng_ctx* ctx, const TBitmap& rgb, bool grey) {
   const std::size_t width = static_cast<std::size_t>(rgb.Width());
   std::vector<std::uint8_t> out(grey ? width : 3 * width);
   for (int y = 0; y < rgb.Height(); ++y) {
-    const std::uint8_t* in = rgb.ScanLine(y);
-    for (std::size_t x = 0; x < width; ++x) {
-      if (grey) {
-        out[x] = in[3 * x];
-      } else {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
-      }
-    }
+    FileRow(rgb, y, grey, out.data());
     const int err = spng_encode_row(ctx, out.data(), out.size());
     if (err != SPNG_EOI) Check(err);
   }
@@ -348,12 +330,7 @@ void EncodeRows(spng_ctx* ctx, const TBitmap& rgb, bool grey) {
 void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
   if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // PNG has no picture of 0 pixels
   TBitmap converted;
-  const bool is24 = bitmap.PixelFormat() == TPixelFormat::pf24bit;
-  if (!is24) {
-    converted = bitmap;
-    converted.SetPixelFormat(TPixelFormat::pf24bit);
-  }
-  const TBitmap& rgb = is24 ? bitmap : converted;
+  const TBitmap& rgb = As24Bit(bitmap, converted);
   const bool grey = AllGrey(rgb);
 
   Writer writer{&sink, nullptr};

@@ -12,7 +12,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
-#include "pictures/Orientation.h"
+#include "pictures/CodecSupport.h"
 #include "pictures/PictureCodec.h"
 #include "pictures/TiffFile.h"
 #include "platform/SafeFile.h"
@@ -261,29 +261,11 @@ bool RecognisesTiff(const std::uint8_t* head, std::size_t n) {
   return n >= 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0);
 }
 
-bool AllGreyRows(const TBitmap& rgb) {
-  for (int y = 0; y < rgb.Height(); ++y) {
-    const std::uint8_t* row = rgb.ScanLine(y);
-    for (int x = 0; x < rgb.Width(); ++x)
-      if (row[3 * x] != row[3 * x + 1] || row[3 * x] != row[3 * x + 2]) return false;
-  }
-  return true;
-}
-
 void WriteRows(const TTiffFile& file, const TBitmap& rgb, bool grey) {
   const std::size_t width = static_cast<std::size_t>(rgb.Width());
   std::vector<std::uint8_t> out(grey ? width : 3 * width);
   for (int y = 0; y < rgb.Height(); ++y) {
-    const std::uint8_t* in = rgb.ScanLine(y);
-    for (std::size_t x = 0; x < width; ++x) {
-      if (grey) {
-        out[x] = in[3 * x];
-      } else {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
-      }
-    }
+    FileRow(rgb, y, grey, out.data());
     if (TIFFWriteScanline(file.Handle(), out.data(), static_cast<std::uint32_t>(y), 0) != 1) file.Fail("Write error");
   }
 }
@@ -291,13 +273,8 @@ void WriteRows(const TTiffFile& file, const TBitmap& rgb, bool grey) {
 void EncodeTiff(const TBitmap& bitmap, IFileSink& sink) {
   if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // TIFF has no picture of 0 pixels
   TBitmap converted;
-  const bool is24 = bitmap.PixelFormat() == TPixelFormat::pf24bit;
-  if (!is24) {
-    converted = bitmap;
-    converted.SetPixelFormat(TPixelFormat::pf24bit);
-  }
-  const TBitmap& rgb = is24 ? bitmap : converted;
-  const bool grey = AllGreyRows(rgb);
+  const TBitmap& rgb = As24Bit(bitmap, converted);
+  const bool grey = AllGrey(rgb);
   TTiffFile file;
   TIFF* tif = file.Handle();
   const std::uint32_t rowBytes = static_cast<std::uint32_t>(rgb.Width()) * (grey ? 1 : 3);

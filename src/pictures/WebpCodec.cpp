@@ -15,7 +15,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
-#include "pictures/Orientation.h"
+#include "pictures/CodecSupport.h"
 #include "pictures/PictureCodec.h"
 #include "platform/SafeFile.h"
 
@@ -159,12 +159,7 @@ const char* EncodingErrorText(WebPEncodingError error) {
 void EncodeWebp(const TBitmap& bitmap, IFileSink& sink) {
   if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // WebP has no picture of 0 pixels
   TBitmap converted;
-  const bool is24 = bitmap.PixelFormat() == TPixelFormat::pf24bit;
-  if (!is24) {
-    converted = bitmap;
-    converted.SetPixelFormat(TPixelFormat::pf24bit);
-  }
-  const TBitmap& rgb = is24 ? bitmap : converted;
+  const TBitmap& rgb = As24Bit(bitmap, converted);
   WebPConfig config;
   if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, kWriteLevel))
     Fail(TPictureFault::Unsupported, "libwebp version mismatch");

@@ -1,4 +1,4 @@
-#include "pictures/Orientation.h"
+#include "pictures/CodecSupport.h"
 
 #include <cstring>
 
@@ -81,13 +81,38 @@ std::vector<TColor> GreyLevels() {
   return palette;
 }
 
-void MakeGreyWhenAllGrey(TBitmap& bitmap) {
-  if (bitmap.PixelFormat() != TPixelFormat::pf24bit) return;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* row = bitmap.ScanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x)
-      if (row[3 * x] != row[3 * x + 1] || row[3 * x] != row[3 * x + 2]) return;
+bool AllGrey(const TBitmap& rgb) {
+  for (int y = 0; y < rgb.Height(); ++y) {
+    const std::uint8_t* row = rgb.ScanLine(y);
+    for (int x = 0; x < rgb.Width(); ++x)
+      if (row[3 * x] != row[3 * x + 1] || row[3 * x] != row[3 * x + 2]) return false;
   }
+  return true;
+}
+
+const TBitmap& As24Bit(const TBitmap& bitmap, TBitmap& scratch) {
+  if (bitmap.PixelFormat() == TPixelFormat::pf24bit) return bitmap;
+  scratch = bitmap;
+  scratch.SetPixelFormat(TPixelFormat::pf24bit);
+  return scratch;
+}
+
+void FileRow(const TBitmap& rgb, int y, bool grey, std::uint8_t* out) {
+  const std::uint8_t* in = rgb.ScanLine(y);
+  const std::size_t width = static_cast<std::size_t>(rgb.Width());
+  for (std::size_t x = 0; x < width; ++x) {
+    if (grey) {
+      out[x] = in[3 * x];
+    } else {
+      out[3 * x] = in[3 * x + 2];
+      out[3 * x + 1] = in[3 * x + 1];
+      out[3 * x + 2] = in[3 * x];
+    }
+  }
+}
+
+void MakeGreyWhenAllGrey(TBitmap& bitmap) {
+  if (bitmap.PixelFormat() != TPixelFormat::pf24bit || !AllGrey(bitmap)) return;
   TBitmap grey;
   grey.Allocate(bitmap.Width(), bitmap.Height(), TPixelFormat::pf8bit);
   grey.SetPalette(GreyLevels());

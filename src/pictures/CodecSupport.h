@@ -1,5 +1,6 @@
-// What the decoders share beyond the codec interface: the EXIF orientation
-// and turning a picture upright, and grey pictures as 8-bit grey.
+// What the codecs share beyond the codec interface: the EXIF orientation
+// and turning a picture upright; grey pictures as 8-bit grey; the rows an
+// encoder writes.
 #pragma once
 
 #include <cstddef>
@@ -25,5 +26,15 @@ std::vector<TColor> GreyLevels();
 // A 24-bit picture whose every pixel is grey becomes 8-bit grey, so that a
 // grey watermark written as RGB reads back byte for byte.
 void MakeGreyWhenAllGrey(TBitmap& bitmap);
+
+// Whether every pixel of a 24-bit picture is grey.
+bool AllGrey(const TBitmap& rgb);
+
+// The picture itself when it is 24-bit, else a 24-bit copy kept in scratch.
+const TBitmap& As24Bit(const TBitmap& bitmap, TBitmap& scratch);
+
+// Row y of a 24-bit picture as a file stores it: R, G, B, or one grey byte
+// per pixel; out holds Width() or 3 * Width() bytes.
+void FileRow(const TBitmap& rgb, int y, bool grey, std::uint8_t* out);
 
 }  // namespace tessaly
