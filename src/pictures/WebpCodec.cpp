@@ -112,6 +112,9 @@ void DecodeWebp(const ByteSource& src, TBitmap& out) {
   const std::vector<std::uint8_t> bytes = ReadAll(src);
   WebPBitstreamFeatures features;
   Check(WebPGetFeatures(bytes.data(), bytes.size(), &features));
+  // An animation's canvas may be far larger than its frames, and the library
+  // reserves and clears it whole: the size limit comes first.
+  if (std::uint64_t(features.width) * std::uint64_t(features.height) > kMaxPixels) Fail(TPictureFault::TooLarge);
   TBitmap bmp;
   if (features.has_animation)
     DecodeFirstFrame(bytes, bmp);

@@ -307,11 +307,13 @@ TEST(PictureFormatTable, MakesTheShellCompletionsPatterns) {
 struct RegressionCase {
   const char* file;
   const char* message;  // "" when it loads
+  std::uint64_t pixels = 0;  // declared; refused only past the size limit
 };
 
 class FormatRegressions : public ::testing::TestWithParam<RegressionCase> {};
 
 TEST_P(FormatRegressions, KeepTheirOutcome) {
+  if (GetParam().pixels != 0 && GetParam().pixels <= kMaxPixels) GTEST_SKIP() << "within the size limit: too big to load here";
   const std::vector<std::uint8_t> bytes = ReadFile(DataPath(std::string("regressions/") + GetParam().file));
   try {
     const TBitmap b = Load(bytes);
@@ -326,5 +328,7 @@ TEST_P(FormatRegressions, KeepTheirOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, FormatRegressions,
                          ::testing::Values(RegressionCase{"jpeg-header-error-leaks-decoder.jpg", "JPEG image is not valid"},
-                                           RegressionCase{"tiff-orientation-6-described-unturned.tif", ""}),
+                                           RegressionCase{"tiff-orientation-6-described-unturned.tif", ""},
+                                           RegressionCase{"webp-animation-canvas-350m-pixels.webp",
+                                                          "WebP image is not valid", 350749056}),
                          [](const auto& info) { return TestNameOf(info.param.file); });
