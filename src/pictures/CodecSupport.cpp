@@ -61,13 +61,32 @@ void ApplyOrientation(TBitmap& bitmap, int orientation) {
       // The stored pixel shown at (dx, dy).
       int sx = dx, sy = dy;
       switch (orientation) {
-        case 2: sx = w - 1 - dx; break;
-        case 3: sx = w - 1 - dx; sy = h - 1 - dy; break;
-        case 4: sy = h - 1 - dy; break;
-        case 5: sx = dy; sy = dx; break;
-        case 6: sx = dy; sy = h - 1 - dx; break;
-        case 7: sx = w - 1 - dy; sy = h - 1 - dx; break;
-        default: sx = w - 1 - dy; sy = dx; break;
+        case 2:
+          sx = w - 1 - dx;
+          break;
+        case 3:
+          sx = w - 1 - dx;
+          sy = h - 1 - dy;
+          break;
+        case 4:
+          sy = h - 1 - dy;
+          break;
+        case 5:
+          sx = dy;
+          sy = dx;
+          break;
+        case 6:
+          sx = dy;
+          sy = h - 1 - dx;
+          break;
+        case 7:
+          sx = w - 1 - dy;
+          sy = h - 1 - dx;
+          break;
+        default:
+          sx = w - 1 - dy;
+          sy = dx;
+          break;
       }
       std::memcpy(row + bytes * dx, bitmap.ScanLine(sy) + bytes * sx, bytes);
     }

@@ -46,10 +46,10 @@ struct TJpegErrors {
 [[noreturn]] void JumpBack(j_common_ptr cinfo) {
   auto* errors = reinterpret_cast<TJpegErrors*>(cinfo->err);
   const int code = errors->mgr.msg_code;
-  errors->kind = code == JWRN_JPEG_EOF || code == JERR_INPUT_EOF ? TPictureFault::Truncated
+  errors->kind = code == JWRN_JPEG_EOF || code == JERR_INPUT_EOF               ? TPictureFault::Truncated
                  : code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? TPictureFault::OutOfMemory
-                 : code == JERR_IMAGE_TOO_BIG ? TPictureFault::TooLarge
-                                              : TPictureFault::BadHeader;
+                 : code == JERR_IMAGE_TOO_BIG                                  ? TPictureFault::TooLarge
+                                                                               : TPictureFault::BadHeader;
   errors->mgr.format_message(cinfo, errors->text);
   std::longjmp(errors->jump, 1);
 }
@@ -181,12 +181,18 @@ void DecodeJpeg(const ByteSource& src, TBitmap& out) {
 
 const char* ColourSpaceName(J_COLOR_SPACE space) {
   switch (space) {
-    case JCS_GRAYSCALE: return "grey";
-    case JCS_RGB: return "RGB";
-    case JCS_YCbCr: return "YCbCr";
-    case JCS_CMYK: return "CMYK";
-    case JCS_YCCK: return "YCCK";
-    default: return "unknown";
+    case JCS_GRAYSCALE:
+      return "grey";
+    case JCS_RGB:
+      return "RGB";
+    case JCS_YCbCr:
+      return "YCbCr";
+    case JCS_CMYK:
+      return "CMYK";
+    case JCS_YCCK:
+      return "YCCK";
+    default:
+      return "unknown";
   }
 }
 

@@ -20,8 +20,8 @@ enum class TPictureFormat { Bmp, Png, Jpeg, Tiff, Webp };
 // A row of the format table: also the formats we neither read nor write, so
 // that a name of theirs is refused with a reason.
 struct TPictureFormatRow {
-  const char* name;         // "JPEG"
-  const char* filterLabel;  // "JPEG pictures" (nullptr: not offered in the dialogs)
+  const char* name;                     // "JPEG"
+  const char* filterLabel;              // "JPEG pictures" (nullptr: not offered in the dialogs)
   std::vector<std::string> extensions;  // lower case, without the dot; the first is the usual one
   bool lossless;
   bool read;

@@ -113,7 +113,8 @@ const char* PictureFormatName(TPictureFormat format) { return PictureFormatRow(f
 std::optional<std::string> RefusalForExtension(const std::string& ext) {
   for (const TFormatEntry& e : Entries()) {
     if (Writes(e) || std::find(e.extensions.begin(), e.extensions.end(), ext) == e.extensions.end()) continue;
-    return std::string(e.name) + (e.lossless ? " is not written here; use " : " is lossy and would destroy the hidden bits; use ") +
+    return std::string(e.name) +
+           (e.lossless ? " is not written here; use " : " is lossy and would destroy the hidden bits; use ") +
            LosslessChoices();
   }
   return std::nullopt;

@@ -217,24 +217,36 @@ void DecodeTiff(const ByteSource& src, TBitmap& out) {
 const char* PhotometricName(const TTiffLayout& l) {
   switch (l.photometric) {
     case PHOTOMETRIC_MINISWHITE:
-    case PHOTOMETRIC_MINISBLACK: return l.bits == 1 ? "bilevel" : "grey";
-    case PHOTOMETRIC_PALETTE: return "palette";
-    case PHOTOMETRIC_RGB: return "RGB";
-    case PHOTOMETRIC_YCBCR: return "YCbCr";
-    case PHOTOMETRIC_SEPARATED: return "CMYK";
-    default: return "other";
+    case PHOTOMETRIC_MINISBLACK:
+      return l.bits == 1 ? "bilevel" : "grey";
+    case PHOTOMETRIC_PALETTE:
+      return "palette";
+    case PHOTOMETRIC_RGB:
+      return "RGB";
+    case PHOTOMETRIC_YCBCR:
+      return "YCbCr";
+    case PHOTOMETRIC_SEPARATED:
+      return "CMYK";
+    default:
+      return "other";
   }
 }
 
 const char* CompressionName(std::uint16_t compression) {
   switch (compression) {
-    case COMPRESSION_NONE: return "none";
-    case COMPRESSION_LZW: return "LZW";
+    case COMPRESSION_NONE:
+      return "none";
+    case COMPRESSION_LZW:
+      return "LZW";
     case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE: return "Deflate";
-    case COMPRESSION_PACKBITS: return "PackBits";
-    case COMPRESSION_JPEG: return "JPEG";
-    default: return "other";
+    case COMPRESSION_DEFLATE:
+      return "Deflate";
+    case COMPRESSION_PACKBITS:
+      return "PackBits";
+    case COMPRESSION_JPEG:
+      return "JPEG";
+    default:
+      return "other";
   }
 }
 

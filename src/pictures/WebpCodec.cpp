@@ -28,21 +28,29 @@ constexpr int kWriteLevel = 1;
 
 const char* StatusText(VP8StatusCode status) {
   switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
-    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
-    case VP8_STATUS_BITSTREAM_ERROR: return "bitstream error";
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
-    case VP8_STATUS_SUSPENDED: return "suspended";
-    case VP8_STATUS_USER_ABORT: return "user abort";
-    case VP8_STATUS_NOT_ENOUGH_DATA: return "not enough data";
-    default: return "ok";
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return "out of memory";
+    case VP8_STATUS_INVALID_PARAM:
+      return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR:
+      return "bitstream error";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "unsupported feature";
+    case VP8_STATUS_SUSPENDED:
+      return "suspended";
+    case VP8_STATUS_USER_ABORT:
+      return "user abort";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "not enough data";
+    default:
+      return "ok";
   }
 }
 
 void Check(VP8StatusCode status) {
   if (status == VP8_STATUS_OK) return;
-  const TPictureFault kind = status == VP8_STATUS_NOT_ENOUGH_DATA ? TPictureFault::Truncated
-                             : status == VP8_STATUS_OUT_OF_MEMORY ? TPictureFault::OutOfMemory
+  const TPictureFault kind = status == VP8_STATUS_NOT_ENOUGH_DATA       ? TPictureFault::Truncated
+                             : status == VP8_STATUS_OUT_OF_MEMORY       ? TPictureFault::OutOfMemory
                              : status == VP8_STATUS_UNSUPPORTED_FEATURE ? TPictureFault::Unsupported
                                                                         : TPictureFault::BadHeader;
   Fail(kind, StatusText(status));
@@ -152,10 +160,14 @@ bool RecognisesWebp(const std::uint8_t* head, std::size_t n) {
 const char* EncodingErrorText(WebPEncodingError error) {
   switch (error) {
     case VP8_ENC_ERROR_OUT_OF_MEMORY:
-    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY: return "out of memory";
-    case VP8_ENC_ERROR_BAD_DIMENSION: return "picture too large for WebP";
-    case VP8_ENC_ERROR_FILE_TOO_BIG: return "file too big for WebP";
-    default: return "encoding failed";
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY:
+      return "out of memory";
+    case VP8_ENC_ERROR_BAD_DIMENSION:
+      return "picture too large for WebP";
+    case VP8_ENC_ERROR_FILE_TOO_BIG:
+      return "file too big for WebP";
+    default:
+      return "encoding failed";
   }
 }
 

@@ -2,7 +2,6 @@
 // worked out here; orientations; lossless round trips; damaged files; and
 // what the format table makes (dialog filters, the shell completion).
 #include <gtest/gtest.h>
-
 #include <webp/decode.h>
 
 #include <cstring>
@@ -82,8 +81,7 @@ TEST_P(JpegKinds, LoadAsLibjpegDecodesThem) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, JpegKinds,
                          ::testing::Values(JpegCase{"grey", 1, {JCS_GRAYSCALE}}, JpegCase{"YCbCr", 3, {JCS_YCbCr}},
-                                           JpegCase{"RGB", 3, {JCS_RGB}},
-                                           JpegCase{"progressive", 3, {JCS_YCbCr, true}},
+                                           JpegCase{"RGB", 3, {JCS_RGB}}, JpegCase{"progressive", 3, {JCS_YCbCr, true}},
                                            JpegCase{"greyProgressive", 1, {JCS_GRAYSCALE, true}}),
                          [](const auto& info) { return info.param.name; });
 
@@ -93,7 +91,8 @@ TEST(Jpeg, CmykInksBecomeRgbByTheInkFormula) {
     const TSamples inks = ReferenceJpeg(file, false);  // as stored: Adobe's inverted inks
     TSamples expected{inks.width, inks.height, 3, {}};
     for (std::size_t i = 0; i < inks.data.size(); i += 4)
-      for (int c = 0; c < 3; ++c) expected.data.push_back(std::uint8_t((inks.data[i + c] * inks.data[i + 3] + 127) / 255));
+      for (int c = 0; c < 3; ++c)
+        expected.data.push_back(std::uint8_t((inks.data[i + c] * inks.data[i + 3] + 127) / 255));
     EXPECT_EQ(Colours(Load(file), 3).data, expected.data) << space;
   }
 }
@@ -118,7 +117,7 @@ std::pair<std::vector<std::uint8_t>, TSamples> TiffSamples(const TiffCase& c, in
         const int plane = planes > 1 ? k : 0;
         const std::size_t index = std::size_t(x) * perBlock + (planes > 1 ? 0 : k);
         const std::uint8_t* row = raw.data() + (std::size_t(plane) * h + y) * rowBytes;
-        std::uint32_t v = o.bits == 16 ? ((row[2 * index] | (row[2 * index + 1] << 8)) + 128) / 257
+        std::uint32_t v = o.bits == 16  ? ((row[2 * index] | (row[2 * index + 1] << 8)) + 128) / 257
                           : o.bits == 8 ? row[index]
                                         : PaletteIndex(row, int(index), o.bits);
         if (o.photometric == PHOTOMETRIC_PALETTE) {
@@ -194,8 +193,8 @@ TEST_P(Orientations, PicturesStandAsViewersShowThem) {
   const std::vector<std::uint8_t> upright = Letters("abc/def");
   TTiffOptions tiff;
   tiff.orientation = std::uint16_t(c.orientation);
-  for (const auto& file : {WriteTiff(c.width, c.height, stored.data, tiff),
-                           WriteWebp(stored, true, ExifWithOrientation(c.orientation))}) {
+  for (const auto& file :
+       {WriteTiff(c.width, c.height, stored.data, tiff), WriteWebp(stored, true, ExifWithOrientation(c.orientation))}) {
     const TBitmap b = Load(file);
     ASSERT_EQ(b.Width(), 3);
     ASSERT_EQ(b.Height(), 2);
@@ -277,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"jpegCut", [] { return Cut(WriteJpeg(kPattern), 0.6); }, "Stream read error"},
         DamageCase{"jpegBadMarker", [] { return Flipped(WriteJpeg(kPattern), 3); }, "JPEG image is not valid"},
-        DamageCase{"tiffCut", [] { return Cut(WriteTiff(40, 30, kPattern.data, Lzw()), 0.5); }, "TIFF image is not valid"},
+        DamageCase{"tiffCut", [] { return Cut(WriteTiff(40, 30, kPattern.data, Lzw()), 0.5); },
+                   "TIFF image is not valid"},
         DamageCase{"tiffBadHeader", [] { return Flipped(WriteTiff(40, 30, kPattern.data, Lzw()), 5); },
                    "TIFF image is not valid"},
         DamageCase{"webpCut", [] { return Cut(WriteWebp(kPattern), 0.5); }, "Stream read error"},
@@ -286,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PictureFormatTable, MakesTheDialogFilters) {
   EXPECT_EQ(OpenPictureFilters(),
-            (std::vector<std::string>{"Bitmaps (*.bmp)", "All pictures (*.bmp *.png *.jpg *.jpeg *.jpe *.jfif *.jif *.tif *.tiff *.webp)",
+            (std::vector<std::string>{"Bitmaps (*.bmp)",
+                                      "All pictures (*.bmp *.png *.jpg *.jpeg *.jpe *.jfif *.jif *.tif *.tiff *.webp)",
                                       "PNG pictures (*.png)", "JPEG pictures (*.jpg *.jpeg *.jpe *.jfif *.jif)",
                                       "TIFF pictures (*.tif *.tiff)", "WebP pictures (*.webp)"}));
   EXPECT_EQ(SavePictureFilters(), (std::vector<std::string>{"Bitmaps (*.bmp)", "PNG pictures (*.png)",
@@ -306,14 +307,15 @@ TEST(PictureFormatTable, MakesTheShellCompletionsPatterns) {
 // loading each, and that a picture that loads is described at its size.
 struct RegressionCase {
   const char* file;
-  const char* message;  // "" when it loads
+  const char* message;       // "" when it loads
   std::uint64_t pixels = 0;  // declared; refused only past the size limit
 };
 
 class FormatRegressions : public ::testing::TestWithParam<RegressionCase> {};
 
 TEST_P(FormatRegressions, KeepTheirOutcome) {
-  if (GetParam().pixels != 0 && GetParam().pixels <= kMaxPixels) GTEST_SKIP() << "within the size limit: too big to load here";
+  if (GetParam().pixels != 0 && GetParam().pixels <= kMaxPixels)
+    GTEST_SKIP() << "within the size limit: too big to load here";
   const std::vector<std::uint8_t> bytes = ReadFile(DataPath(std::string("regressions/") + GetParam().file));
   try {
     const TBitmap b = Load(bytes);
@@ -326,9 +328,9 @@ TEST_P(FormatRegressions, KeepTheirOutcome) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, FormatRegressions,
-                         ::testing::Values(RegressionCase{"jpeg-header-error-leaks-decoder.jpg", "JPEG image is not valid"},
-                                           RegressionCase{"tiff-orientation-6-described-unturned.tif", ""},
-                                           RegressionCase{"webp-animation-canvas-350m-pixels.webp",
-                                                          "WebP image is not valid", 350749056}),
-                         [](const auto& info) { return TestNameOf(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, FormatRegressions,
+    ::testing::Values(RegressionCase{"jpeg-header-error-leaks-decoder.jpg", "JPEG image is not valid"},
+                      RegressionCase{"tiff-orientation-6-described-unturned.tif", ""},
+                      RegressionCase{"webp-animation-canvas-350m-pixels.webp", "WebP image is not valid", 350749056}),
+    [](const auto& info) { return TestNameOf(info.param.file); });

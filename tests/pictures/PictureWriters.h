@@ -27,7 +27,8 @@ struct TSamples {
 
 inline TSamples PatternSamples(int width, int height, int channels, unsigned seed = 1) {
   TSamples s{width, height, channels, std::vector<std::uint8_t>(std::size_t(width) * height * channels)};
-  for (std::size_t i = 0; i < s.data.size(); ++i) s.data[i] = static_cast<std::uint8_t>((i * 37 + seed * 101 + i / 7 * 13) & 0xFF);
+  for (std::size_t i = 0; i < s.data.size(); ++i)
+    s.data[i] = static_cast<std::uint8_t>((i * 37 + seed * 101 + i / 7 * 13) & 0xFF);
   return s;
 }
 
@@ -68,8 +69,8 @@ inline std::vector<std::uint8_t> WriteJpeg(const TSamples& s, const TJpegOptions
 
 // An EXIF block (TIFF structure, big-endian) holding only an orientation.
 inline std::vector<std::uint8_t> ExifWithOrientation(int orientation) {
-  return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-          0, static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0};
+  return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, static_cast<std::uint8_t>(orientation),
+          0,   0,   0, 0,  0, 0};
 }
 
 // A lossless WebP of 3-channel samples, with an EXIF chunk when exif is not
@@ -77,9 +78,8 @@ inline std::vector<std::uint8_t> ExifWithOrientation(int orientation) {
 inline std::vector<std::uint8_t> WriteWebp(const TSamples& s, bool lossless = true,
                                            const std::vector<std::uint8_t>& exif = {}) {
   std::uint8_t* out = nullptr;
-  const std::size_t size =
-      lossless ? WebPEncodeLosslessRGB(s.data.data(), s.width, s.height, s.width * 3, &out)
-               : WebPEncodeRGB(s.data.data(), s.width, s.height, s.width * 3, 80, &out);
+  const std::size_t size = lossless ? WebPEncodeLosslessRGB(s.data.data(), s.width, s.height, s.width * 3, &out)
+                                    : WebPEncodeRGB(s.data.data(), s.width, s.height, s.width * 3, 80, &out);
   std::vector<std::uint8_t> bytes(out, out + size);
   WebPFree(out);
   if (exif.empty()) return bytes;
