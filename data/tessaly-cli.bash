@@ -1,5 +1,6 @@
 # bash completion for tessaly-cli                          -*- shell-script -*-
-# Commands, options, and picture file names (.bmp, .png in any case).
+# Commands, options, and picture file names: those read, or for an output
+# those written (the picture format table's extensions, in any case).
 
 _tessaly_cli()
 {
@@ -8,7 +9,7 @@ _tessaly_cli()
 
     case $prev in
         -o | --output)
-            _filedir '@(bmp|png)'
+            _filedir '@(bmp|png|tif|tiff|webp)'
             return
             ;;
         --lists)
@@ -47,7 +48,7 @@ _tessaly_cli()
     elif [[ -z $command ]]; then
         COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info' -- "$cur"))
     else
-        _filedir '@(bmp|png)'
+        _filedir '@(bmp|png|jpg|jpeg|jpe|jfif|jif|tif|tiff|webp)'
     fi
 } &&
     complete -F _tessaly_cli tessaly-cli

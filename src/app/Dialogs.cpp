@@ -9,16 +9,23 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "pictures/PictureFile.h"
+
 namespace tessaly {
 
 namespace {
 
 const char* const kTitle = "Tessaly";
-// Bitmaps first, and the default; PNG pictures too.
-const char* const kFilter = "Bitmaps (*.bmp);;PNG pictures (*.png);;All pictures (*.bmp *.png)";
+
+// The picture format table's filters; bitmaps first, and the default.
+QString Filters(const std::vector<std::string>& filters) {
+  QStringList list;
+  for (const std::string& f : filters) list << QString::fromStdString(f);
+  return list.join(";;");
+}
 
 std::optional<QString> RunFileDialog(QWidget* parent, const QString& proposed, QFileDialog::AcceptMode mode,
-                                     const QString& filter = kFilter, const QString& suffix = "bmp") {
+                                     const QString& filter, const QString& suffix = "bmp") {
   QFileDialog dialog(parent, QString(), proposed, filter);
   dialog.setAcceptMode(mode);
   dialog.setDefaultSuffix(suffix);
@@ -41,11 +48,11 @@ void Box(QWidget* parent, const QString& text, QMessageBox::Icon icon) {
 }  // namespace
 
 std::optional<QString> QtDialogs::OpenPicture(QWidget* parent, const QString& proposed) {
-  return RunFileDialog(parent, proposed, QFileDialog::AcceptOpen);
+  return RunFileDialog(parent, proposed, QFileDialog::AcceptOpen, Filters(OpenPictureFilters()));
 }
 
 std::optional<QString> QtDialogs::SavePicture(QWidget* parent, const QString& proposed) {
-  return RunFileDialog(parent, proposed, QFileDialog::AcceptSave);
+  return RunFileDialog(parent, proposed, QFileDialog::AcceptSave, Filters(SavePictureFilters()));
 }
 
 void QtDialogs::ShowMessage(QWidget* parent, const QString& text) { Box(parent, text, QMessageBox::NoIcon); }

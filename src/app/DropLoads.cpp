@@ -20,9 +20,11 @@ constexpr TPictureKind kKinds[] = {TPictureKind::Source, TPictureKind::Watermark
 bool LooksLikePicture(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray head = file.read(8);
+  const QByteArray head = file.read(16);
   return IsPictureStart(reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size()));
 }
+
+QString Formats() { return QString::fromStdString(ReadFormatNames()); }
 
 }  // namespace
 
@@ -38,11 +40,12 @@ std::optional<QString> TDropLoads::Refusal(const QMimeData& data) {
   const QList<QUrl> urls = data.urls();
   if (urls.size() > 1) return QString("Drop one picture file at a time; nothing was loaded.");
   if (urls.isEmpty() || !urls.first().isLocalFile())
-    return QString("Only a picture file (BMP or PNG) can be dropped here; nothing was loaded.");
+    return QString("Only a picture file (%1) can be dropped here; nothing was loaded.").arg(Formats());
   const QString path = urls.first().toLocalFile();
   const QFileInfo info(path);
   if (info.isDir()) return QString("%1 is a folder, not a picture file; nothing was loaded.").arg(path);
-  if (!LooksLikePicture(path)) return QString("%1 is not a BMP or PNG picture file; nothing was loaded.").arg(path);
+  if (!LooksLikePicture(path))
+    return QString("%1 is not a %2 picture file; nothing was loaded.").arg(path, Formats());
   return std::nullopt;
 }
 

@@ -23,4 +23,12 @@ void FileSource::Read(std::uint64_t offset, void* dst, std::size_t n) const {
   }
 }
 
+std::vector<std::uint8_t> ReadAll(const ByteSource& src) {
+  constexpr std::uint64_t kMaxInput = std::uint64_t{1} << 30;
+  if (src.Size() > kMaxInput) Fail(TPictureFault::TooLarge);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(src.Size()));
+  src.ReadChecked(0, bytes.data(), bytes.size());
+  return bytes;
+}
+
 }  // namespace tessaly

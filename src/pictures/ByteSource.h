@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "pictures/PictureCodec.h"
 
@@ -48,5 +49,9 @@ class FileSource final : public ByteSource {
   int fd_;
   std::uint64_t size_;
 };
+
+// The whole input in memory, for libraries that decode from a buffer. An
+// input past 1 GiB is too large: no picture we accept needs that much.
+std::vector<std::uint8_t> ReadAll(const ByteSource& src);
 
 }  // namespace tessaly

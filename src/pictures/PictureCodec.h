@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,9 +20,11 @@ class TBitmap;
 // turns them into the user's texts in one place.
 enum class TPictureFault { BadHeader, Truncated, Unsupported, TooLarge, OutOfMemory };
 
+// detail: the decoding library's own words, when it has any; the user sees
+// them under our text.
 struct EPictureFault {
   TPictureFault kind;
-  std::string detail;  // shown under the user's text, e.g. why a picture is too large
+  std::string detail;
 };
 
 [[noreturn]] inline void Fail(TPictureFault kind, std::string detail = {}) {
@@ -35,11 +38,22 @@ struct TPictureCodec {
   // Fills the bitmap; throws EPictureFault (or std::bad_alloc).
   void (*Decode)(const ByteSource& src, TBitmap& out);
   TPictureInfo (*Describe)(const ByteSource& src);
-  // Writes the whole file into the sink.
+  // Writes the whole file into the sink; nullptr for a format only read.
   void (*Encode)(const TBitmap& bitmap, IFileSink& sink);
 };
 
 const TPictureCodec& BmpCodec();
 const TPictureCodec& PngCodec();
+const TPictureCodec& JpegCodec();
+const TPictureCodec& TiffCodec();
+const TPictureCodec& WebpCodec();
+
+// Lookups in the format table (PictureFormats.cpp).
+const TPictureCodec& CodecFor(TPictureFormat format);
+// The codec the first bytes call for; BMP takes any file no other claims.
+const TPictureCodec& CodecForHead(const std::uint8_t* head, std::size_t size);
+// For a lower-case extension without its dot.
+std::optional<std::string> RefusalForExtension(const std::string& ext);
+std::optional<TPictureFormat> WrittenFormatForExtension(const std::string& ext);
 
 }  // namespace tessaly

@@ -22,28 +22,11 @@ namespace tessaly {
 
 namespace {
 
-// Every codec we read, most particular first: BMP takes any other file.
 const TPictureCodec& CodecForBytes(const ByteSource& src) {
-  std::uint8_t head[8] = {};
+  std::uint8_t head[16] = {};
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(src.Size(), sizeof head));
   src.ReadChecked(0, head, n);
-  for (const TPictureCodec* codec : {&PngCodec(), &BmpCodec()})
-    if (codec->Recognises(head, n)) return *codec;
-  return BmpCodec();
-}
-
-}  // namespace
-
-bool IsPictureStart(const std::uint8_t* head, std::size_t size) {
-  for (const TPictureCodec* codec : {&PngCodec(), &BmpCodec()})
-    if (codec->Recognises(head, size)) return true;
-  return false;
-}
-
-namespace {
-
-const TPictureCodec& CodecForFormat(TPictureFormat format) {
-  return format == TPictureFormat::Png ? PngCodec() : BmpCodec();
+  return CodecForHead(head, n);
 }
 
 std::string FaultText(TPictureFault kind, TPictureFormat format) {
@@ -57,7 +40,8 @@ std::string FaultText(TPictureFault kind, TPictureFormat format) {
     case TPictureFault::TooLarge:
       break;
   }
-  return format == TPictureFormat::Png ? "PNG image is not valid" : msg::kBitmapInvalid;
+  if (format == TPictureFormat::Bmp) return msg::kBitmapInvalid;
+  return std::string(PictureFormatName(format)) + " image is not valid";
 }
 
 // Runs action with the codec the bytes call for; a fault of the file
@@ -121,55 +105,42 @@ std::string LowerExtension(const std::string& fileName) {
   return ext;
 }
 
-struct Refusal {
-  std::initializer_list<const char*> extensions;
-  const char* why;
-};
-
-const Refusal kRefusals[] = {
-    {{"jpg", "jpeg", "jpe", "jfif", "jif"}, "JPEG is lossy and would destroy the hidden bits; use .png or .bmp"},
-    {{"webp"}, "WebP is not written here, and lossy WebP would destroy the hidden bits; use .png or .bmp"},
-    {{"gif"}, "GIF holds at most 256 colours and would destroy the hidden bits; use .png or .bmp"},
-    {{"tif", "tiff"}, "TIFF is not written here; use .png or .bmp"},
-    {{"heic", "heif", "avif"}, "HEIF and AVIF are lossy and would destroy the hidden bits; use .png or .bmp"},
-    {{"jp2", "j2k", "jpx", "jxl"}, "JPEG 2000 and JPEG XL are not written here; use .png or .bmp"},
-    {{"ico", "cur", "tga", "pcx", "ppm", "pgm", "pbm", "pnm", "xpm", "xbm", "psd", "svg", "apng", "qoi"},
-     "This picture format is not written here; use .png or .bmp"},
-};
+// The size as the picture stands once loaded: orientations 5 to 8 turn it
+// a quarter.
+TPictureInfo Upright(TPictureInfo info) {
+  if (info.orientation >= 5) std::swap(info.width, info.height);
+  return info;
+}
 
 }  // namespace
 
-const char* PictureFormatName(TPictureFormat format) { return format == TPictureFormat::Png ? "PNG" : "BMP"; }
-
 TPictureFormat FormatForFileName(const std::string& fileName) {
-  return LowerExtension(fileName) == "png" ? TPictureFormat::Png : TPictureFormat::Bmp;
+  return WrittenFormatForExtension(LowerExtension(fileName)).value_or(TPictureFormat::Bmp);
 }
 
 std::optional<std::string> WhyNotWritable(const std::string& fileName) {
-  const std::string ext = LowerExtension(fileName);
-  for (const Refusal& r : kRefusals)
-    for (const char* e : r.extensions)
-      if (ext == e) return std::string(r.why);
-  return std::nullopt;
+  return RefusalForExtension(LowerExtension(fileName));
 }
 
 TPictureInfo DescribePicture(const std::uint8_t* data, std::size_t size) {
   return WithCodec(MemorySource(data, size),
-                   [&](const TPictureCodec& c) { return c.Describe(MemorySource(data, size)); });
+                   [&](const TPictureCodec& c) { return Upright(c.Describe(MemorySource(data, size))); });
 }
 
 TPictureInfo DescribePictureFile(const std::string& fileName) {
   return WithFile(fileName, [](const ByteSource& src) {
-    return WithCodec(src, [&](const TPictureCodec& c) { return c.Describe(src); });
+    return WithCodec(src, [&](const TPictureCodec& c) { return Upright(c.Describe(src)); });
   });
 }
 
 std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, TPictureFormat format) {
   VectorSink sink;
+  const TPictureCodec& codec = CodecFor(format);
+  if (!codec.Encode) throw EPlatformError(msg::CannotCreateFile(""));
   try {
-    CodecForFormat(format).Encode(bitmap, sink);
+    codec.Encode(bitmap, sink);
   } catch (const EPictureFault& e) {
-    throw EPlatformError(FaultText(e.kind, format));
+    throw EPlatformError(FaultText(e.kind, format), e.detail);
   }
   return std::move(sink.bytes);
 }
@@ -187,12 +158,12 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
 std::vector<std::uint8_t> TBitmap::SaveToMemory() const { return EncodePicture(*this, TPictureFormat::Bmp); }
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
-  const TPictureCodec& codec = CodecForFormat(FormatForFileName(fileName));
+  const TPictureCodec& codec = CodecFor(FormatForFileName(fileName));
   SaveFileSafely(fileName, [&](IFileSink& sink) {
     try {
       codec.Encode(*this, sink);
-    } catch (const EPictureFault&) {
-      throw EPlatformError(msg::CannotCreateFile(fileName));
+    } catch (const EPictureFault& e) {
+      throw EPlatformError(msg::CannotCreateFile(fileName), e.detail);
     }
   });
 }

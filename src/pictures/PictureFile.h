@@ -13,41 +13,83 @@ namespace tessaly {
 
 class TBitmap;
 
-enum class TPictureFormat { Bmp, Png };
+// The formats we read. Every other fact about a format (its name, its
+// extensions, whether it is lossless and written) is a row of one table.
+enum class TPictureFormat { Bmp, Png, Jpeg, Tiff, Webp };
 
-const char* PictureFormatName(TPictureFormat format);  // "BMP", "PNG"
+// A row of the format table: also the formats we neither read nor write, so
+// that a name of theirs is refused with a reason.
+struct TPictureFormatRow {
+  const char* name;                     // "JPEG"
+  const char* filterLabel;              // "JPEG pictures" (nullptr: not offered in the dialogs)
+  std::vector<std::string> extensions;  // lower case, without the dot; the first is the usual one
+  bool lossless;
+  bool read;
+  bool written;
+};
 
-// The format a picture saved under this name gets: PNG when the name ends in
-// ".png" (any case), BMP otherwise.
+// Every known format: BMP first, then the others we read, then the rest.
+const std::vector<TPictureFormatRow>& PictureFormatTable();
+const TPictureFormatRow& PictureFormatRow(TPictureFormat format);
+
+const char* PictureFormatName(TPictureFormat format);  // "BMP", "PNG", "JPEG", "TIFF", "WebP"
+
+// The format a picture saved under this name gets: the written format whose
+// extension the name ends in (any case), BMP otherwise.
 TPictureFormat FormatForFileName(const std::string& fileName);
 
 // The whole file of the picture in that format, in memory (for tests and
-// tools; saving to disk is TBitmap::SaveToFile).
+// tools; saving to disk is TBitmap::SaveToFile). A format we do not write
+// fails with "Cannot create file" text of an empty name.
 std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, TPictureFormat format);
 
-// Why a picture cannot be saved under this name (a format we do not write,
-// such as JPEG), or nothing when it can: names ending in .bmp or .png, and
-// names without a known picture extension (written as BMP).
+// Why a picture cannot be saved under this name (the extension of a format
+// we do not write, such as JPEG: the text names the lossless choices), or
+// nothing when it can: names of the written formats, and names without a
+// known picture extension (written as BMP).
 std::optional<std::string> WhyNotWritable(const std::string& fileName);
 
 // Whether the first bytes of a file are those of a picture format we read
 // (the load itself checks the rest).
 bool IsPictureStart(const std::uint8_t* head, std::size_t size);
 
+// File dialog filters, Qt's "Label (*.a *.b)" form. Opening: bitmaps first
+// (the default), every readable extension, then one per readable format.
+// Saving: bitmaps first, then each other written format.
+std::vector<std::string> OpenPictureFilters();
+std::vector<std::string> SavePictureFilters();
+
+// The formats read, as "BMP, PNG, JPEG, TIFF or WebP".
+std::string ReadFormatNames();
+
+// Every extension read, or written, as "bmp|png|jpg|..." (the shell
+// completion's patterns).
+std::string ReadExtensionPattern();
+std::string WriteExtensionPattern();
+
 // What a picture file's headers say, without its pixels.
 struct TPictureInfo {
   TPictureFormat format = TPictureFormat::Bmp;
   // BMP: "core", "OS/2 2.x", "info", "V2", "V3", "V4", "V5" ("" for an empty
   // file). PNG: the colour type, "grey", "RGB", "palette", "grey+alpha",
-  // "RGBA".
+  // "RGBA". JPEG: the colour space, "grey", "YCbCr", "RGB", "CMYK", "YCCK".
+  // TIFF: the photometric kind, "bilevel", "grey", "palette", "RGB", "YCbCr".
+  // WebP: "lossy", "lossless".
   std::string headerKind;
   int bitsPerPixel = 0;
   // BMP: "none", "RLE8", "RLE4", "bitfields", "alpha bitfields".
-  // PNG: "deflate".
+  // PNG: "deflate". JPEG: "baseline", "progressive". TIFF: "none", "LZW",
+  // "Deflate", "PackBits", "JPEG". WebP: "VP8", "VP8L".
   std::string compression;
   int paletteSize = 0;  // entries the file holds (0 without a palette)
   bool topDown = false;
-  bool interlaced = false;  // PNG Adam7
+  bool interlaced = false;  // PNG Adam7, progressive JPEG
+  // The EXIF orientation (1 to 8), applied on loading; 1 when there is none.
+  int orientation = 1;
+  // What loading leaves out, e.g. the later frames of an animated WebP or the
+  // later pages of a TIFF ("" when nothing).
+  std::string note;
+  // As the picture stands once loaded (after the orientation).
   std::int64_t width = 0;
   std::int64_t height = 0;
 };

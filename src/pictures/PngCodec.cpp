@@ -17,6 +17,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
+#include "pictures/CodecSupport.h"
 #include "pictures/PictureCodec.h"
 #include "pictures/PictureLimits.h"
 #include "platform/SafeFile.h"
@@ -50,6 +51,7 @@ Ctx NewContext(int flags) {
 }
 
 void Check(int err) {
+  const char* why = spng_strerror(err);
   switch (err) {
     case SPNG_OK:
       return;
@@ -57,21 +59,21 @@ void Check(int err) {
     case SPNG_IO_ERROR:
     case SPNG_EOF:
     case SPNG_EIO:
-      Fail(TPictureFault::Truncated);
+      Fail(TPictureFault::Truncated, why);
     case SPNG_EMEM:
-      Fail(TPictureFault::OutOfMemory);
+      Fail(TPictureFault::OutOfMemory, why);
     case SPNG_EUSER_WIDTH:
     case SPNG_EUSER_HEIGHT:
     case SPNG_ECHUNK_LIMITS:
-      Fail(TPictureFault::TooLarge, std::string("too large: ") + spng_strerror(err));
+      Fail(TPictureFault::TooLarge, std::string("too large: ") + why);
     case SPNG_EBIT_DEPTH:
     case SPNG_ECOLOR_TYPE:
     case SPNG_ECOMPRESSION_METHOD:
     case SPNG_EFILTER_METHOD:
     case SPNG_EINTERLACE_METHOD:
-      Fail(TPictureFault::Unsupported);
+      Fail(TPictureFault::Unsupported, why);
     default:
-      Fail(TPictureFault::BadHeader);
+      Fail(TPictureFault::BadHeader, why);
   }
 }
 
@@ -146,12 +148,6 @@ std::vector<TColor> FilePalette(spng_ctx* ctx) {
   std::vector<TColor> palette(plte.n_entries);
   for (std::size_t i = 0; i < palette.size(); ++i)
     palette[i] = plte.entries[i].red | (plte.entries[i].green << 8) | (plte.entries[i].blue << 16);
-  return palette;
-}
-
-std::vector<TColor> GreyLevels() {
-  std::vector<TColor> palette(256);
-  for (std::uint32_t i = 0; i < 256; ++i) palette[i] = i | (i << 8) | (i << 16);
   return palette;
 }
 
@@ -327,29 +323,11 @@ int WriteToSink(spng_ctx*, void* user, void* data, std::size_t length) {
   }
 }
 
-bool AllGrey(const TBitmap& rgb) {
-  for (int y = 0; y < rgb.Height(); ++y) {
-    const std::uint8_t* row = rgb.ScanLine(y);
-    for (int x = 0; x < rgb.Width(); ++x)
-      if (row[3 * x] != row[3 * x + 1] || row[3 * x] != row[3 * x + 2]) return false;
-  }
-  return true;
-}
-
 void EncodeRows(spng_ctx* ctx, const TBitmap& rgb, bool grey) {
   const std::size_t width = static_cast<std::size_t>(rgb.Width());
   std::vector<std::uint8_t> out(grey ? width : 3 * width);
   for (int y = 0; y < rgb.Height(); ++y) {
-    const std::uint8_t* in = rgb.ScanLine(y);
-    for (std::size_t x = 0; x < width; ++x) {
-      if (grey) {
-        out[x] = in[3 * x];
-      } else {
-        out[3 * x] = in[3 * x + 2];
-        out[3 * x + 1] = in[3 * x + 1];
-        out[3 * x + 2] = in[3 * x];
-      }
-    }
+    FileRow(rgb, y, grey, out.data());
     const int err = spng_encode_row(ctx, out.data(), out.size());
     if (err != SPNG_EOI) Check(err);
   }
@@ -359,12 +337,7 @@ void EncodeRows(spng_ctx* ctx, const TBitmap& rgb, bool grey) {
 void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
   if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // PNG has no picture of 0 pixels
   TBitmap converted;
-  const bool is24 = bitmap.PixelFormat() == TPixelFormat::pf24bit;
-  if (!is24) {
-    converted = bitmap;
-    converted.SetPixelFormat(TPixelFormat::pf24bit);
-  }
-  const TBitmap& rgb = is24 ? bitmap : converted;
+  const TBitmap& rgb = As24Bit(bitmap, converted);
   const bool grey = AllGrey(rgb);
 
   Writer writer{&sink, nullptr};

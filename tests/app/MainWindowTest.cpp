@@ -377,7 +377,9 @@ class MainWindowTest : public QObject, private DesktopFixture {
     QTest::newRow("bmp") << "m.bmp" << true;
     QTest::newRow("png") << "m.PNG" << true;
     QTest::newRow("jpeg") << "m.jpg" << false;
-    QTest::newRow("webp") << "m.webp" << false;
+    QTest::newRow("webp") << "m.webp" << true;
+    QTest::newRow("tiff") << "m.tif" << true;
+    QTest::newRow("gif") << "m.gif" << false;
   }
 
   void saveChoosesTheFormatByName() {

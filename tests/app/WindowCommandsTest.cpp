@@ -257,7 +257,7 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     QTest::newRow("folder") << none << QStringList{"folder"} << 0 << none
                             << "%1 is a folder, not a picture file; nothing was loaded.";
     QTest::newRow("not a picture") << none << QStringList{"text.bmp"} << 0 << none
-                                   << "%1 is not a BMP or PNG picture file; nothing was loaded.";
+                                   << "%1 is not a BMP, PNG, JPEG, TIFF or WebP picture file; nothing was loaded.";
   }
 
   void droppedFiles() {

@@ -58,7 +58,7 @@ TEST(CliPictures, LossyOutputIsRefusedBeforeAnyWork) {
   TempDir dir;
   RandomBitmap24(4, 4, 1).SaveToFile(dir.File("s.bmp"));
   MakeGrey8(1, 1, [](int, int) { return 9; }).SaveToFile(dir.File("m.bmp"));
-  for (const char* name : {"out.jpg", "out.JPEG", "out.webp", "out.gif"}) {
+  for (const char* name : {"out.jpg", "out.JPEG", "out.heic", "out.gif"}) {
     const CliRun r = Cli({"encrypt", dir.File("s.bmp"), dir.File("m.bmp"), "-o", dir.File(name), "--lists",
                           dir.File("lists")});
     EXPECT_EQ(r.status, 1) << name;
@@ -66,6 +66,6 @@ TEST(CliPictures, LossyOutputIsRefusedBeforeAnyWork) {
     EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
     EXPECT_FALSE(std::filesystem::exists(dir.File("lists"))) << "no work done";
   }
-  EXPECT_NE(WhyNotWritable("x.jpg")->find("JPEG is lossy and would destroy the hidden bits; use .png or .bmp"),
+  EXPECT_NE(WhyNotWritable("x.jpg")->find("JPEG is lossy and would destroy the hidden bits; use .bmp, .png, .tif or .webp"),
             std::string::npos);
 }

@@ -1,6 +1,7 @@
-// Load any bytes as a picture (the PNG seeds keep it on the PNG path); what
-// loads must be described with the same size, and must write as PNG and load
-// back with the same colours.
+// Load any bytes as a picture (built once per format we read; each target's
+// seeds keep it on its format's path); what loads must be described with the
+// same size, and must write in each lossless format and load back with the
+// same colours.
 #include <algorithm>
 #include <cstdlib>
 
@@ -25,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // sanitizers); the decoder has already run on the whole input.
   if (b.Empty() || static_cast<std::uint64_t>(b.Width()) * b.Height() > (1u << 18)) return 0;
 
-  const std::vector<std::uint8_t> png = EncodePicture(b, TPictureFormat::Png);
-  TBitmap again;
-  again.LoadFromMemory(png.data(), png.size());
-  fuzz::RequireSameColours(again, b);
+  for (const TPictureFormat format : {TPictureFormat::Png, TPictureFormat::Tiff, TPictureFormat::Webp}) {
+    if (format != TPictureFormat::Png && static_cast<std::uint64_t>(b.Width()) * b.Height() > (1u << 14)) break;
+    const std::vector<std::uint8_t> file = EncodePicture(b, format);
+    TBitmap again;
+    again.LoadFromMemory(file.data(), file.size());
+    fuzz::RequireSameColours(again, b);
+  }
   return 0;
 }

@@ -1,0 +1,226 @@
+// The JPEG reader of TBitmap, on libjpeg-turbo.
+//
+// Decoded with the accurate integer DCT and the library's default
+// upsampling, so that a file gives the same pixels on every machine. Grey
+// becomes 8-bit grey; CMYK and YCCK become RGB by the ink formula below. Any
+// warning of the library (a file cut short, corrupt data) refuses the file
+// rather than showing it half grey.
+//
+// The library reports errors by calling back; ours jump back to the setjmp
+// in Guarded. No object with a destructor lives in the frames jumped over:
+// buffers belong to TJpegState, made before the jump point.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "pictures/Bitmap.h"
+#include "pictures/ByteSource.h"
+#include "pictures/CodecSupport.h"
+#include "pictures/PictureCodec.h"
+
+namespace tessaly {
+
+namespace {
+
+// libjpeg-turbo's own fuzzers stop at this many scans: a progressive file
+// of thousands of tiny scans takes minutes to decode.
+constexpr int kMaxScans = 500;
+// A JPEG holds at least one bit per 8 x 8 block of a component; a file this
+// much smaller than its declared picture is refused before memory is
+// reserved for the pixels.
+constexpr std::uint64_t kMaxPixelsPerByte = 4096;
+constexpr std::size_t kMaxLibraryMemory = std::size_t{1} << 30;
+
+struct TJpegErrors {
+  jpeg_error_mgr mgr;  // first: the library hands us a pointer to it
+  std::jmp_buf jump;
+  TPictureFault kind = TPictureFault::BadHeader;
+  char text[JMSG_LENGTH_MAX] = {};
+};
+
+[[noreturn]] void JumpBack(j_common_ptr cinfo) {
+  auto* errors = reinterpret_cast<TJpegErrors*>(cinfo->err);
+  const int code = errors->mgr.msg_code;
+  errors->kind = code == JWRN_JPEG_EOF || code == JERR_INPUT_EOF               ? TPictureFault::Truncated
+                 : code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? TPictureFault::OutOfMemory
+                 : code == JERR_IMAGE_TOO_BIG                                  ? TPictureFault::TooLarge
+                                                                               : TPictureFault::BadHeader;
+  errors->mgr.format_message(cinfo, errors->text);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings (level -1) refuse the file; trace messages are dropped.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) JumpBack(cinfo);
+}
+
+void OnProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    cinfo->err->msg_code = 0;
+    auto* errors = reinterpret_cast<TJpegErrors*>(cinfo->err);
+    std::snprintf(errors->text, sizeof errors->text, "More than %d scans", kMaxScans);
+    errors->kind = TPictureFault::Unsupported;
+    std::longjmp(errors->jump, 1);
+  }
+}
+
+class TJpegState {
+ public:
+  explicit TJpegState(const ByteSource& src) : bytes_(ReadAll(src)) {
+    cinfo.err = jpeg_std_error(&errors.mgr);
+    errors.mgr.error_exit = JumpBack;
+    errors.mgr.emit_message = OnMessage;
+    progress_.progress_monitor = OnProgress;
+    Guarded([&] {
+      jpeg_create_decompress(&cinfo);
+      created_ = true;
+    });
+  }
+  ~TJpegState() {
+    if (created_) jpeg_destroy_decompress(&cinfo);
+  }
+  TJpegState(const TJpegState&) = delete;
+  TJpegState& operator=(const TJpegState&) = delete;
+
+  // Runs library calls; an error or warning of theirs comes back here and
+  // leaves as EPictureFault with the library's text.
+  template <class F>
+  void Guarded(F&& calls) {
+    if (setjmp(errors.jump)) Fail(errors.kind, errors.text);
+    calls();
+  }
+
+  // Outside the constructor: when it fails, the destructor still frees what
+  // the library holds.
+  void ReadHeader() {
+    Guarded([&] {
+      cinfo.progress = &progress_;
+      cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+      jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+      jpeg_mem_src(&cinfo, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
+      jpeg_read_header(&cinfo, TRUE);
+    });
+  }
+
+  std::uint64_t InputSize() const { return bytes_.size(); }
+
+  int Orientation() const {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+      if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+        return ExifOrientation(m->data, m->data_length);
+    return 1;
+  }
+
+  jpeg_decompress_struct cinfo{};
+  TJpegErrors errors;
+  std::vector<std::uint8_t> inks;  // one CMYK row
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  jpeg_progress_mgr progress_{};
+  bool created_ = false;
+};
+
+bool IsInk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
+
+// R = ((255 - C)(255 - K) + 127) div 255 on ink values; Adobe's files store
+// the inks inverted, so that 255 - C is the stored value itself.
+void InksToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, int width, bool adobeInverted) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint8_t* p = cmyk + 4 * x;
+    const auto clear = [&](int i) -> std::uint32_t { return adobeInverted ? p[i] : 255u - p[i]; };
+    const std::uint32_t k = clear(3);
+    bgr[3 * x] = static_cast<std::uint8_t>((clear(2) * k + 127) / 255);
+    bgr[3 * x + 1] = static_cast<std::uint8_t>((clear(1) * k + 127) / 255);
+    bgr[3 * x + 2] = static_cast<std::uint8_t>((clear(0) * k + 127) / 255);
+  }
+}
+
+void CheckDeclaredSize(const TJpegState& s) {
+  const std::uint64_t pixels = std::uint64_t{s.cinfo.image_width} * s.cinfo.image_height;
+  if (pixels > kMaxPixels || pixels / kMaxPixelsPerByte > s.InputSize()) Fail(TPictureFault::TooLarge);
+}
+
+void DecodeRows(TJpegState& s, TBitmap& bmp, bool ink) {
+  const bool adobe = s.cinfo.saw_Adobe_marker;
+  s.Guarded([&] {
+    jpeg_start_decompress(&s.cinfo);
+    while (s.cinfo.output_scanline < s.cinfo.output_height) {
+      const int y = static_cast<int>(s.cinfo.output_scanline);
+      JSAMPROW row = ink ? s.inks.data() : bmp.ScanLine(y);
+      jpeg_read_scanlines(&s.cinfo, &row, 1);
+      if (ink) InksToBgr(s.inks.data(), bmp.ScanLine(y), bmp.Width(), adobe);
+    }
+    jpeg_finish_decompress(&s.cinfo);
+  });
+}
+
+void DecodeJpeg(const ByteSource& src, TBitmap& out) {
+  TJpegState s(src);
+  s.ReadHeader();
+  CheckDeclaredSize(s);
+  const bool grey = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  const bool ink = IsInk(s.cinfo.jpeg_color_space);
+  s.cinfo.out_color_space = grey ? JCS_GRAYSCALE : ink ? JCS_CMYK : JCS_EXT_BGR;
+  s.cinfo.dct_method = JDCT_ISLOW;
+  TBitmap bmp;
+  bmp.Allocate(static_cast<int>(s.cinfo.image_width), static_cast<int>(s.cinfo.image_height),
+               grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
+  if (grey) bmp.SetPalette(GreyLevels());
+  if (ink) s.inks.resize(std::size_t{4} * s.cinfo.image_width);
+  DecodeRows(s, bmp, ink);
+  ApplyOrientation(bmp, s.Orientation());
+  out = std::move(bmp);
+}
+
+const char* ColourSpaceName(J_COLOR_SPACE space) {
+  switch (space) {
+    case JCS_GRAYSCALE:
+      return "grey";
+    case JCS_RGB:
+      return "RGB";
+    case JCS_YCbCr:
+      return "YCbCr";
+    case JCS_CMYK:
+      return "CMYK";
+    case JCS_YCCK:
+      return "YCCK";
+    default:
+      return "unknown";
+  }
+}
+
+TPictureInfo DescribeJpeg(const ByteSource& src) {
+  TJpegState s(src);
+  s.ReadHeader();
+  TPictureInfo info;
+  info.format = TPictureFormat::Jpeg;
+  info.headerKind = ColourSpaceName(s.cinfo.jpeg_color_space);
+  info.bitsPerPixel = 8 * s.cinfo.num_components;
+  info.compression = s.cinfo.progressive_mode ? "progressive" : "baseline";
+  info.topDown = true;
+  info.interlaced = s.cinfo.progressive_mode;
+  info.orientation = s.Orientation();
+  info.width = s.cinfo.image_width;
+  info.height = s.cinfo.image_height;
+  return info;
+}
+
+bool RecognisesJpeg(const std::uint8_t* head, std::size_t n) {
+  return n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+}  // namespace
+
+const TPictureCodec& JpegCodec() {
+  static const TPictureCodec codec{TPictureFormat::Jpeg, RecognisesJpeg, DecodeJpeg, DescribeJpeg, nullptr};
+  return codec;
+}
+
+}  // namespace tessaly

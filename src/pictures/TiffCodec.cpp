@@ -1,0 +1,314 @@
+// The TIFF reader and writer of TBitmap, on libtiff.
+//
+// Reading takes the first page, in strips or tiles, contiguous or in
+// separate planes: bilevel and grey (1 to 16 bits) become 8-bit grey,
+// palette pictures 8-bit palette pictures, RGB (8 or 16 bits, or JPEG's
+// YCbCr turned to RGB by the library) 24 bits; 16-bit samples are rounded to
+// 8 and extra samples (alpha) ignored. Writing is 8-bit RGB, or grey when
+// every pixel is grey, Deflate-compressed.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "pictures/Bitmap.h"
+#include "pictures/ByteSource.h"
+#include "pictures/CodecSupport.h"
+#include "pictures/PictureCodec.h"
+#include "pictures/TiffFile.h"
+#include "platform/SafeFile.h"
+
+namespace tessaly {
+
+namespace {
+
+// How much a compressed block may grow when decoded (Deflate's bound is
+// 1032; LZW's and JPEG's are higher but of the same order): a file much
+// smaller than its declared pixels is refused before memory is reserved.
+constexpr std::uint64_t kMaxExpansion = 4096;
+constexpr std::uint32_t kWriteStripBytes = 1u << 18;
+
+struct TTiffLayout {
+  std::uint32_t width = 0, height = 0;
+  std::uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+  std::uint16_t compression = COMPRESSION_NONE, sampleFormat = SAMPLEFORMAT_UINT, orientation = ORIENTATION_TOPLEFT;
+  bool tiled = false;
+  std::uint32_t blockWidth = 0, blockHeight = 0;  // a tile, or a strip of whole rows
+  int channels = 1;                               // kept: 1 (grey, palette) or 3 (RGB)
+};
+
+template <class T>
+T Field(TIFF* tif, ttag_t tag, T fallback) {
+  T value = fallback;
+  return TIFFGetFieldDefaulted(tif, tag, &value) == 1 ? value : fallback;
+}
+
+bool Supported(const TTiffLayout& l) {
+  const bool compression = l.compression == COMPRESSION_NONE || l.compression == COMPRESSION_LZW ||
+                           l.compression == COMPRESSION_ADOBE_DEFLATE || l.compression == COMPRESSION_DEFLATE ||
+                           l.compression == COMPRESSION_PACKBITS || l.compression == COMPRESSION_JPEG;
+  if (!compression || l.sampleFormat != SAMPLEFORMAT_UINT) return false;
+  switch (l.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+      return l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 || l.bits == 16;
+    case PHOTOMETRIC_PALETTE:
+      return l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8;
+    case PHOTOMETRIC_RGB:
+      return (l.bits == 8 || l.bits == 16) && l.samples >= 3;
+    default:
+      return false;
+  }
+}
+
+TTiffLayout ReadLayout(TIFF* tif) {
+  TTiffLayout l;
+  l.width = Field<std::uint32_t>(tif, TIFFTAG_IMAGEWIDTH, 0);
+  l.height = Field<std::uint32_t>(tif, TIFFTAG_IMAGELENGTH, 0);
+  l.bits = Field<std::uint16_t>(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  l.samples = Field<std::uint16_t>(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  l.photometric = Field<std::uint16_t>(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  l.planar = Field<std::uint16_t>(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  l.compression = Field<std::uint16_t>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  l.sampleFormat = Field<std::uint16_t>(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  l.orientation = Field<std::uint16_t>(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  l.tiled = TIFFIsTiled(tif);
+  l.blockWidth = l.tiled ? Field<std::uint32_t>(tif, TIFFTAG_TILEWIDTH, 0) : l.width;
+  l.blockHeight = l.tiled ? Field<std::uint32_t>(tif, TIFFTAG_TILELENGTH, 0)
+                          : std::min(l.height, Field<std::uint32_t>(tif, TIFFTAG_ROWSPERSTRIP, l.height));
+  return l;
+}
+
+// The layout to decode: JPEG's YCbCr comes out of the library as RGB.
+TTiffLayout DecodingLayout(const TTiffFile& file) {
+  TIFF* tif = file.Handle();
+  TTiffLayout l = ReadLayout(tif);
+  if (l.photometric == PHOTOMETRIC_YCBCR && l.compression == COMPRESSION_JPEG && l.bits == 8) {
+    if (TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) file.Fail("Bad JPEG colour mode");
+    l.photometric = PHOTOMETRIC_RGB;
+  }
+  if (!Supported(l)) Fail(TPictureFault::Unsupported, "Unsupported TIFF kind");
+  if (l.width == 0 || l.height == 0 || l.blockWidth == 0 || l.blockHeight == 0) Fail(TPictureFault::BadHeader);
+  if (std::uint64_t{l.width} * l.height > kMaxPixels) Fail(TPictureFault::TooLarge);
+  l.channels = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+  return l;
+}
+
+std::uint32_t BlockCount(TIFF* tif, const TTiffLayout& l) {
+  return l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+}
+
+std::uint64_t Expansion(const TTiffLayout& l) { return l.compression == COMPRESSION_NONE ? 1 : kMaxExpansion; }
+
+// The compressed blocks must lie in the file and could hold the picture;
+// gives the largest block in the file.
+std::uint64_t RequireData(const TTiffFile& file, const TTiffLayout& l) {
+  TIFF* tif = file.Handle();
+  std::uint64_t stored = 0, largest = 0;
+  for (std::uint32_t i = 0, n = BlockCount(tif, l); i < n; ++i) {
+    const std::uint64_t count = TIFFGetStrileByteCount(tif, i);
+    if (count > file.InputSize()) Fail(TPictureFault::Truncated);
+    stored += count;
+    largest = std::max(largest, count);
+  }
+  const std::uint64_t planes = l.planar == PLANARCONFIG_SEPARATE ? 1 : l.samples;
+  const std::uint64_t least = (std::uint64_t{l.width} * planes * l.bits + 7) / 8 * l.height;
+  if (stored * Expansion(l) < least) Fail(TPictureFault::TooLarge);
+  return largest;
+}
+
+std::size_t BlockRowBytes(const TTiffLayout& l, int samplesInBlock) {
+  return (std::size_t{l.blockWidth} * samplesInBlock * l.bits + 7) / 8;
+}
+
+std::uint32_t SampleAt(const std::uint8_t* row, std::size_t index, int bits) {
+  if (bits == 16) {
+    std::uint16_t v;
+    std::memcpy(&v, row + 2 * index, 2);  // the library has put it in our byte order
+    return (std::uint32_t{v} + 128) / 257;
+  }
+  if (bits == 8) return row[index];
+  return PaletteIndex(row, static_cast<int>(index), bits);
+}
+
+// A sample as 8 bits: grey levels of 1, 2 and 4 bits stretched to 0..255.
+std::uint8_t Level(std::uint32_t sample, const TTiffLayout& l) {
+  if (l.photometric == PHOTOMETRIC_PALETTE) return static_cast<std::uint8_t>(sample);
+  const std::uint32_t v = l.bits < 8 ? sample * (255 / ((1u << l.bits) - 1)) : sample;
+  return static_cast<std::uint8_t>(l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - v : v);
+}
+
+struct TBlock {
+  std::uint32_t x0, y0;
+  int plane;  // -1: every sample of a pixel, in order
+};
+
+// One decoded block into the bitmap; channel c of RGB lands at byte 2 - c.
+void PlaceBlock(const std::uint8_t* data, const TTiffLayout& l, const TBlock& b, TBitmap& bmp) {
+  const int inBlock = b.plane < 0 ? l.samples : 1;
+  const std::size_t rowBytes = BlockRowBytes(l, inBlock);
+  const std::uint32_t rows = std::min(l.blockHeight, l.height - b.y0);
+  const std::uint32_t columns = std::min(l.blockWidth, l.width - b.x0);
+  const int first = b.plane < 0 ? 0 : b.plane;
+  const int last = b.plane < 0 ? l.channels : b.plane + 1;
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const std::uint8_t* in = data + rowBytes * r;
+    std::uint8_t* out = bmp.ScanLine(static_cast<int>(b.y0 + r)) + std::size_t{b.x0} * l.channels;
+    for (std::uint32_t x = 0; x < columns; ++x)
+      for (int c = first; c < last; ++c) {
+        const std::size_t index = std::size_t{x} * inBlock + (b.plane < 0 ? c : 0);
+        out[std::size_t{x} * l.channels + (l.channels == 3 ? 2 - c : 0)] = Level(SampleAt(in, index, l.bits), l);
+      }
+  }
+}
+
+void ReadBlocks(const TTiffFile& file, const TTiffLayout& l, std::uint64_t largest, TBitmap& bmp) {
+  TIFF* tif = file.Handle();
+  const bool separate = l.planar == PLANARCONFIG_SEPARATE;
+  const tmsize_t size = l.tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+  if (size <= 0 || BlockRowBytes(l, separate ? 1 : l.samples) * l.blockHeight > static_cast<std::uint64_t>(size))
+    file.Fail("Bad block size");
+  if (static_cast<std::uint64_t>(size) / Expansion(l) > largest) Fail(TPictureFault::TooLarge);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
+  for (int plane = 0; plane < (separate ? l.channels : 1); ++plane)
+    for (std::uint32_t y = 0; y < l.height; y += l.blockHeight)
+      for (std::uint32_t x = 0; x < l.width; x += l.blockWidth) {
+        const auto sample = static_cast<std::uint16_t>(plane);
+        const std::uint32_t index = l.tiled ? TIFFComputeTile(tif, x, y, 0, sample) : TIFFComputeStrip(tif, y, sample);
+        const std::uint64_t stored = TIFFGetStrileByteCount(tif, index);
+        if (l.compression != COMPRESSION_NONE && static_cast<std::uint64_t>(size) / kMaxExpansion > stored)
+          Fail(TPictureFault::TooLarge);
+        const tmsize_t got = l.tiled ? TIFFReadEncodedTile(tif, index, buffer.data(), size)
+                                     : TIFFReadEncodedStrip(tif, index, buffer.data(), size);
+        const std::uint32_t rows = std::min(l.blockHeight, l.height - y);
+        if (got < (l.tiled ? size : TIFFVStripSize(tif, rows))) file.Fail("Read error");
+        PlaceBlock(buffer.data(), l, {x, y, separate ? plane : -1}, bmp);
+      }
+}
+
+std::vector<TColor> FilePalette(TIFF* tif, int bits) {
+  std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) != 1) Fail(TPictureFault::BadHeader, "No colour map");
+  const std::size_t n = std::size_t{1} << bits;
+  // Some writers store 8-bit values; libtiff's own reader takes them so.
+  const bool eightBit = std::all_of(r, r + n, [](std::uint16_t v) { return v < 256; }) &&
+                        std::all_of(g, g + n, [](std::uint16_t v) { return v < 256; }) &&
+                        std::all_of(b, b + n, [](std::uint16_t v) { return v < 256; });
+  const auto level = [&](std::uint16_t v) { return eightBit ? TColor{v} : (TColor{v} + 128) / 257; };
+  std::vector<TColor> palette(n);
+  for (std::size_t i = 0; i < n; ++i) palette[i] = level(r[i]) | (level(g[i]) << 8) | (level(b[i]) << 16);
+  return palette;
+}
+
+void DecodeTiff(const ByteSource& src, TBitmap& out) {
+  const std::vector<std::uint8_t> bytes = ReadAll(src);
+  const TTiffFile file(bytes.data(), bytes.size());
+  const TTiffLayout l = DecodingLayout(file);
+  const std::uint64_t largest = RequireData(file, l);
+  TBitmap bmp;
+  bmp.Allocate(static_cast<int>(l.width), static_cast<int>(l.height),
+               l.channels == 3 ? TPixelFormat::pf24bit : TPixelFormat::pf8bit);
+  if (l.channels == 1)
+    bmp.SetPalette(l.photometric == PHOTOMETRIC_PALETTE ? FilePalette(file.Handle(), l.bits) : GreyLevels());
+  ReadBlocks(file, l, largest, bmp);
+  ApplyOrientation(bmp, l.orientation);
+  out = std::move(bmp);
+}
+
+const char* PhotometricName(const TTiffLayout& l) {
+  switch (l.photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+      return l.bits == 1 ? "bilevel" : "grey";
+    case PHOTOMETRIC_PALETTE:
+      return "palette";
+    case PHOTOMETRIC_RGB:
+      return "RGB";
+    case PHOTOMETRIC_YCBCR:
+      return "YCbCr";
+    case PHOTOMETRIC_SEPARATED:
+      return "CMYK";
+    default:
+      return "other";
+  }
+}
+
+const char* CompressionName(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+      return "none";
+    case COMPRESSION_LZW:
+      return "LZW";
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+      return "Deflate";
+    case COMPRESSION_PACKBITS:
+      return "PackBits";
+    case COMPRESSION_JPEG:
+      return "JPEG";
+    default:
+      return "other";
+  }
+}
+
+TPictureInfo DescribeTiff(const ByteSource& src) {
+  const std::vector<std::uint8_t> bytes = ReadAll(src);
+  const TTiffFile file(bytes.data(), bytes.size());
+  const TTiffLayout l = ReadLayout(file.Handle());
+  TPictureInfo info;
+  info.format = TPictureFormat::Tiff;
+  info.headerKind = PhotometricName(l);
+  info.bitsPerPixel = l.bits * l.samples;
+  info.compression = CompressionName(l.compression);
+  info.paletteSize = l.photometric == PHOTOMETRIC_PALETTE && l.bits <= 8 ? 1 << l.bits : 0;
+  info.topDown = true;
+  info.orientation = l.orientation >= 1 && l.orientation <= 8 ? l.orientation : 1;
+  const tdir_t pages = TIFFNumberOfDirectories(file.Handle());
+  if (pages > 1) info.note = std::to_string(pages) + " pages; the first is read";
+  info.width = l.width;
+  info.height = l.height;
+  return info;
+}
+
+bool RecognisesTiff(const std::uint8_t* head, std::size_t n) {
+  return n >= 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0);
+}
+
+void WriteRows(const TTiffFile& file, const TBitmap& rgb, bool grey) {
+  const std::size_t width = static_cast<std::size_t>(rgb.Width());
+  std::vector<std::uint8_t> out(grey ? width : 3 * width);
+  for (int y = 0; y < rgb.Height(); ++y) {
+    FileRow(rgb, y, grey, out.data());
+    if (TIFFWriteScanline(file.Handle(), out.data(), static_cast<std::uint32_t>(y), 0) != 1) file.Fail("Write error");
+  }
+}
+
+void EncodeTiff(const TBitmap& bitmap, IFileSink& sink) {
+  if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // TIFF has no picture of 0 pixels
+  TBitmap converted;
+  const TBitmap& rgb = As24Bit(bitmap, converted);
+  const bool grey = AllGrey(rgb);
+  TTiffFile file;
+  TIFF* tif = file.Handle();
+  const std::uint32_t rowBytes = static_cast<std::uint32_t>(rgb.Width()) * (grey ? 1 : 3);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rgb.Width()));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rgb.Height()));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::max<std::uint32_t>(1, kWriteStripBytes / std::max(rowBytes, 1u)));
+  WriteRows(file, rgb, grey);
+  const std::vector<std::uint8_t> bytes = file.Finish();
+  sink.Write(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+const TPictureCodec& TiffCodec() {
+  static const TPictureCodec codec{TPictureFormat::Tiff, RecognisesTiff, DecodeTiff, DescribeTiff, EncodeTiff};
+  return codec;
+}
+
+}  // namespace tessaly
