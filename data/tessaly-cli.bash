@@ -1,5 +1,6 @@
 # bash completion for tessaly-cli                          -*- shell-script -*-
-# Commands, options, and picture file names (.bmp, .png in any case).
+# Made from tessaly-cli's command table; a test keeps it in step (run the
+# test with TESSALY_WRITE_COMPLETION=1 to write it again).
 
 _tessaly_cli()
 {
@@ -8,46 +9,57 @@ _tessaly_cli()
 
     case $prev in
         -o | --output)
-            _filedir '@(bmp|png)'
+            _filedir '@(bmp|dib|png)'
             return
             ;;
         --lists)
             _filedir -d
             return
             ;;
-        -h | --help)
+        -h | --help | --version)
             return
             ;;
     esac
 
-    # The command is the first word that is neither an option nor an option's value.
-    local i command=
+    # The command is the first word that is neither an option nor an option's
+    # value; nargs counts the words after it.
+    local i command= nargs=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
             -o | --output | --lists) ((i++)) ;;
             -*) ;;
-            *)
-                command=${words[i]}
-                break
-                ;;
+            *) [[ -z $command ]] && command=${words[i]} || ((nargs++)) ;;
         esac
     done
 
-    local options
+    local options arguments
     case $command in
-        convert) options='--output -o --quiet -q --help' ;;
-        encrypt) options='--output -o --lists --report --json --quiet -q --help' ;;
-        decrypt) options='--output -o --lists --quiet -q --help' ;;
-        compare | info) options='--json --help' ;;
-        *) options='--help -h' ;;
+        convert)
+            options='--output -o --quiet -q --help -h'
+            ;;
+        encrypt)
+            options='--output -o --lists --report --json --quiet -q --help -h'
+            ;;
+        decrypt)
+            options='--output -o --lists --quiet -q --help -h'
+            ;;
+        compare)
+            options='--json --quiet -q --help -h'
+            ;;
+        info)
+            options='--json --quiet -q --help -h'
+            ;;
+        *) options='--help -h --version' ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
         COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info' -- "$cur"))
+    elif [[ -n $arguments ]]; then
+        eval "$arguments"
     else
-        _filedir '@(bmp|png)'
+        _filedir '@(bmp|dib|png)'
     fi
 } &&
     complete -F _tessaly_cli tessaly-cli

@@ -127,8 +127,20 @@ const Refusal kRefusals[] = {
 
 const char* PictureFormatName(TPictureFormat format) { return format == TPictureFormat::Png ? "PNG" : "BMP"; }
 
+const std::vector<TPictureFormatNames>& PictureFormats() {
+  static const std::vector<TPictureFormatNames> formats = {
+      {TPictureFormat::Bmp, "bmp", {"bmp", "dib"}, true},
+      {TPictureFormat::Png, "png", {"png"}, true},
+  };
+  return formats;
+}
+
 TPictureFormat FormatForFileName(const std::string& fileName) {
-  return LowerExtension(fileName) == "png" ? TPictureFormat::Png : TPictureFormat::Bmp;
+  const std::string ext = LowerExtension(fileName);
+  for (const TPictureFormatNames& f : PictureFormats())
+    for (const char* e : f.extensions)
+      if (f.written && ext == e) return f.format;
+  return TPictureFormat::Bmp;
 }
 
 std::optional<std::string> WhyNotWritable(const std::string& fileName) {

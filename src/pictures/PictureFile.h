@@ -17,6 +17,17 @@ enum class TPictureFormat { Bmp, Png };
 
 const char* PictureFormatName(TPictureFormat format);  // "BMP", "PNG"
 
+// A format of the codec table under the names its files go by.
+struct TPictureFormatNames {
+  TPictureFormat format;
+  const char* name;                      // "bmp", as the command line names it
+  std::vector<const char*> extensions;   // lower case; the first is the one a new file gets
+  bool written;                          // pictures are saved in it
+};
+
+// Every format read, in the codec table's order.
+const std::vector<TPictureFormatNames>& PictureFormats();
+
 // The format a picture saved under this name gets: PNG when the name ends in
 // ".png" (any case), BMP otherwise.
 TPictureFormat FormatForFileName(const std::string& fileName);
