@@ -16,6 +16,34 @@ _tessaly_cli()
             _filedir -d
             return
             ;;
+        --watermark)
+            _filedir '@(bmp|dib|png)'
+            return
+            ;;
+        --sources)
+            _filedir -d
+            return
+            ;;
+        --files-from)
+            _filedir
+            return
+            ;;
+        --format)
+            COMPREPLY=($(compgen -W 'bmp png' -- "$cur"))
+            return
+            ;;
+        --jobs)
+            :
+            return
+            ;;
+        --shard)
+            :
+            return
+            ;;
+        --log)
+            _filedir
+            return
+            ;;
         -h | --help | --version)
             return
             ;;
@@ -26,7 +54,7 @@ _tessaly_cli()
     local i command= nargs=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -o | --output | --lists) ((i++)) ;;
+            -o | --output | --lists | --watermark | --sources | --files-from | --format | --jobs | --shard | --log) ((i++)) ;;
             -*) ;;
             *) [[ -z $command ]] && command=${words[i]} || ((nargs++)) ;;
         esac
@@ -49,13 +77,17 @@ _tessaly_cli()
         info)
             options='--json --quiet -q --help -h'
             ;;
+        batch)
+            options='--output -o --watermark --sources --files-from --format --jobs --shard --skip-existing --report --log --quiet -q --help -h'
+            ((nargs == 0)) && arguments="COMPREPLY=($(compgen -W 'encrypt decrypt compare info' -- "$cur"))"
+            ;;
         *) options='--help -h --version' ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info' -- "$cur"))
+        COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info batch' -- "$cur"))
     elif [[ -n $arguments ]]; then
         eval "$arguments"
     else

@@ -15,7 +15,7 @@ namespace tessaly {
 class EPlatformError;
 
 // What the shell completes an option's value or a command's arguments with.
-enum class TCompletion { None, Picture, Folder, File, Words };
+enum class TCompletion { None, Picture, Folder, File, Words, Format };
 
 // An option as --help names it. Commands that take an option with the same
 // name and meaning share one TOptionSpec.
@@ -50,7 +50,7 @@ struct TCommandSpec {
   const char* example;           // a whole command line
   std::vector<TOptionUse> options;
   TCompletion argumentCompletion = TCompletion::Picture;
-  const char* argumentWords = "";  // the first argument's values with TCompletion::Words
+  const char* argumentWords = "";  // the first argument's values, when it is a word of these
 };
 
 inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);

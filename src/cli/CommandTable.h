@@ -9,7 +9,8 @@
   X(TEncryptCommand)            \
   X(TDecryptCommand)            \
   X(TCompareCommand)            \
-  X(TInfoCommand)
+  X(TInfoCommand)               \
+  X(TBatchCommand)
 
 namespace tessaly {
 

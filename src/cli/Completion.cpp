@@ -27,6 +27,12 @@ std::string Completer(TCompletion kind, const char* words) {
       return "_filedir";
     case TCompletion::Words:
       return "COMPREPLY=($(compgen -W '" + std::string(words) + "' -- \"$cur\"))";
+    case TCompletion::Format: {
+      std::string formats;
+      for (const TPictureFormatNames& f : PictureFormats())
+        if (f.written) formats.append(formats.empty() ? "" : " ").append(f.name);
+      return Completer(TCompletion::Words, formats.c_str());
+    }
     case TCompletion::None:
       break;
   }
@@ -64,7 +70,7 @@ void WriteCommandCases(std::ostream& out) {
     for (const TOptionUse& use : spec.options) options += Names(*use.option) + " ";
     out << "        " << spec.name << ")\n            options='" << options << Names(kQuietOption) << " "
         << Names(kHelpOption) << "'\n";
-    if (spec.argumentCompletion == TCompletion::Words)
+    if (*spec.argumentWords)
       out << "            ((nargs == 0)) && arguments=\"" << Completer(TCompletion::Words, spec.argumentWords)
           << "\"\n";
     out << "            ;;\n";
