@@ -52,7 +52,13 @@ const char* const kFiguresHelp =
     "    bitsPerPixel, compression, paletteSize  as the file stores its pixels\n"
     "    rowOrder           \"bottom-up\" or \"top-down\"\n"
     "    interlaced         true for an interlaced (Adam7) PNG\n"
-    "    width, height, pixels, capacity, largestSquare  as for --report\n";
+    "    width, height, pixels, capacity, largestSquare  as for --report\n"
+    "  batch (each line; then the keys of the action's --json or --report):\n"
+    "    input, inputB, output  the picture, its partner (compare), the file\n"
+    "                       written (null for compare and info)\n"
+    "    status             \"ok\", \"failed\" or \"skipped\"\n"
+    "    error              the failure's message, as the single command gives it\n"
+    "    ms                 the milliseconds the picture took\n";
 
 namespace {
 
