@@ -1,6 +1,6 @@
 # bash completion for tessaly-cli                          -*- shell-script -*-
-# Commands, options, and picture file names: those read, or for an output
-# those written (the picture format table's extensions, in any case).
+# Made from tessaly-cli's command table; a test keeps it in step (run the
+# test with TESSALY_WRITE_COMPLETION=1 to write it again).
 
 _tessaly_cli()
 {
@@ -16,37 +16,80 @@ _tessaly_cli()
             _filedir -d
             return
             ;;
-        -h | --help)
+        --watermark)
+            _filedir '@(bmp|png|jpg|jpeg|jpe|jfif|jif|tif|tiff|webp)'
+            return
+            ;;
+        --sources)
+            _filedir -d
+            return
+            ;;
+        --files-from)
+            _filedir
+            return
+            ;;
+        --format)
+            COMPREPLY=($(compgen -W 'bmp png tif webp' -- "$cur"))
+            return
+            ;;
+        --jobs)
+            :
+            return
+            ;;
+        --shard)
+            :
+            return
+            ;;
+        --log)
+            _filedir
+            return
+            ;;
+        -h | --help | --version)
             return
             ;;
     esac
 
-    # The command is the first word that is neither an option nor an option's value.
-    local i command=
+    # The command is the first word that is neither an option nor an option's
+    # value; nargs counts the words after it.
+    local i command= nargs=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -o | --output | --lists) ((i++)) ;;
+            -o | --output | --lists | --watermark | --sources | --files-from | --format | --jobs | --shard | --log) ((i++)) ;;
             -*) ;;
-            *)
-                command=${words[i]}
-                break
-                ;;
+            *) [[ -z $command ]] && command=${words[i]} || ((nargs++)) ;;
         esac
     done
 
-    local options
+    local options arguments
     case $command in
-        convert) options='--output -o --quiet -q --help' ;;
-        encrypt) options='--output -o --lists --report --json --quiet -q --help' ;;
-        decrypt) options='--output -o --lists --quiet -q --help' ;;
-        compare | info) options='--json --help' ;;
-        *) options='--help -h' ;;
+        convert)
+            options='--output -o --quiet -q --help -h'
+            ;;
+        encrypt)
+            options='--output -o --lists --report --json --quiet -q --help -h'
+            ;;
+        decrypt)
+            options='--output -o --lists --quiet -q --help -h'
+            ;;
+        compare)
+            options='--json --quiet -q --help -h'
+            ;;
+        info)
+            options='--json --quiet -q --help -h'
+            ;;
+        batch)
+            options='--output -o --watermark --sources --files-from --format --jobs --shard --skip-existing --report --log --quiet -q --help -h'
+            ((nargs == 0)) && arguments="COMPREPLY=($(compgen -W 'encrypt decrypt compare info' -- "$cur"))"
+            ;;
+        *) options='--help -h --version' ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info' -- "$cur"))
+        COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info batch' -- "$cur"))
+    elif [[ -n $arguments ]]; then
+        eval "$arguments"
     else
         _filedir '@(bmp|png|jpg|jpeg|jpe|jfif|jif|tif|tiff|webp)'
     fi

@@ -52,7 +52,13 @@ const char* const kFiguresHelp =
     "    bitsPerPixel, compression, paletteSize  as the file stores its pixels\n"
     "    rowOrder           \"bottom-up\" or \"top-down\"\n"
     "    interlaced         true for an interlaced (Adam7) PNG\n"
-    "    width, height, pixels, capacity, largestSquare  as for --report\n";
+    "    width, height, pixels, capacity, largestSquare  as for --report\n"
+    "  batch (each line; then the keys of the action's --json or --report):\n"
+    "    input, inputB, output  the picture, its partner (compare), the file\n"
+    "                       written (null for compare and info)\n"
+    "    status             \"ok\", \"failed\" or \"skipped\"\n"
+    "    error              the failure's message, as the single command gives it\n"
+    "    ms                 the milliseconds the picture took\n";
 
 namespace {
 
@@ -136,31 +142,19 @@ void AddComparison(Report& r, const TBitmap& a, const TBitmap& b) {
 
 }  // namespace
 
-int RunCompare(const std::string& fileA, const std::string& fileB, bool json, std::ostream& out, std::ostream& err) {
+void WriteComparison(const std::string& fileA, const std::string& fileB, bool json, std::ostream& out) {
   TBitmap a, b;
-  try {
-    a.LoadFromFile(fileA);
-    a.SetPixelFormat(TPixelFormat::pf24bit);
-    b.LoadFromFile(fileB);
-    b.SetPixelFormat(TPixelFormat::pf24bit);
-  } catch (const EPlatformError& e) {
-    err << "tessaly-cli: " << DisplayText(e.Message()) << "\n";
-    return 1;
-  }
+  a.LoadFromFile(fileA);
+  a.SetPixelFormat(TPixelFormat::pf24bit);
+  b.LoadFromFile(fileB);
+  b.SetPixelFormat(TPixelFormat::pf24bit);
   Report r;
   AddComparison(r, a, b);
   r.Write(out, json);
-  return 0;
 }
 
-int RunInfo(const std::string& file, bool json, std::ostream& out, std::ostream& err) {
-  TPictureInfo info;
-  try {
-    info = DescribePictureFile(file);
-  } catch (const EPlatformError& e) {
-    err << "tessaly-cli: " << DisplayText(e.Message()) << "\n";
-    return 1;
-  }
+void WriteInfo(const std::string& file, bool json, std::ostream& out) {
+  const TPictureInfo info = DescribePictureFile(file);
   const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
   const std::string format = PictureFormatName(info.format);
   const std::string rowOrder = info.topDown ? "top-down" : "bottom-up";
@@ -182,7 +176,6 @@ int RunInfo(const std::string& file, bool json, std::ostream& out, std::ostream&
         {{"width", Json(w)}, {"height", Json(h)}, {"pixels", Json(cap.Pixels)}});
   r.Add(CapacityLine(cap), {{"capacity", Json(cap.PayloadPixels)}, {"largestSquare", Json(cap.LargestSquare)}});
   r.Write(out, json);
-  return 0;
 }
 
 void WriteEncryptReport(const TBitmap& source, const TBitmap& watermark, const TBitmap& marked, bool json,

@@ -34,6 +34,18 @@ const TPictureFormatRow& PictureFormatRow(TPictureFormat format);
 
 const char* PictureFormatName(TPictureFormat format);  // "BMP", "PNG", "JPEG", "TIFF", "WebP"
 
+// A format we read under the names its files go by (the command line's view
+// of the table above).
+struct TPictureFormatNames {
+  TPictureFormat format;
+  const char* name;                     // "bmp", as the command line names it: its usual extension
+  std::vector<const char*> extensions;  // lower case; the first is the one a new file gets
+  bool written;                         // pictures are saved in it
+};
+
+// Every format read, in the table's order.
+const std::vector<TPictureFormatNames>& PictureFormats();
+
 // The format a picture saved under this name gets: the written format whose
 // extension the name ends in (any case), BMP otherwise.
 TPictureFormat FormatForFileName(const std::string& fileName);

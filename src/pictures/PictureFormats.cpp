@@ -95,6 +95,20 @@ const std::vector<TPictureFormatRow>& PictureFormatTable() {
   return rows;
 }
 
+const std::vector<TPictureFormatNames>& PictureFormats() {
+  static const std::vector<TPictureFormatNames> formats = [] {
+    std::vector<TPictureFormatNames> out;
+    for (const TFormatEntry& e : Entries()) {
+      if (!Reads(e)) continue;
+      std::vector<const char*> extensions;
+      for (const std::string& x : e.extensions) extensions.push_back(x.c_str());
+      out.push_back({e.codec().format, extensions.front(), extensions, Writes(e)});
+    }
+    return out;
+  }();
+  return formats;
+}
+
 const TPictureCodec& CodecFor(TPictureFormat format) {
   for (const TFormatEntry& e : Entries())
     if (e.codec && e.codec().format == format) return e.codec();

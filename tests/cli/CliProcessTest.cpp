@@ -66,7 +66,7 @@ TEST(CliProcess, MemoryRunningOutIsAnError) {
   TBitmap marked = RandomBitmap24(3000, 2000, 6);
   marked.SetPixelFormat(TPixelFormat::pf32bit);
   marked.SaveToFile(dir.File("marked.bmp"));
-  for (const char* limitKb : {"40000", "100000"}) {
+  for (const char* limitKb : {"30000", "45000"}) {
     const ProcessRun r = Shell(std::string("ulimit -v ") + limitKb + "; exec \"$CLI\" decrypt '" +
                                    dir.File("source.bmp") + "' '" + dir.File("marked.bmp") + "' -o '" +
                                    dir.File("out.bmp") + "'",

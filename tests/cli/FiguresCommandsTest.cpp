@@ -92,7 +92,7 @@ TEST_F(CompareCommand, ExitStatus) {
     int status;
     std::string err;
   } cases[] = {
-      {{"compare", File("a.bmp"), File("none.bmp")}, 1, "tessaly-cli: Cannot open file " + File("none.bmp") + ".\n"},
+      {{"compare", File("a.bmp"), File("none.bmp")}, 1, "tessaly-cli: Cannot open file " + File("none.bmp") + ".\nNo such file or directory\n"},
       {{"compare", File("text.bmp"), File("a.bmp")}, 1, "tessaly-cli: Bitmap image is not valid.\n"},
       {{"compare", File("a.bmp")}, 2, "tessaly-cli: compare takes two pictures, got 1\nTry 'tessaly-cli --help'.\n"},
       {{"compare", "a", "b", "-o", "c"}, 2, "tessaly-cli: compare writes no picture\nTry 'tessaly-cli --help'.\n"},

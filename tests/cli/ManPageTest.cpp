@@ -1,9 +1,10 @@
-// The manual page and the bash completion of tessaly-cli against its --help
-// text: whatever --help names must be documented and completed, so neither
-// falls behind the tool.
+// The manual page and the bash completion of tessaly-cli against its command
+// table: whatever the table declares must be documented and completed, so
+// neither falls behind the tool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -11,6 +12,8 @@
 #include <sstream>
 
 #include "cli/Cli.h"
+#include "cli/CliHelp.h"
+#include "cli/Command.h"
 
 using namespace tessaly;
 
@@ -60,15 +63,19 @@ Names FirstWords(const std::vector<std::string>& lines) {
   return words;
 }
 
-// The help's commands: the lines indented by exactly two spaces under "Commands:".
-Names HelpCommands(const std::string& help) {
-  std::vector<std::string> entries;
-  bool inCommands = false;
-  for (const std::string& line : Lines(help)) {
-    if (!line.empty() && line[0] != ' ') inCommands = line == "Commands:";
-    if (inCommands && line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ') entries.push_back(line);
+Names TableCommands() {
+  Names names;
+  for (const ICliCommand* c : CliCommands()) names.insert(c->Spec().name);
+  return names;
+}
+
+Names TableOptions() {
+  Names names;
+  for (const TOptionSpec* o : AllOptions()) {
+    names.insert(o->name);
+    if (o->shortName) names.insert(o->shortName);
   }
-  return FirstWords(entries);
+  return names;
 }
 
 // A troff line as the reader sees it: no macro name, font changes or quotes.
@@ -126,21 +133,21 @@ struct Sources {
 
 }  // namespace
 
-TEST(ManPage, DocumentsEveryCommandAndOptionTheHelpNames) {
+TEST(ManPage, DocumentsEveryCommandAndOptionOfTheTable) {
   const Sources s;
-  const Names commands = HelpCommands(s.help), options = Options(s.help);
-  ASSERT_GE(commands.size(), 3u) << "no commands found under \"Commands:\" in --help";
-  ASSERT_TRUE(options.count("--help"));
+  const Names commands = TableCommands(), options = TableOptions();
+  // --help names nothing the table does not hold.
+  EXPECT_EQ(Missing(Options(s.help), options), Names{});
   EXPECT_EQ(Missing(commands, FirstWords(s.man.at("COMMANDS"))), Names{}) << "commands without an entry";
   Names documented;
   for (const std::string& heading : s.man.at("OPTIONS")) documented.merge(Options(heading));
   EXPECT_EQ(Missing(options, documented), Names{}) << "options without an entry";
 }
 
-TEST(ManPage, DocumentsOnlyWhatTheHelpNames) {
+TEST(ManPage, DocumentsOnlyWhatTheTableHolds) {
   const Sources s;
-  Names known = HelpCommands(s.help);
-  known.merge(Options(s.help));
+  Names known = TableCommands();
+  known.merge(TableOptions());
   Names documented = FirstWords(s.man.at("COMMANDS"));
   for (const std::string& heading : s.man.at("OPTIONS")) documented.merge(Options(heading));
   EXPECT_EQ(Missing(documented, known), Names{}) << "entries that --help does not name";
@@ -176,10 +183,14 @@ TEST(ManPage, DocumentsTheJsonKeysTheHelpLists) {
   EXPECT_EQ(Missing(keys, BoldWords(s.manText, "JSON OUTPUT")), Names{}) << "JSON keys not named in bold";
 }
 
-TEST(BashCompletion, OffersEveryCommandAndOptionTheHelpNames) {
+// The script is made from the table; the checked-in copy must be that one.
+TEST(BashCompletion, IsTheOneTheTableMakes) {
   const Sources s;
-  Names wanted = HelpCommands(s.help);
-  wanted.merge(Options(s.help));
-  const Names words = Matches(s.completion, std::regex(R"([A-Za-z0-9-]+)"), 0);
-  EXPECT_EQ(Missing(wanted, words), Names{});
+  std::ostringstream made;
+  WriteBashCompletion(made);
+  if (std::getenv("TESSALY_WRITE_COMPLETION")) std::ofstream(TESSALY_SOURCE_DIR "/data/tessaly-cli.bash") << made.str();
+  EXPECT_EQ(s.completion, made.str()) << "run this test with TESSALY_WRITE_COMPLETION=1 to write it again";
+  Names wanted = TableCommands();
+  wanted.merge(TableOptions());
+  EXPECT_EQ(Missing(wanted, Matches(made.str(), std::regex(R"([A-Za-z0-9-]+)"), 0)), Names{});
 }

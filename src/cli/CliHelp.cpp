@@ -1,0 +1,109 @@
+#include "cli/CliHelp.h"
+
+#include <ostream>
+#include <sstream>
+
+#include "cli/FiguresCommands.h"
+
+namespace tessaly {
+
+namespace {
+
+const char* const kIntro =
+    "Usage: tessaly-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Hides a small grey picture (the watermark) in the low bits of a colour\n"
+    "picture (the source), and gets it back. Reads BMP and PNG pictures; writes\n"
+    "PNG when the output's name ends in .png, BMP otherwise (lossy formats such\n"
+    "as JPEG would destroy the hidden bits and are refused).\n";
+
+const char* const kExitStatus =
+    "Exit status:\n"
+    "  0 done (compare: compared, whatever the result)\n"
+    "  1 the command failed (compare, info: a picture cannot be read; batch:\n"
+    "    a picture failed)\n"
+    "  2 the command line is wrong\n";
+
+// Writes text's lines, each after indent.
+void Indented(std::ostream& out, const std::string& indent, const std::string& text) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out << indent << line << "\n";
+}
+
+void WriteOption(std::ostream& out, const TOptionSpec& o) {
+  std::string left = "  ";
+  if (o.shortName) left += std::string(o.shortName) + ", ";
+  left += o.name;
+  if (o.valueName) left += std::string(" ") + o.valueName;
+  constexpr std::size_t kColumn = 21;
+  const std::string indent(kColumn, ' ');
+  std::istringstream in(o.help);
+  std::string first;
+  std::getline(in, first);
+  if (left.size() + 2 > kColumn) out << left << "\n" << indent << first << "\n";
+  else out << left << std::string(kColumn - left.size(), ' ') << first << "\n";
+  for (std::string line; std::getline(in, line);) out << indent << line << "\n";
+}
+
+std::string Usage(const TOptionUse& use, const TCommandSpec& spec) {
+  const TOptionSpec& o = *use.option;
+  std::string text = o.shortName ? o.shortName : o.name;
+  if (o.valueName) text += std::string(" ") + (use.valueName ? use.valueName : o.valueName);
+  for (const TOptionUse& inner : spec.options)
+    if (inner.needs == use.option) text.append(" ").append(Usage(inner, spec));
+  if (use.required) return text;
+  std::string bracketed(1, '[');
+  bracketed.append(text).push_back(']');
+  return bracketed;
+}
+
+}  // namespace
+
+std::string UsageLine(const TCommandSpec& spec) {
+  std::string line = std::string(spec.name) + " " + spec.arguments;
+  for (const TOptionUse& use : spec.options)
+    if (!use.needs) line.append(" ").append(Usage(use, spec));
+  return line;
+}
+
+void WriteHelp(std::ostream& out) {
+  out << kIntro << "\nCommands:\n";
+  for (const ICliCommand* command : CliCommands()) {
+    const TCommandSpec& spec = command->Spec();
+    out << "  " << UsageLine(spec) << "\n";
+    Indented(out, "      ", spec.summary);
+    out << "      Example: " << spec.example << "\n\n";
+  }
+  out << "Options:\n";
+  for (const TOptionSpec* o : AllOptions()) WriteOption(out, *o);
+  out << "\n" << kExitStatus << kFiguresHelp;
+}
+
+void WriteCommandHelp(const TCommandSpec& spec, std::ostream& out) {
+  out << "Usage: tessaly-cli " << UsageLine(spec) << "\n\n" << spec.summary << "\nExample: " << spec.example
+      << "\n\nOptions:\n";
+  for (const TOptionUse& use : spec.options) WriteOption(out, *use.option);
+  for (const TOptionSpec* o : {&kQuietOption, &kHelpOption}) WriteOption(out, *o);
+  out << "\n" << kExitStatus;
+}
+
+std::string TakersOf(const TOptionSpec& option) {
+  std::vector<std::string> takers;
+  auto add = [&](const std::string& name) {
+    for (const std::string& t : takers)
+      if (t == name) return;
+    takers.push_back(name);
+  };
+  for (const ICliCommand* command : CliCommands())
+    for (const TOptionUse& use : command->Spec().options)
+      if (use.option == &option && !use.needs) add(command->Spec().name);
+  for (const ICliCommand* command : CliCommands())
+    for (const TOptionUse& use : command->Spec().options)
+      if (use.option == &option && use.needs) add(use.needs->name);
+  std::string text;
+  for (std::size_t i = 0; i < takers.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == takers.size() ? " and " : ", ") + takers[i];
+  return text;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,89 @@
+#include "cli/Command.h"
+
+#include <ostream>
+
+#include "platform/Error.h"
+
+namespace tessaly {
+
+const TOptionSpec kHelpOption{"--help", "-h", nullptr, "this text; after a command, that command's help"};
+const TOptionSpec kVersionOption{"--version", nullptr, nullptr, "the version of tessaly-cli"};
+const TOptionSpec kQuietOption{"--quiet", "-q", nullptr,
+                               "no progress bar (there is none when standard error is\nnot a terminal)"};
+const TOptionSpec kOutputOption{"--output",
+                                "-o",
+                                "FILE",
+                                "the picture to write (replaced if it exists, but never\n"
+                                "one of the input pictures; nothing is written when\n"
+                                "the command fails)",
+                                TCompletion::Output,
+                                "",
+                                " writes no picture"};
+const TOptionSpec kListsOption{"--lists", nullptr, "DIR",
+                               "also write the three record lists as DIR/Unsort.txt,\n"
+                               "DIR/Sort.txt and DIR/NewPicture.txt, one line each,\n"
+                               "in list order (also after a failed run); DIR is\n"
+                               "created when missing; never one of the other files",
+                               TCompletion::Folder};
+const TOptionSpec kReportOption{"--report", nullptr, nullptr,
+                                "after encrypt, print the source's capacity and how much\n"
+                                "the marking changed it (the figures of compare)"};
+const TOptionSpec kJsonOption{"--json", nullptr, nullptr,
+                              "print the figures of compare, info or --report as one\nJSON object"};
+
+std::string TCliArgs::Value(const TOptionSpec& option) const {
+  const auto it = values_.find(option.name);
+  return it == values_.end() ? std::string() : it->second;
+}
+
+std::string QuotedName(const std::string& name) {
+  bool plain = true;
+  for (unsigned char c : name) plain = plain && c >= 0x20 && c != 0x7F;
+  if (plain) return name;
+  std::string quoted = "$'";
+  for (unsigned char c : name) {
+    static const char kHex[] = "0123456789abcdef";
+    if (c == '\n') quoted += "\\n";
+    else if (c == '\t') quoted += "\\t";
+    else if (c == '\r') quoted += "\\r";
+    else if (c == '\\' || c == '\'') quoted += std::string("\\") + static_cast<char>(c);
+    else if (c < 0x20 || c == 0x7F) quoted += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    else quoted += static_cast<char>(c);
+  }
+  return quoted + "'";
+}
+
+std::string TCliIo::OneLine(const std::string& text) const {
+  std::string line = text;
+  for (const std::string& word : words_) {
+    const std::string quoted = QuotedName(word);
+    if (quoted == word || word.empty()) continue;
+    for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + quoted.size()))
+      line.replace(at, word.size(), quoted);
+  }
+  // A name built from no word of the command line (a folder's file) keeps its
+  // control characters out of the line all the same.
+  return QuotedName(line) == line ? line : QuotedName(line);
+}
+
+int TCliIo::Fail(const std::string& text, const std::string& reason) const {
+  err << "tessaly-cli: " << OneLine(text) << "\n";
+  if (!reason.empty()) err << OneLine(reason) << "\n";
+  return 1;
+}
+
+int TCliIo::Fail(const EPlatformError& e) const { return Fail(DisplayText(e.Message()), e.Reason()); }
+
+std::vector<const TOptionSpec*> AllOptions() {
+  std::vector<const TOptionSpec*> all = {&kOutputOption, &kListsOption, &kReportOption, &kJsonOption};
+  for (const ICliCommand* command : CliCommands())
+    for (const TOptionUse& use : command->Spec().options) {
+      bool known = false;
+      for (const TOptionSpec* o : all) known = known || o == use.option;
+      if (!known) all.push_back(use.option);
+    }
+  for (const TOptionSpec* o : {&kQuietOption, &kHelpOption, &kVersionOption}) all.push_back(o);
+  return all;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,122 @@
+// A command of tessaly-cli as an object: what it takes, declared as data, and
+// Run. --help, COMMAND --help, the bash completion and the manual page's check
+// are all made from these declarations, so a new command is one file with its
+// object plus one line in the table of CommandTable.cpp.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tessaly {
+
+class EPlatformError;
+
+// What the shell completes an option's value or a command's arguments with.
+enum class TCompletion { None, Picture, Output, Folder, File, Words, Format };
+
+// An option as --help names it. Commands that take an option with the same
+// name and meaning share one TOptionSpec.
+struct TOptionSpec {
+  const char* name;                  // "--output"
+  const char* shortName = nullptr;   // "-o"
+  const char* valueName = nullptr;   // "FILE"; none for a flag
+  const char* help = "";             // lines of --help, '\n' between them
+  TCompletion completion = TCompletion::None;
+  const char* words = "";            // the values to complete with TCompletion::Words
+  // The command line error when a command that does not take it is given it,
+  // after the command's name (" writes no picture"); without it the error
+  // names the commands that take it.
+  const char* refusal = nullptr;
+};
+
+// How one command takes an option.
+struct TOptionUse {
+  const TOptionSpec* option;
+  const char* valueName = nullptr;      // the usage line's name for the value, when not the option's own
+  bool required = false;
+  const TOptionSpec* needs = nullptr;   // taken only together with this option
+};
+
+struct TCommandSpec {
+  const char* name;
+  const char* arguments;         // the usage line's arguments: "SOURCE WATERMARK"
+  std::size_t minArguments;
+  std::size_t maxArguments;      // kAnyNumber for a list
+  const char* argumentsText;     // for the error of a wrong count: "two pictures"
+  const char* summary;           // lines of --help, '\n' between them
+  const char* example;           // a whole command line
+  std::vector<TOptionUse> options;
+  TCompletion argumentCompletion = TCompletion::Picture;
+  const char* argumentWords = "";  // the first argument's values, when it is a word of these
+};
+
+inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
+
+// A wrong command line found by a command's Run: exit status 2.
+struct EUsage {
+  std::string text;
+};
+
+// The options and arguments of one command line, checked against the command's spec.
+class TCliArgs {
+ public:
+  std::vector<std::string> arguments;
+  bool Has(const TOptionSpec& option) const { return values_.count(option.name) != 0; }
+  // The option's value; empty when it was not given.
+  std::string Value(const TOptionSpec& option) const;
+  void Set(const TOptionSpec& option, std::string value) { values_[option.name] = std::move(value); }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+// Where a command writes. Errors go through Fail so that every one is a
+// single line (a file name holding a newline or an escape is quoted) with the
+// system's reason, when there is one, on a second line.
+class TCliIo {
+ public:
+  TCliIo(std::ostream& out, std::ostream& err, bool terminal, std::vector<std::string> words)
+      : out(out), err(err), terminal(terminal), words_(std::move(words)) {}
+  std::ostream& out;
+  std::ostream& err;
+  const bool terminal;  // standard error is a terminal
+
+  // Print "tessaly-cli: TEXT" (and the reason) on err; both return 1.
+  int Fail(const std::string& text, const std::string& reason = {}) const;
+  int Fail(const EPlatformError& e) const;
+  // text with the words of the command line quoted where they hold control characters.
+  std::string OneLine(const std::string& text) const;
+
+ private:
+  std::vector<std::string> words_;
+};
+
+// A name as a shell reads it back, $'a\nb', when it holds a control
+// character; unchanged otherwise.
+std::string QuotedName(const std::string& name);
+
+class ICliCommand {
+ public:
+  virtual ~ICliCommand() = default;
+  virtual const TCommandSpec& Spec() const = 0;
+  // Exit status: 0 done, 1 failed (said on io.err). Throws EUsage for a
+  // command line the spec alone cannot judge wrong.
+  virtual int Run(const TCliArgs& args, const TCliIo& io) const = 0;
+};
+
+// Every command, in the order of --help.
+const std::vector<const ICliCommand*>& CliCommands();
+
+// The options every command takes, in the order of --help.
+extern const TOptionSpec kHelpOption, kVersionOption, kQuietOption;
+// Options shared by several commands.
+extern const TOptionSpec kOutputOption, kListsOption, kReportOption, kJsonOption;
+
+// Every option of the tool once: the shared ones, then those of each command
+// in the table's order.
+std::vector<const TOptionSpec*> AllOptions();
+
+}  // namespace tessaly

@@ -1,0 +1,94 @@
+#include "cli/CommandSupport.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "cli/Command.h"
+#include "pictures/PictureFile.h"
+
+namespace tessaly {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  const bool hasA = ::stat(a.c_str(), &sa) == 0, hasB = ::stat(b.c_str(), &sb) == 0;
+  if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (hasA || hasB) return false;
+  std::error_code ea, eb;
+  const auto pa = std::filesystem::weakly_canonical(a, ea), pb = std::filesystem::weakly_canonical(b, eb);
+  return !ea && !eb && pa == pb;
+}
+
+namespace {
+
+bool IsWrittenInPlace(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+std::string ClashText(const TRoleFile& out, const TRoleFile& in) {
+  return "the " + out.role + " " + out.path + " is the " + in.role + " " + in.path + "; saving would replace the " +
+         in.role;
+}
+
+}  // namespace
+
+std::string WriteClash(const std::vector<TRoleFile>& read, const std::vector<TRoleFile>& written) {
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const TRoleFile& out = written[i];
+    if (IsWrittenInPlace(out.path)) continue;
+    for (const TRoleFile& in : read)
+      if (SameFile(out.path, in.path)) return ClashText(out, in);
+    for (std::size_t j = 0; j < i; ++j)
+      if (SameFile(out.path, written[j].path)) return ClashText(out, written[j]);
+  }
+  return {};
+}
+
+int RefuseWrites(const TCliIo& io, const std::vector<TRoleFile>& read, const std::vector<TRoleFile>& written) {
+  if (const std::string clash = WriteClash(read, written); !clash.empty()) return io.Fail(clash + ".");
+  const std::string& picture = written.front().path;
+  if (const auto why = WhyNotWritable(picture)) return io.Fail("cannot write " + picture + ": " + *why);
+  return 0;
+}
+
+std::vector<TRoleFile> ListFiles(const std::string& dir) {
+  if (dir.empty()) return {};
+  return {{"list file", dir + "/Unsort.txt"}, {"list file", dir + "/Sort.txt"}, {"list file", dir + "/NewPicture.txt"}};
+}
+
+void TTerminalProgress::SetStatus(const std::string& text) {
+  status_ = text;
+  Draw(true);
+}
+
+void TTerminalProgress::StepProgress() {
+  if (!enabled_) return;
+  progress_.Step();
+  ProcessMessages();
+}
+
+void TTerminalProgress::ProcessMessages() {
+  if (enabled_ && ++calls_ % 4096 == 0) Draw(false);
+}
+
+void TTerminalProgress::Finish() {
+  if (enabled_ && drawn_) err_ << "\r\033[K" << std::flush;
+  drawn_ = false;
+}
+
+void TTerminalProgress::Draw(bool force) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - last_ < std::chrono::milliseconds(50)) return;
+  last_ = now;
+  constexpr int kCells = 20;
+  const int filled = progress_.Position * kCells / progress_.Max;
+  err_ << "\r\033[K[" << std::string(static_cast<std::size_t>(filled), '#')
+       << std::string(static_cast<std::size_t>(kCells - filled), ' ') << "] " << status_ << std::flush;
+  drawn_ = true;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,34 @@
+#include "cli/CommandSupport.h"
+#include "cli/CommandTable.h"
+#include "pictures/Bitmap.h"
+#include "platform/Error.h"
+
+namespace tessaly {
+
+const TCommandSpec& TConvertCommand::Spec() const {
+  static const TCommandSpec spec{"convert",
+                                 "IN",
+                                 1,
+                                 1,
+                                 "one picture",
+                                 "Load any BMP or PNG picture, convert it to 24 bits per pixel, save it.",
+                                 "tessaly-cli convert logo-4bit.bmp -o logo.bmp",
+                                 {{&kOutputOption, "OUT", true}}};
+  return spec;
+}
+
+int TConvertCommand::Run(const TCliArgs& args, const TCliIo& io) const {
+  const std::string output = args.Value(kOutputOption);
+  if (RefuseWrites(io, {{"source", args.arguments[0]}}, {{"output", output}})) return 1;
+  try {
+    TBitmap picture;
+    picture.LoadFromFile(args.arguments[0]);
+    picture.SetPixelFormat(TPixelFormat::pf24bit);
+    picture.SaveToFile(output);
+  } catch (const EPlatformError& e) {
+    return io.Fail(e);
+  }
+  return 0;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,85 @@
+#include "cli/CryptRun.h"
+
+#include <cstdlib>
+#include <ostream>
+
+#include "cli/CommandSupport.h"
+#include "cli/FiguresCommands.h"
+#include "engine/CryptEngine.h"
+#include "platform/Error.h"
+#include "platform/SafeFile.h"
+#include "records/ListText.h"
+
+namespace tessaly {
+
+void LoadCrypt(TCryptEngine& engine, bool encrypt, TBitmap source, TBitmap second) {
+  engine.SetSource(std::move(source));
+  if (encrypt) engine.SetWatermark(std::move(second));
+  else engine.SetEmbedded(std::move(second));
+  if (auto refusal = encrypt ? engine.EncryptRefusal() : engine.DecryptRefusal()) throw ERefused(*refusal);
+}
+
+namespace {
+
+TBitmap Load(const std::string& path) {
+  TBitmap b;
+  b.LoadFromFile(path);
+  return b;
+}
+
+// Refuses, before any work, to write over a file the command reads or writes.
+int CheckWrites(bool encrypt, const TCliArgs& args, const TCliIo& io) {
+  const std::string output = args.Value(kOutputOption);
+  std::vector<TRoleFile> written = {{"output", output}};
+  for (TRoleFile& list : ListFiles(args.Value(kListsOption))) written.push_back(std::move(list));
+  const std::vector<TRoleFile> read = {{"source", args.arguments[0]},
+                                       {encrypt ? "watermark" : "marked picture", args.arguments[1]}};
+  return RefuseWrites(io, read, written);
+}
+
+}  // namespace
+
+int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io) {
+  if (const int refused = CheckWrites(encrypt, args, io)) return refused;
+  const std::string listsDir = args.Value(kListsOption);
+  const bool quiet = args.Has(kQuietOption);
+  TRecordList unsort, sort, newPicture;
+  TTerminalProgress progress(io.err, io.terminal && !quiet);
+  TCryptEngine engine(unsort, sort, newPicture, progress);
+  // Without --lists only the carriers are ranked. Benchmarks that compare
+  // against the program, which always ranks every pixel, set
+  // TESSALY_WHOLE_RANKING; the pictures written are the same either way.
+  engine.KeepRecordLists(!listsDir.empty() || std::getenv("TESSALY_WHOLE_RANKING") != nullptr);
+  auto writeLists = [&] {
+    if (listsDir.empty()) return;
+    SaveListText(unsort, listsDir + "/Unsort.txt");
+    SaveListText(sort, listsDir + "/Sort.txt");
+    SaveListText(newPicture, listsDir + "/NewPicture.txt");
+  };
+  try {
+    if (!listsDir.empty()) PrepareFolderFor(listsDir + "/Unsort.txt");
+    LoadCrypt(engine, encrypt, Load(args.arguments[0]), Load(args.arguments[1]));
+    if (encrypt && !quiet && !engine.WatermarkIsGrey()) io.err << "tessaly-cli: note: " << kNotGreyNote << "\n";
+    try {
+      encrypt ? engine.Encrypt() : engine.Decrypt();
+    } catch (const EPlatformError&) {
+      progress.Finish();
+      writeLists();
+      throw;
+    }
+    progress.Finish();
+    writeLists();
+    (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(args.Value(kOutputOption));
+    if (args.Has(kReportOption))
+      WriteEncryptReport(*engine.Source(), *engine.Watermark(), *engine.Embedded(), args.Has(kJsonOption), io.out);
+  } catch (const EPlatformError& e) {
+    progress.Finish();
+    return io.Fail(e);
+  } catch (const ERefused& e) {
+    progress.Finish();
+    return io.Fail(e.Message());
+  }
+  return 0;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,20 @@
+// What encrypt and decrypt share, on the command line and in a batch.
+#pragma once
+
+#include <string>
+
+#include "cli/Command.h"
+
+namespace tessaly {
+
+class TBitmap;
+class TCryptEngine;
+
+// Hands the engine its two pictures (the source, then the watermark or the
+// marked picture) and throws ERefused for what the pass would refuse.
+void LoadCrypt(TCryptEngine& engine, bool encrypt, TBitmap source, TBitmap second);
+
+// encrypt SOURCE WATERMARK -o MARKED, decrypt SOURCE MARKED -o WATERMARK.
+int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io);
+
+}  // namespace tessaly
