@@ -8,6 +8,8 @@
 #   scripts/screenshot.sh OUT inspect   a pixel of the Source Image window
 #     zoomed in with Ctrl+wheel and clicked, its three lines selected
 #     (docs/inspect.png)
+#   scripts/screenshot.sh OUT attacks   the Attacks window after a run of
+#     every attack on the marked sample, its table and chart (docs/attacks.png)
 # Needs xvfb, xdotool, openbox and imagemagick (installed when missing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,6 +20,7 @@ out="${1:-$root/docs/$([ -n "$tour" ] && echo desktop || echo screenshot).png}"
 screen=1460x540x24
 [ -n "$tour" ] && screen=1600x760x24
 mode="${2:-}"
+[ "$mode" = attacks ] && screen=1800x900x24
 mkdir -p "$(dirname "$out")"
 
 work="$(mktemp -d)"
@@ -83,6 +86,16 @@ elif [ "$mode" = inspect ]; then
   for _ in 1 2 3 4 5 6 7 8; do xdotool keydown ctrl click 4 keyup ctrl; sleep 0.2; done
   xdotool click 1
   sleep 1
+fi
+if [ "$mode" = attacks ]; then
+  menu v a
+  attacks="$(window Attacks)"
+  xdotool windowactivate --sync "$attacks"
+  xdotool key alt+r
+  sleep 8  # the 52 attacks on the 400 x 300 sample take about a second
+  import -window "$attacks" "$out"
+  echo "wrote $out"
+  exit 0
 fi
 import -window root "$out"
 echo "wrote $out"

@@ -69,6 +69,11 @@ std::optional<QString> QtDialogs::SaveText(QWidget* parent, const QString& propo
   return RunFileDialog(parent, proposed, QFileDialog::AcceptSave, "Text files (*.txt)", "txt");
 }
 
+std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const QString& proposed, const QString& filter,
+                                          const QString& suffix) {
+  return RunFileDialog(parent, proposed, QFileDialog::AcceptSave, filter, suffix);
+}
+
 std::optional<int> QtDialogs::AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
                                         int max) {
   // QInputDialog fixes its size to its contents, which cuts a longer title.

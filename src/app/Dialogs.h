@@ -27,6 +27,10 @@ class IDialogs {
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
   // The save dialog for a text file; like SavePicture, it does not ask.
   virtual std::optional<QString> SaveText(QWidget* parent, const QString& proposed) = 0;
+  // The save dialog for a file of the filter's kind ("CSV files (*.csv)"),
+  // given `suffix` when typed without one; like SavePicture, it does not ask.
+  virtual std::optional<QString> SaveFile(QWidget* parent, const QString& proposed, const QString& filter,
+                                          const QString& suffix) = 0;
   // Asks for a whole number from min to max; nothing when cancelled.
   virtual std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
                                        int max) = 0;
@@ -45,6 +49,8 @@ class QtDialogs : public IDialogs {
   bool Confirm(QWidget* parent, const QString& text) override;
   void ShowError(QWidget* parent, const QString& text) override;
   std::optional<QString> SaveText(QWidget* parent, const QString& proposed) override;
+  std::optional<QString> SaveFile(QWidget* parent, const QString& proposed, const QString& filter,
+                                  const QString& suffix) override;
   std::optional<int> AskNumber(QWidget* parent, const QString& title, const QString& label, int value, int min,
                                int max) override;
   void ShowAbout(QWidget* parent, const QString& title, const QString& text) override;

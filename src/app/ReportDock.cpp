@@ -48,6 +48,12 @@ TReportDock::TReportDock(TLastEncrypt& last, QWidget* parent)
 
 QString TReportDock::Text() const { return text_->toPlainText(); }
 
+void TReportDock::SetPart(const QString& heading, const QString& text) {
+  parts_.removeIf([&](const auto& part) { return part.first == heading; });
+  if (!text.isEmpty()) parts_.append({heading, text});
+  Refresh();
+}
+
 void TReportDock::setVisible(bool visible) {
   if (visible && !placed_ && isFloating() && parentWidget() && parentWidget()->isVisible()) {
     // First shown beside the main window, whose size stays fixed.
@@ -117,6 +123,7 @@ void TReportDock::Refresh() {
     text += "\nLast Decrypt\n";
     Append(text, *readSize_);
   }
+  for (const auto& [heading, part] : parts_) text += "\n" + heading + "\n" + part + "\n";
   text_->setPlainText(text);
 }
 
@@ -131,5 +138,7 @@ QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last) {
   showReport->setObjectName("ShowReport");
   return showReport;
 }
+
+TReportDock& ReportDockOf(QAction& showReport) { return *qobject_cast<TReportDock*>(showReport.parent()); }
 
 }  // namespace tessaly

@@ -21,6 +21,9 @@ class TReportDock : public QDockWidget {
   explicit TReportDock(TLastEncrypt& last, QWidget* parent = nullptr);
   QString Text() const;
   void setVisible(bool visible) override;
+  // A part of the report kept by another window or helper, after the
+  // figures, under its heading; an empty text removes it.
+  void SetPart(const QString& heading, const QString& text);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -37,10 +40,13 @@ class TReportDock : public QDockWidget {
   std::optional<TEncryptFigures> encrypt_;
   std::optional<TFigureLine> readSize_;  // what the last Decrypt read
   bool placed_ = false;
+  QList<std::pair<QString, QString>> parts_;
 };
 
 // The Report panel, floating beside the main window and hidden at first;
 // gives the command that shows and hides it ("&Report").
 QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last);
+// The panel the command AddReportDock gave shows and hides.
+TReportDock& ReportDockOf(QAction& showReport);
 
 }  // namespace tessaly

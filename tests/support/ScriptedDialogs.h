@@ -34,6 +34,9 @@ class ScriptedDialogs : public IDialogs {
   bool Confirm(QWidget*, const QString& text) override;
   void ShowError(QWidget*, const QString& text) override { errors << text; }
   std::optional<QString> SaveText(QWidget*, const QString& proposedName) override { return Next(proposedName); }
+  std::optional<QString> SaveFile(QWidget*, const QString& proposedName, const QString&, const QString&) override {
+    return Next(proposedName);
+  }
   std::optional<int> AskNumber(QWidget*, const QString& title, const QString& label, int, int min, int max) override;
   void ShowAbout(QWidget*, const QString&, const QString& text) override { abouts << text; }
   std::optional<int> ChooseItem(QWidget*, const QPoint&, const QStringList& items) override;

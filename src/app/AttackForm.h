@@ -1,0 +1,80 @@
+// The "Attacks" window: which attack families to run on the marked picture,
+// the run in the background with its progress, then a table of what survived
+// (sortable, with each rebuilt watermark beside its row) and a chart of the
+// bit error rate against strength; exported as CSV, PNG or SVG. A double
+// click on a row opens the attacked picture and its rebuilt watermark.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/AttackRun.h"
+
+class QAction;
+class QCheckBox;
+class QChartView;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace tessaly {
+
+class IDialogs;
+
+class TAttackForm : public QWidget {
+  Q_OBJECT
+ public:
+  // pictures: what a run is made on now, or nothing (the window then says
+  // why); open: shows an attack's picture and its rebuilt watermark.
+  using TPicturesNow = std::function<std::optional<TBenchPictures>()>;
+  using TOpenAttacked = std::function<void(const QString& name, std::shared_ptr<const TBitmap> attacked,
+                                           std::shared_ptr<const TBitmap> watermark)>;
+  TAttackForm(IDialogs& dialogs, TPicturesNow pictures, TOpenAttacked open, QWidget* parent);
+  ~TAttackForm() override;
+
+  // The attacks of the families checked, in the bench's order.
+  std::vector<TAttackSpec> Chosen() const;
+  bool Running() const { return run_ != nullptr; }
+  const std::vector<TAttackOutcome>& Outcomes() const { return outcomes_; }
+  void Run();
+  void Cancel();
+  // The attack of the table's row (as sorted now) through OpenAttacked.
+  void OpenRow(int row);
+  void ExportCsv();
+  void ExportChart(bool svg);
+
+ signals:
+  void runEnded();
+
+ private:
+  QWidget* MakeFamilies();
+  QWidget* MakeButtons();
+  void Done(std::size_t index, const TAttackOutcome& outcome);
+  void Ended(std::shared_ptr<const TAttackBench> bench, const QString& error);
+  void FillTable();
+  void UpdateButtons();
+
+  IDialogs& dialogs_;
+  TPicturesNow pictures_;
+  TOpenAttacked open_;
+  std::vector<QCheckBox*> families_;
+  QPushButton* runButton_;
+  QPushButton* cancel_;
+  QPushButton* export_;
+  QProgressBar* progress_;
+  QLabel* state_;
+  QTableWidget* table_;
+  QChartView* chart_;
+  std::unique_ptr<TAttackRun> run_;
+  std::shared_ptr<const TAttackBench> bench_;
+  std::vector<TAttackSpec> attacks_;
+  std::vector<std::optional<TAttackOutcome>> done_;  // by index, as they come in
+  std::vector<TAttackOutcome> outcomes_;
+  std::uint64_t seed_ = 1;
+};
+
+}  // namespace tessaly

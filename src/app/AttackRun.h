@@ -1,0 +1,49 @@
+// The attack bench run off the GUI thread: the marked picture made first when
+// there is none, the source ranked once, the attacks on as many threads as
+// there are cores. Each attack done and the end are reported on the GUI
+// thread, through signals.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#include "analysis/AttackBench.h"
+
+namespace tessaly {
+
+// What a bench runs on. Without a marked picture, the watermark is hidden
+// in the source first, as Encrypt does.
+struct TBenchPictures {
+  std::shared_ptr<const TBitmap> Source, Watermark, Marked;
+};
+
+class TAttackRun : public QObject {
+  Q_OBJECT
+ public:
+  TAttackRun(TBenchPictures pictures, std::vector<TAttackSpec> attacks, std::uint64_t seed, QObject* parent = nullptr);
+  // Cancels and waits for the attacks that are running.
+  ~TAttackRun() override;
+  void Start();
+  void Cancel() { cancel_ = true; }
+  std::size_t Count() const { return attacks_.size(); }
+
+ signals:
+  void attackDone(std::size_t index, const tessaly::TAttackOutcome& outcome);
+  // The bench the outcomes came from (to put an attack's picture together
+  // again); an error text, empty when the run ended well or was cancelled.
+  void finished(std::shared_ptr<const tessaly::TAttackBench> bench, const QString& error);
+
+ private:
+  void Work();
+
+  TBenchPictures pictures_;
+  std::vector<TAttackSpec> attacks_;
+  std::uint64_t seed_;
+  std::atomic<bool> cancel_{false};
+  QThread* thread_ = nullptr;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,174 @@
+// The wholeness warning after Decrypt, "Check Marked Picture" and the Attacks
+// window, driven through the main window's real menu actions on small pictures.
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "../TestSupport.h"
+#include "DesktopFixture.h"
+#include "analysis/Wholeness.h"
+#include "app/AttackCommand.h"
+#include "app/MarkedCheck.h"
+#include "app/ReportDock.h"
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+// Ranked, the carriers are raster indices 4, 2 and 6; kMarked is kSource
+// with a 1 x 1 watermark of 180 hidden in them.
+const std::vector<Rgb> kSource = {{200, 200, 200}, {10, 20, 30}, {100, 50, 0}, {5, 5, 5}, {255, 0, 0}, {30, 20, 10}};
+const std::vector<Rgb> kMarked = {{200, 200, 200}, {8, 16, 25}, {100, 50, 0}, {4, 0, 1}, {255, 0, 0}, {30, 22, 12}};
+// Pixels 1 and 3, which carry nothing, changed after marking.
+const std::vector<Rgb> kTampered = {{100, 200, 200}, {8, 16, 25}, {100, 51, 0}, {4, 0, 1}, {255, 0, 0}, {30, 22, 12}};
+
+}  // namespace
+
+class WholenessAttacksTest : public QObject, DesktopFixture {
+  Q_OBJECT
+
+ private:
+  TReportDock* Dock() const { return main->findChild<TReportDock*>("ReportDock"); }
+  QString Warning() const { return main->findChild<QLabel*>("WholenessText")->text(); }
+  template <class Form>
+  Form* Active() const {
+    QMdiSubWindow* sub = main->MdiArea()->activeSubWindow();
+    return sub ? qobject_cast<Form*>(sub->widget()) : nullptr;
+  }
+
+  TAttackForm* OpenAttacks(const QStringList& families) {
+    Trigger("ShowAttacks");
+    auto* form = main->findChild<TAttackForm*>("AttackForm");
+    if (!form || !form->isVisible()) return nullptr;
+    for (QCheckBox* check : form->findChildren<QCheckBox*>())
+      check->setChecked(families.contains(check->objectName().mid(7)));
+    return form;
+  }
+
+ private slots:
+  void init() {
+    Start(false);
+    for (const auto& [name, pixels] : {std::pair{"source", kSource}, {"marked", kMarked}, {"tampered", kTampered}})
+      MakeBitmap24(3, 2, pixels).SaveToFile(File(QString(name) + ".bmp").toStdString());
+    MakeGrey8(1, 1, [](int, int) { return 180; }).SaveToFile(File("mark.bmp").toStdString());
+    RandomBitmap24(16, 16, 7).SaveToFile(File("large.bmp").toStdString());
+    MakeGrey8(2, 2, [](int x, int y) { return 60 * (x + 2 * y); }).SaveToFile(File("mark2.bmp").toStdString());
+  }
+
+  void cleanup() { Stop(); }
+
+  void decryptWarning_data() {
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("untouched") << "marked" << QString();
+    QTest::newRow("changed outside the carriers") << "tampered" << QString::fromStdString(NotWholeWarning(2));
+  }
+
+  void decryptWarning() {
+    QFETCH(QString, marked);
+    QFETCH(QString, warning);
+    Trigger("OpenSource", "source.bmp");
+    Trigger("OpenEmbbed", marked + ".bmp");
+    Trigger("Decrypt");
+    QCOMPARE(main->StatusText(), QString("Finished.."));
+    QCOMPARE(Warning(), warning);
+    QCOMPARE(Dock()->isVisible(), !warning.isEmpty());
+    QCOMPARE(Dock()->Text().contains(warning.isEmpty() ? "differs from the source" : warning), !warning.isEmpty());
+    // The next pass starts without it.
+    Trigger("Decrypt");
+    QCOMPARE(Warning(), warning);
+    CloseAll();
+    Trigger("OpenSource", "source.bmp");
+    QCOMPARE(Warning(), QString());
+  }
+
+  void checkMarkedPicture_data() {
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("counts");
+    QTest::newRow("whole") << "marked" << "Tampered pixels       0\nTampered box          none\n";
+    QTest::newRow("two pixels") << "tampered" << "Tampered pixels       2\nTampered box          x 0, y 0, 3 x 1\n";
+  }
+
+  void checkMarkedPicture() {
+    QFETCH(QString, marked);
+    QFETCH(QString, counts);
+    QVERIFY(!Action("CheckMarked")->isEnabled());
+    Trigger("OpenSource", "source.bmp");
+    QVERIFY(!Action("CheckMarked")->isEnabled());
+    Trigger("OpenEmbbed", marked + ".bmp");
+    Trigger("CheckMarked");
+    auto* form = Active<TTamperForm>();
+    QVERIFY(form);
+    QCOMPARE(form->windowTitle(), QString("Tamper Map"));
+    const QImage map = form->Picture();
+    QCOMPARE(map.size(), QSize(3, 2));
+    const bool tampered = marked == "tampered";
+    QCOMPARE(map.pixelColor(0, 0) == QColor(255, 0, 0), tampered);
+    QCOMPARE(map.pixelColor(2, 0) == QColor(255, 0, 0), tampered);
+    QCOMPARE(map.pixelColor(0, 1), QColor(2, 2, 2));  // grey 5, halved
+    QVERIFY(Dock()->isVisible());
+    QVERIFY2(Dock()->Text().contains(counts), qPrintable(Dock()->Text()));
+  }
+
+  void attacksRunAndExport() {
+    QVERIFY(!Action("ShowAttacks")->isEnabled());
+    Trigger("OpenSource", "large.bmp");
+    Trigger("OpenWatermark", "mark2.bmp");
+    Trigger("Encrypt");
+    TAttackForm* form = OpenAttacks({"resave", "lowbits"});
+    QVERIFY(form);
+    QVERIFY(form->isWindow());
+    form->Run();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Running(), 60000);
+    auto* table = form->findChild<QTableWidget*>("AttackTable");
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->columnCount(), 9);
+    QCOMPARE(table->horizontalHeaderItem(4)->text(), QString("bitErrorRate"));
+    QCOMPARE(table->item(0, 0)->text(), QString("resave"));
+    QCOMPARE(table->item(0, 8)->text(), QString("true"));
+    QCOMPARE(table->item(1, 1)->data(Qt::DisplayRole).toDouble(), 1.0);
+    QVERIFY(!table->item(0, 0)->icon().isNull());  // the rebuilt watermark beside its row
+
+    dialogs->nextFiles.push_back(File("attacks.csv"));
+    form->ExportCsv();
+    QFile csv(File("attacks.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QString("attack,strength,psnr,ssim,bitErrorRate,nc,ncc,header,exact"));
+    QVERIFY2(lines[1].startsWith("resave,,") && lines[1].endsWith(",true,true"), qPrintable(lines[1]));
+    QVERIFY(lines[2].startsWith("lowbits,1,"));
+
+    for (bool svg : {false, true}) {
+      const QString name = svg ? "chart.svg" : "chart.png";
+      dialogs->nextFiles.push_back(File(name));
+      form->ExportChart(svg);
+      QVERIFY(QFileInfo(File(name)).size() > 0);
+    }
+
+    form->OpenRow(0);
+    auto* rebuilt = Active<TRebuiltForm>();
+    QVERIFY(rebuilt);
+    QCOMPARE(rebuilt->PictureSize(), QSize(2, 2));
+    QVERIFY(main->MdiArea()->subWindowList().size() >= 4);
+  }
+
+  void attacksWithoutAnEncrypt() {
+    Trigger("OpenSource", "large.bmp");
+    Trigger("OpenWatermark", "mark2.bmp");
+    TAttackForm* form = OpenAttacks({"resave"});
+    QVERIFY(form);
+    form->Run();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Running(), 60000);
+    QCOMPARE(form->Outcomes().size(), std::size_t{1});
+    QVERIFY(form->Outcomes()[0].Exact);
+    QVERIFY(dialogs->errors.isEmpty());
+  }
+};
+
+QTEST_MAIN(WholenessAttacksTest)
+#include "WholenessAttacksTest.moc"
