@@ -3,7 +3,8 @@
 # and Decrypt of a 4000 x 3000 picture several times while xdotool presses
 # Alt+L (the Load menu) again and again; each press is timed to the menu's
 # first paint. Prints, for the presses that fell inside a pass, their number,
-# the median and the largest wait.
+# the median and the largest wait; beside them the GUI thread's longest stall
+# in each pass (its event loop's largest gap), median and largest over the passes.
 #
 #   bench/latency.sh [ROUNDS] [SIZE]     (ROUNDS defaults to 5, SIZE to 4000x3000)
 set -euo pipefail
@@ -33,7 +34,7 @@ sleep 1
 one_command() {
   local log="$work/$1.log" keys="$work/$1.keys"
   : >"$keys"
-  "$build/bench/tessaly-latencybench" "$1" "$work/source.bmp" "$work/$2" "$rounds" >"$log" 2>/dev/null &
+  "$build/bench/tessaly-latencybench" "$1" "$work/source.bmp" "$work/$2" "$rounds" >"$log" 2>"$work/$1.err" &
   local app=$!
   until grep -q ready "$log" 2>/dev/null; do sleep 0.05; done
   while kill -0 "$app" 2>/dev/null; do
@@ -65,14 +66,18 @@ one_command() {
         for (j = i + 1; j <= NR; ++j) { split(line[j], g, " "); if (g[1] == "menu") { print (g[2] - f[2]) / 1e6; break } }
       }
     }' | sort -n >"$work/$1.waits"
-  awk -v c="$1" '{ w[NR] = $1 } END {
+  local stalls
+  stalls=$(awk '$1 == "stall" { print $2 }' "$work/$1.err" | sort -n | awk '{ s[NR] = $1 } END {
+      m = NR; med = m ? ((m % 2) ? s[(m + 1) / 2] : (s[m / 2] + s[m / 2 + 1]) / 2) : 0
+      printf "%8.0f ms | %8.0f ms", med, m ? s[m] : 0 }')
+  awk -v c="$1" -v st="$stalls" '{ w[NR] = $1 } END {
       m = NR; med = m ? ((m % 2) ? w[(m + 1) / 2] : (w[m / 2] + w[m / 2 + 1]) / 2) : 0
-      printf "| %-7s | %7d | %8.0f ms | %8.0f ms |\n", c, m, med, m ? w[m] : 0 }' "$work/$1.waits"
+      printf "| %-7s | %7d | %8.0f ms | %8.0f ms | %s |\n", c, m, med, m ? w[m] : 0, st }' "$work/$1.waits"
 }
 
 echo "Key press to menu painted, presses during a $size pass:"
-echo "| command | presses | median      | largest     |"
-echo "|---------|---------|-------------|-------------|"
+echo "| command | presses | median      | largest     | stall, med. | stall, max  |"
+echo "|---------|---------|-------------|-------------|-------------|-------------|"
 one_command encrypt mark.bmp
 one_command decrypt marked.bmp
 kill "$wm" 2>/dev/null || true

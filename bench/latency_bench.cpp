@@ -7,8 +7,12 @@
 //   ready                  the pictures are loaded, the first pass follows
 //   pass START END         one pass, from the command to its end
 //   menu T                 a menu popup painted for the first time since shown
+// and, for each pass, the longest the GUI thread went without its event loop
+// turning (a 2 ms timer's largest gap) on standard error:
+//   stall MS
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTimer>
@@ -44,6 +48,31 @@ class TMenuWatch : public QObject {
   }
 };
 
+class TStallWatch {
+ public:
+  TStallWatch() {
+    timer_.setInterval(2);
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      longest_ = std::max(longest_, clock_.restart());
+    });
+  }
+  void start() {
+    longest_ = 0;
+    clock_.start();
+    timer_.start();
+  }
+  void stop() {
+    timer_.stop();
+    std::fprintf(stderr, "stall %lld\n", static_cast<long long>(std::max(longest_, clock_.elapsed())));
+  }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 longest_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +95,8 @@ int main(int argc, char** argv) {
   main.show();
   main.activateWindow();
 
+  // The event loop's longest gap during a pass, with no display involved.
+  TStallWatch stall;
   int status = 0;
   QTimer::singleShot(500, &main, [&] {
     dialogs->nextFiles = {args[2], args[3]};
@@ -88,7 +119,9 @@ int main(int argc, char** argv) {
         break;
       }
       const long long start = Now();
+      stall.start();
       command->trigger();
+      stall.stop();
       std::printf("pass %lld %lld\n", start, Now());
       std::fflush(stdout);
     }

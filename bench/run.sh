@@ -79,7 +79,8 @@ for size in 640x480 1920x1080 4000x3000; do
     for _ in $(seq "$runs"); do
       "$app" encrypt "s$size.bmp" mark.bmp -o out.bmp 2>/dev/null >>app.txt
       start=$(date +%s%N)
-      "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q
+      # The program keeps the whole ranking and the lists; so does the tool here.
+      TESSALY_WHOLE_RANKING=1 "$cli" encrypt "s$size.bmp" mark.bmp -o out.bmp -q
       echo $((($(date +%s%N) - start) / 1000000)) >>cli.txt
     done
     first_ms=$(awk '{print $1}' app.txt | median)
@@ -98,7 +99,8 @@ printf "%s\n" "${ratio_rows[@]}"
 
 echo
 echo "Encrypt through the program (loads, Encrypt, Save, windows painted; start-up not counted), first and"
-echo "second round in one program, beside the whole tessaly-cli encrypt process, run in turn:"
+echo "second round in one program, beside the whole tessaly-cli encrypt process with the whole ranking"
+echo "kept (TESSALY_WHOLE_RANKING=1, the same work), run in turn:"
 echo "| source    | 1st round  | 2nd round  | cli        | 1st/cli | 2nd/cli |"
 echo "|-----------|------------|------------|------------|---------|---------|"
 printf "%s\n" "${program_rows[@]}"

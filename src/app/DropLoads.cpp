@@ -44,7 +44,8 @@ std::optional<QString> TDropLoads::Refusal(const QMimeData& data) {
   const QString path = urls.first().toLocalFile();
   const QFileInfo info(path);
   if (info.isDir()) return QString("%1 is a folder, not a picture file; nothing was loaded.").arg(path);
-  if (!LooksLikePicture(path))
+  // A pipe or a device is never opened: reading its first bytes could wait forever.
+  if (!info.isFile() || !LooksLikePicture(path))
     return QString("%1 is not a %2 picture file; nothing was loaded.").arg(path, Formats());
   return std::nullopt;
 }

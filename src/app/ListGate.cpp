@@ -7,6 +7,7 @@ TListGate::THold::~THold() {
   {
     std::lock_guard lock(gate_->mutex_);
     gate_->wanted_.fetch_sub(1, std::memory_order_release);
+    gate_->Release();
   }
   gate_->changed_.notify_all();
 }
@@ -24,6 +25,7 @@ void TListGate::EndTurn() {
   {
     std::lock_guard lock(mutex_);
     turn_ = false;
+    Release();
   }
   changed_.notify_all();
 }
@@ -45,11 +47,22 @@ void TListGate::Turn(const std::function<void()>& ask) {
   Park(true);
 }
 
+void TListGate::Release() {
+  // Cleared by the GUI thread as it lets the worker go, not by the worker as
+  // it wakes: else the GUI thread, seeing it still set, would read the lists
+  // while the worker writes them again.
+  if (wanted_.load() == 0 && !turn_) parked_.store(false, std::memory_order_release);
+}
+
 void TListGate::Park(bool turn) {
   std::unique_lock lock(mutex_);
+  const auto free = [this, turn] { return wanted_.load() == 0 && !(turn && turn_); };
+  // Already let go (the turn was over before the worker got here): never
+  // seen standing still, as nothing would clear it.
+  if (free()) return;
   parked_.store(true, std::memory_order_release);
   changed_.notify_all();
-  changed_.wait(lock, [this, turn] { return wanted_.load() == 0 && !(turn && turn_); });
+  changed_.wait(lock, free);
   parked_.store(false, std::memory_order_release);
 }
 

@@ -47,6 +47,8 @@ class TListGate {
 
  private:
   void Park(bool turn);
+  // With the mutex held: the worker is let go when nothing holds it now.
+  void Release();
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,5 +1,7 @@
 // The desktop conventions around the image windows: the Window menu and its
 // shortcuts, keeping a window's picture, and files dropped on the program.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -71,6 +73,8 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     WriteFile(File("text.bmp").toStdString(), {'n', 'o', 't'});
     WriteFile(File("header.bmp").toStdString(), {'B', 'M', 0, 0});
     QDir(dir->path()).mkdir("folder");
+    // Reading a pipe's first bytes would wait for a writer that never comes.
+    QVERIFY(::mkfifo(QFile::encodeName(File("pipe.bmp")).constData(), 0600) == 0);
   }
 
   void cleanup() { Stop(); }
@@ -258,6 +262,8 @@ class WindowCommandsTest : public QObject, DesktopFixture {
                             << "%1 is a folder, not a picture file; nothing was loaded.";
     QTest::newRow("not a picture") << none << QStringList{"text.bmp"} << 0 << none
                                    << "%1 is not a BMP, PNG, JPEG, TIFF or WebP picture file; nothing was loaded.";
+    QTest::newRow("pipe") << none << QStringList{"pipe.bmp"} << 0 << none
+                          << "%1 is not a BMP, PNG, JPEG, TIFF or WebP picture file; nothing was loaded.";
   }
 
   void droppedFiles() {
