@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/About.h"
+#include "app/BitPlaneView.h"
 #include "app/Changes.h"
 #include "app/DropLoads.h"
 #include "app/Embbed.h"
+#include "app/HistogramWindow.h"
 #include "app/Original.h"
 #include "app/PictureInspect.h"
 #include "app/ReportDock.h"
@@ -168,7 +170,9 @@ void TFormCrypt::CreateHelpers() {
   new TPictureInspect(session_, this, View1, mdiArea_, StBar);
   auto* lastEncrypt = new TLastEncrypt(session_, this);
   new TChangesCommand(*lastEncrypt, mdiArea_, AddMenuCommand(*View1, "ShowChanges", "Show &Changes"));
-  View1->addAction(AddReportDock(*this, *lastEncrypt));
+  View1->addAction(AddReportDock(*this, *lastEncrypt, mdiArea_));
+  new TBitPlaneCommand(this, View1, mdiArea_, StBar);
+  new THistogramCommand(mdiArea_, AddMenuCommand(*View1, "ShowHistogram", "&Histogram"));
   // A window opened from the View menu is one file pair (listed in
   // CMakeLists.txt) and one line here: a command object that takes what it
   // needs (the session, the dialogs, the area for an image window) and the
