@@ -10,6 +10,10 @@
 #     (docs/inspect.png)
 #   scripts/screenshot.sh OUT attacks   the Attacks window after a run of
 #     every attack on the marked sample, its table and chart (docs/attacks.png)
+#   scripts/screenshot.sh OUT bitplane  the Result Image window's red bit 0
+#     (View > Bit Plane), zoomed in (docs/bitplane.png)
+#   scripts/screenshot.sh OUT histogram the Histogram window, source against
+#     marked picture, on the darkest values (docs/histogram.png)
 # Needs xvfb, xdotool, openbox and imagemagick (installed when missing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -85,6 +89,15 @@ elif [ "$mode" = inspect ]; then
   xdotool mousemove 1000 250
   for _ in 1 2 3 4 5 6 7 8; do xdotool keydown ctrl click 4 keyup ctrl; sleep 0.2; done
   xdotool click 1
+  sleep 1
+elif [ "$mode" = bitplane ]; then
+  menu v p
+  xdotool key ctrl+plus ctrl+plus
+  sleep 1
+elif [ "$mode" = histogram ]; then
+  menu v h
+  sleep 1
+  xdotool key alt+d
   sleep 1
 fi
 if [ "$mode" = attacks ]; then

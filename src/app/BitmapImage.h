@@ -27,6 +27,7 @@ class TPictureImage {
   const QImage& BottomUp() const { return rows_; }
   // The bitmap as it was given.
   const TBitmap& Bitmap() const;
+  std::shared_ptr<const TBitmap> Shared() const { return given_; }
 
  private:
   std::shared_ptr<const TBitmap> given_;

@@ -27,6 +27,10 @@ void TImageForm::SetPicture(std::shared_ptr<const TBitmap> bitmap) {
   image_->SetPicture(rows_.BottomUp());
 }
 
+void TImageForm::ShowInstead(const QImage& bottomUp) {
+  image_->SetShown(bottomUp.isNull() ? rows_.BottomUp() : bottomUp);
+}
+
 void TImageForm::FitWindowToZoom() {
   QMdiSubWindow* sub = SubWindow();
   if (!sub || !sub->mdiArea() || sub->isMaximized() || sub->isMinimized()) return;

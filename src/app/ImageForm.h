@@ -33,6 +33,11 @@ class TImageForm : public QWidget {
   QRgb PixelColour(QPoint pixel) const { return rows_.Pixel(pixel); }
   // The bitmap the window shows, as it was given.
   const TBitmap& Bitmap() const { return rows_.Bitmap(); }
+  std::shared_ptr<const TBitmap> SharedBitmap() const { return rows_.Shared(); }
+  // Paints an image of the picture's size, bottom row first, instead of the
+  // picture (a null image: the picture again); the pixel colours, the
+  // clipboard and Save Picture As stay the picture's.
+  void ShowInstead(const QImage& bottomUp);
   // The zoomable view the picture is shown in.
   TPictureView* View() const { return image_; }
   // The file name Save Picture As proposes for this window's picture.

@@ -12,9 +12,11 @@
 
 #include "app/About.h"
 #include "app/AttackCommand.h"
+#include "app/BitPlaneView.h"
 #include "app/Changes.h"
 #include "app/DropLoads.h"
 #include "app/Embbed.h"
+#include "app/HistogramWindow.h"
 #include "app/MarkedCheck.h"
 #include "app/Original.h"
 #include "app/PictureInspect.h"
@@ -170,11 +172,13 @@ void TFormCrypt::CreateHelpers() {
   new TPictureInspect(session_, this, View1, mdiArea_, StBar);
   auto* lastEncrypt = new TLastEncrypt(session_, this);
   new TChangesCommand(*lastEncrypt, mdiArea_, AddMenuCommand(*View1, "ShowChanges", "Show &Changes"));
-  QAction* showReport = AddReportDock(*this, *lastEncrypt);
+  QAction* showReport = AddReportDock(*this, *lastEncrypt, mdiArea_);
   View1->addAction(showReport);
   new TMarkedCheck(*lastEncrypt, ReportDockOf(*showReport), mdiArea_, StBar,
                    AddMenuCommand(*View1, "CheckMarked", "Check Marked Picture"));
   new TAttackCommand(*lastEncrypt, *dialogs_, this, mdiArea_, AddMenuCommand(*View1, "ShowAttacks", "&Attacks…"));
+  new TBitPlaneCommand(this, View1, mdiArea_, StBar);
+  new THistogramCommand(mdiArea_, AddMenuCommand(*View1, "ShowHistogram", "&Histogram"));
   // A window opened from the View menu is one file pair (listed in
   // CMakeLists.txt) and one line here: a command object that takes what it
   // needs (the session, the dialogs, the area for an image window) and the

@@ -26,6 +26,12 @@ void TPictureView::SetPicture(const QImage& bottomUp) {
   viewport()->update();
 }
 
+void TPictureView::SetShown(const QImage& bottomUp) {
+  if (bottomUp.size() != picture_.size()) return;
+  picture_ = bottomUp;
+  viewport()->update();
+}
+
 QSize TPictureView::sizeHint() const { return ContentSize(); }
 
 QSize TPictureView::ContentSize() const {

@@ -20,6 +20,9 @@ class TPictureView : public QAbstractScrollArea {
 
   // bottomUp: the picture's rows, its bottom row first.
   void SetPicture(const QImage& bottomUp);
+  // Paints another image of the picture's size in its place (a view of the
+  // same pixels, also bottom row first); zoom, scrolling and marker stay.
+  void SetShown(const QImage& bottomUp);
   QSize PictureSize() const { return picture_.size(); }
 
   // The zoom steps, natural size among them.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "app/Detectability.h"
 
 namespace tessaly {
 
@@ -19,8 +20,9 @@ bool Loaded(const TBitmap* bitmap) { return bitmap && !bitmap->Empty(); }
 
 }  // namespace
 
-TReportDock::TReportDock(TLastEncrypt& last, QWidget* parent)
-    : QDockWidget("Report", parent), last_(last), text_(new QPlainTextEdit(this)) {
+TReportDock::TReportDock(TLastEncrypt& last, QWidget* parent, QMdiArea* area)
+    : QDockWidget("Report", parent), last_(last), text_(new QPlainTextEdit(this)),
+      detect_(new TDetectability(last, area, this)) {
   setObjectName("ReportDock");
   setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
   text_->setObjectName("ReportText");
@@ -30,6 +32,7 @@ TReportDock::TReportDock(TLastEncrypt& last, QWidget* parent)
   setWidget(text_);
   TSession& session = last_.Session();
   connect(&session, &TSession::pictureReplaced, this, &TReportDock::Refresh);
+  connect(detect_, &TDetectability::changed, this, &TReportDock::Refresh);
   connect(&session, &TSession::passStarted, this, [this] {
     readSize_.reset();
     Refresh();
@@ -70,6 +73,7 @@ void TReportDock::setVisible(bool visible) {
 
 void TReportDock::showEvent(QShowEvent* event) {
   QDockWidget::showEvent(event);
+  Refresh();
   ComputeWhenShown();
 }
 
@@ -123,12 +127,18 @@ void TReportDock::Refresh() {
     text += "\nLast Decrypt\n";
     Append(text, *readSize_);
   }
+  // The estimates take passes over whole pictures: only while shown.
+  if (isVisible()) detect_->Request();
+  if (const std::vector<TFigureLine> lines = detect_->Lines(); !lines.empty()) {
+    text += "\n";
+    for (const TFigureLine& line : lines) Append(text, line);
+  }
   for (const auto& [heading, part] : parts_) text += "\n" + heading + "\n" + part + "\n";
   text_->setPlainText(text);
 }
 
-QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last) {
-  auto* dock = new TReportDock(last, &main);
+QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last, QMdiArea* area) {
+  auto* dock = new TReportDock(last, &main, area);
   main.addDockWidget(Qt::RightDockWidgetArea, dock);
   // Floating: docked, it would take room from the image windows' area.
   dock->setFloating(true);

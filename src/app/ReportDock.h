@@ -11,14 +11,18 @@
 
 class QAction;
 class QMainWindow;
+class QMdiArea;
 class QPlainTextEdit;
 
 namespace tessaly {
 
+class TDetectability;
+
 class TReportDock : public QDockWidget {
   Q_OBJECT
  public:
-  explicit TReportDock(TLastEncrypt& last, QWidget* parent = nullptr);
+  // area: where the current picture is, for the Detectability part.
+  explicit TReportDock(TLastEncrypt& last, QWidget* parent = nullptr, QMdiArea* area = nullptr);
   QString Text() const;
   void setVisible(bool visible) override;
   // A part of the report kept by another window or helper, after the
@@ -39,13 +43,14 @@ class TReportDock : public QDockWidget {
   QPlainTextEdit* text_;
   std::optional<TEncryptFigures> encrypt_;
   std::optional<TFigureLine> readSize_;  // what the last Decrypt read
+  TDetectability* detect_;
   bool placed_ = false;
   QList<std::pair<QString, QString>> parts_;
 };
 
 // The Report panel, floating beside the main window and hidden at first;
 // gives the command that shows and hides it ("&Report").
-QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last);
+QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last, QMdiArea* area = nullptr);
 // The panel the command AddReportDock gave shows and hides.
 TReportDock& ReportDockOf(QAction& showReport);
 

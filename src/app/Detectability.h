@@ -1,0 +1,60 @@
+// The Report's "Detectability" part: the four steganalysis estimates per
+// channel of the source and the marked picture of the last Encrypt, or else
+// of the current picture window's picture. Worked out on a thread of the
+// pool, one picture pair at a time, on pictures that are never changed (the
+// engine and the windows replace theirs); the GUI thread only reads the result.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "analysis/Steganalysis.h"
+#include "engine/FiguresText.h"
+
+class QMdiArea;
+
+namespace tessaly {
+
+class TLastEncrypt;
+
+class TDetectability : public QObject {
+  Q_OBJECT
+ public:
+  TDetectability(TLastEncrypt& last, QMdiArea* area, QObject* parent = nullptr);
+  // Starts the work for the pictures to describe now, unless it is done or
+  // under way; a later call starts what an earlier change asked for.
+  void Request();
+  // A heading, then one line per channel; a note while the work runs;
+  // nothing without a picture.
+  std::vector<TFigureLine> Lines() const;
+
+ signals:
+  // Lines() changed, or the pictures to describe did.
+  void changed();
+
+ private:
+  // Source and marked picture, or one picture alone (`marked` null).
+  struct Pictures {
+    std::shared_ptr<const TBitmap> picture, marked;
+    QString name;
+    bool operator==(const Pictures& other) const { return picture == other.picture && marked == other.marked; }
+  };
+  struct Estimates {
+    Pictures of;
+    TChannelEstimates picture, marked;
+  };
+  Pictures Wanted() const;
+  void Finished();
+
+  TLastEncrypt& last_;
+  QMdiArea* area_;
+  QFutureWatcher<Estimates> work_;
+  std::optional<Pictures> running_;
+  std::optional<Estimates> done_;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,193 @@
+#include "app/HistogramWindow.h"
+
+#include <QAction>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "analysis/BitPlane.h"
+#include "app/ImageForm.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kDarkestLast = 63;
+
+const TValueCounts& ChannelCounts(const TChannelHistograms& counts, TPlaneChannel channel) {
+  switch (channel) {
+    case TPlaneChannel::Red: return counts.r;
+    case TPlaneChannel::Green: return counts.g;
+    case TPlaneChannel::Blue: return counts.b;
+    case TPlaneChannel::Grey: break;
+  }
+  return counts.grey;
+}
+
+QComboBox* Box(QWidget* parent, const char* name) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(name);
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  return box;
+}
+
+}  // namespace
+
+THistogramWindow::THistogramWindow(QMdiArea* area, QWidget* main)
+    : QWidget(main, Qt::Window), area_(area), main_(main), channel_(Box(this, "HistogramChannel")),
+      darkest_(new QCheckBox("&Darkest values", this)), chart_(new QChart), values_(new QValueAxis),
+      counts_(new QValueAxis) {
+  setObjectName("HistogramWindow");
+  setWindowTitle("Histogram");
+  resize(640, 420);
+  pictures_ = {Box(this, "HistogramFirst"), Box(this, "HistogramSecond")};
+  for (TPlaneChannel channel : {TPlaneChannel::Red, TPlaneChannel::Green, TPlaneChannel::Blue, TPlaneChannel::Grey})
+    channel_->addItem(PlaneChannelName(channel));
+  darkest_->setObjectName("HistogramDarkest");
+  darkest_->setToolTip("Values 0 to 63 only: the darkest pixels carry the watermark");
+
+  chart_->addAxis(values_, Qt::AlignBottom);
+  chart_->addAxis(counts_, Qt::AlignLeft);
+  values_->setLabelFormat("%d");
+  counts_->setLabelFormat("%d");
+  for (QLineSeries*& series : series_) {
+    series = new QLineSeries;
+    chart_->addSeries(series);
+    series->attachAxis(values_);
+    series->attachAxis(counts_);
+  }
+  auto* view = new QChartView(chart_, this);
+  view->setObjectName("HistogramChart");
+  view->setRenderHint(QPainter::Antialiasing);
+
+  auto* choices = new QHBoxLayout;
+  choices->addWidget(pictures_[0]);
+  choices->addWidget(new QLabel("and", this));
+  choices->addWidget(pictures_[1]);
+  choices->addSpacing(12);
+  choices->addWidget(channel_);
+  choices->addWidget(darkest_);
+  choices->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(choices);
+  layout->addWidget(view, 1);
+
+  for (QComboBox* box : {pictures_[0], pictures_[1], channel_})
+    connect(box, &QComboBox::currentIndexChanged, this, &THistogramWindow::Draw);
+  connect(darkest_, &QCheckBox::toggled, this, &THistogramWindow::Draw);
+  connect(area_, &QMdiArea::subWindowActivated, this, &THistogramWindow::Refresh);
+  Refresh();
+}
+
+TImageForm* THistogramWindow::Chosen(const QComboBox* box) const {
+  const int at = box->currentIndex();
+  return at >= 0 && at < static_cast<int>(forms_.size()) ? forms_[at].data() : nullptr;
+}
+
+void THistogramWindow::Choose(QComboBox* box, TImageForm* form) {
+  const auto at = std::find(forms_.begin(), forms_.end(), form);
+  box->setCurrentIndex(at == forms_.end() ? -1 : static_cast<int>(at - forms_.begin()));
+}
+
+void THistogramWindow::Refresh() {
+  std::array<TImageForm*, 2> chosen = {Chosen(pictures_[0]), Chosen(pictures_[1])};
+  forms_.clear();
+  QStringList titles, labels;
+  for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::CreationOrder))
+    if (auto* form = qobject_cast<TImageForm*>(sub->widget())) {
+      // Several "Result Image" windows are told apart by their number.
+      const QString title = form->windowTitle();
+      const qsizetype same = titles.count(title);
+      titles.push_back(title);
+      labels.push_back(same ? QString("%1 %2").arg(title).arg(same + 1) : title);
+      forms_.push_back(form);
+    }
+  // At first, and when a chosen picture closes: the first picture opened
+  // against the last (the source against the marked picture after an Encrypt).
+  const auto open = [this](TImageForm* form) { return std::find(forms_.begin(), forms_.end(), form) != forms_.end(); };
+  if (!forms_.empty()) {
+    if (!open(chosen[0])) chosen[0] = forms_.front();
+    if (!open(chosen[1])) chosen[1] = forms_.back();
+  }
+  for (int side = 0; side < 2; ++side) {
+    const QSignalBlocker quiet(pictures_[side]);
+    pictures_[side]->clear();
+    pictures_[side]->addItems(labels);
+    Choose(pictures_[side], chosen[side]);
+  }
+  Draw();
+}
+
+const TChannelHistograms* THistogramWindow::CountsOf(int side) {
+  const TImageForm* form = Chosen(pictures_[side]);
+  if (!form) return nullptr;
+  Counted& counted = counted_[side];
+  if (counted.bitmap != form->SharedBitmap()) {
+    counted.bitmap = form->SharedBitmap();
+    counted.counts = CountChannelValues(form->Bitmap());
+  }
+  return &counted.counts;
+}
+
+void THistogramWindow::Draw() {
+  const auto channel = static_cast<TPlaneChannel>(std::max(0, channel_->currentIndex()));
+  const int last = darkest_->isChecked() ? kDarkestLast : 255;
+  std::uint64_t highest = 1;
+  for (int side = 0; side < 2; ++side) {
+    QList<QPointF> points;
+    if (const TChannelHistograms* counts = CountsOf(side)) {
+      const TValueCounts& values = ChannelCounts(*counts, channel);
+      for (int v = 0; v < 256; ++v) points.append(QPointF(v, static_cast<double>(values[v])));
+      highest = std::max(highest, *std::max_element(values.begin(), values.begin() + last + 1));
+    } else {
+      counted_[side] = {};
+    }
+    series_[side]->replace(points);
+    series_[side]->setName(pictures_[side]->currentText());
+    series_[side]->setVisible(!points.isEmpty());
+  }
+  values_->setRange(0, last);
+  counts_->setRange(0, static_cast<double>(highest));
+  chart_->setTitle(QString("%1 values").arg(PlaneChannelName(channel)));
+}
+
+void THistogramWindow::Place() {
+  const QScreen* screen = main_->screen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry(), main = main_->frameGeometry();
+  constexpr int kGap = 8;
+  const QSize frame = main.size() - main_->size();
+  const QSize room = size() + (frame.isValid() ? frame : QSize());
+  const int top = std::clamp(main.top(), free.top(), std::max(free.top(), free.bottom() + 1 - room.height()));
+  if (main.right() + kGap + room.width() <= free.right() + 1)
+    move(main.right() + 1 + kGap, top);
+  else if (main.left() - kGap - room.width() >= free.left())
+    move(main.left() - kGap - room.width(), top);
+}
+
+THistogramCommand::THistogramCommand(QMdiArea* area, QAction* action) : QObject(action), area_(area) {
+  connect(action, &QAction::triggered, this, &THistogramCommand::Show);
+}
+
+THistogramWindow* THistogramCommand::Show() {
+  if (!window_) {
+    window_ = new THistogramWindow(area_, area_->window());
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    window_->Place();
+  }
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+  return window_;
+}
+
+}  // namespace tessaly
