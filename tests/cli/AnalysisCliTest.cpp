@@ -67,6 +67,7 @@ TEST_F(AnalysisCli, BitplaneOfASmallCase) {
     ASSERT_EQ(r.status, 0) << r.err;
     TBitmap plane;
     plane.LoadFromFile(File("p.png"));
+    plane.SetPixelFormat(TPixelFormat::pf24bit);
     for (int i = 0; i < 4; ++i) {
       const std::uint8_t v = c.white[i] ? 255 : 0;
       EXPECT_EQ(PixelAt(plane, i % 2, i / 2), (Rgb{v, v, v})) << c.channel << c.bit << " pixel " << i;

@@ -130,7 +130,7 @@ TEST_F(AttackCli, BatchAttackGivesOneLinePerSource) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::regex line(R"(\{"input": "[^"]+", "output": null, "status": "ok", "error": null, "ms": \d+, )"
                         R"("source": "[^"]+", "watermark": "[^"]+", "seed": 1, "attacks": \[ *\{"attack": "resave", )"
-                        R"([^\n]*"attack": "noise", [^\n]*\]\n)");
+                        R"([^\n]*"attack": "noise", [^\n]*\]\}\n)");
   EXPECT_EQ(std::distance(std::sregex_iterator(r.out.begin(), r.out.end(), line), std::sregex_iterator()), 2) << r.out;
 }
 

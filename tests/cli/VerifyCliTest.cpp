@@ -11,7 +11,7 @@ using namespace tessaly::test;
 
 namespace {
 
-class Wholeness : public ::testing::Test {
+class VerifyCli : public ::testing::Test {
  protected:
   void SetUp() override {
     RandomBitmap24(24, 20, 3).SaveToFile(File("source.bmp"));
@@ -33,7 +33,7 @@ class Wholeness : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(Wholeness, VerifyJsonAndExitStatus) {
+TEST_F(VerifyCli, VerifyJsonAndExitStatus) {
   const std::string s = File("source.bmp");
   const std::string head = "{\"source\": \"" + s + "\", \"marked\": \"";
   const struct {
@@ -70,7 +70,7 @@ TEST_F(Wholeness, VerifyJsonAndExitStatus) {
 }
 
 // The hidden bits of another watermark are only seen against the watermark.
-TEST_F(Wholeness, VerifyWithTheWatermarkSeesOtherHiddenBits) {
+TEST_F(VerifyCli, VerifyWithTheWatermarkSeesOtherHiddenBits) {
   EXPECT_EQ(Cli({"verify", File("source.bmp"), File("marked-other.bmp")}).status, 0);
   const CliRun r = Cli({"verify", File("source.bmp"), File("marked-other.bmp"), "--watermark", File("mark.bmp")});
   EXPECT_EQ(r.status, 3);
@@ -78,7 +78,7 @@ TEST_F(Wholeness, VerifyWithTheWatermarkSeesOtherHiddenBits) {
   EXPECT_EQ(r.out.find("Changed carriers  0"), std::string::npos) << r.out;
 }
 
-TEST_F(Wholeness, VerifyWritesTheTamperMap) {
+TEST_F(VerifyCli, VerifyWritesTheTamperMap) {
   const CliRun r = Cli({"verify", File("source.bmp"), File("changed.bmp"), "--map", File("map.png")});
   ASSERT_EQ(r.status, 3) << r.err;
   TBitmap map, source;
@@ -91,13 +91,13 @@ TEST_F(Wholeness, VerifyWritesTheTamperMap) {
   EXPECT_EQ(PixelAt(map, 5, 7), (Rgb{grey, grey, grey}));
 }
 
-TEST_F(Wholeness, VerifyFailures) {
+TEST_F(VerifyCli, VerifyFailures) {
   EXPECT_EQ(Cli({"verify", File("source.bmp"), File("text.bmp")}).status, 1);
   EXPECT_EQ(Cli({"verify", File("source.bmp")}).status, 2);
   EXPECT_EQ(Cli({"verify", File("source.bmp"), File("marked.bmp"), "--map", File("source.bmp")}).status, 1);
 }
 
-TEST_F(Wholeness, DecryptWarnsOfAChangedMarkedPicture) {
+TEST_F(VerifyCli, DecryptWarnsOfAChangedMarkedPicture) {
   const struct {
     const char* marked;
     std::string err;
@@ -109,7 +109,7 @@ TEST_F(Wholeness, DecryptWarnsOfAChangedMarkedPicture) {
   }
 }
 
-TEST_F(Wholeness, BatchDecryptGivesTheChangedPixels) {
+TEST_F(VerifyCli, BatchDecryptGivesTheChangedPixels) {
   std::filesystem::create_directory(File("in"));
   std::filesystem::copy_file(File("changed.bmp"), File("in/source.bmp"));
   const CliRun r = Cli({"batch", "decrypt", File("in"), "--sources", File("."), "-o", File("out")});
