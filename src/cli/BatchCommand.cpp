@@ -29,8 +29,9 @@ const TOptionSpec kSourcesOption{"--sources", nullptr, "DIR",
 const TOptionSpec kFilesFromOption{"--files-from", nullptr, "FILE",
                                    "batch: more inputs, one path a line (- is standard input)", TCompletion::File};
 const TOptionSpec kFormatOption{"--format", nullptr, "FORMAT",
-                                "batch: the outputs' format (default: the input's when it\n"
-                                "is written, PNG otherwise)",
+                                "batch: the outputs' format (default: BMP and PNG keep\n"
+                                "their format, TIFF and WebP theirs when the file is\n"
+                                "lossless, all else PNG)",
                                 TCompletion::Format};
 const TOptionSpec kShardOption{"--shard", nullptr, "I/N",
                                "batch: only the pictures at positions I, I + N, I + 2N, ...\n"
