@@ -15,13 +15,6 @@ using namespace tessaly::test;
 
 namespace {
 
-std::set<std::string> Keys(const std::string& json) {
-  std::set<std::string> keys;
-  const std::regex key("\"(\\w+)\":");
-  for (std::sregex_iterator it(json.begin(), json.end(), key), end; it != end; ++it) keys.insert((*it)[1]);
-  return keys;
-}
-
 class AnalysisCli : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,7 +32,7 @@ class AnalysisCli : public ::testing::Test {
 TEST_F(AnalysisCli, AnalyzeJsonAndText) {
   CliRun r = Cli({"analyze", File("source.bmp"), "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Keys(r.out), (std::set<std::string>{"file", "width", "height", "channels", "r", "g", "b", "chi2P", "rs",
+  EXPECT_EQ(JsonKeys(r.out), (std::set<std::string>{"file", "width", "height", "channels", "r", "g", "b", "chi2P", "rs",
                                                 "spa", "ws", "histogram"}));
   EXPECT_EQ(r.out.substr(0, r.out.find("\"channels\"")),
             "{\"file\": \"" + File("source.bmp") + "\", \"width\": 16, \"height\": 12, ");
