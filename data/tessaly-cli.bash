@@ -16,8 +16,40 @@ _tessaly_cli()
             _filedir -d
             return
             ;;
+        --jobs)
+            :
+            return
+            ;;
         --watermark)
             _filedir '@(bmp|png|jpg|jpeg|jpe|jfif|jif|tif|tiff|webp)'
+            return
+            ;;
+        --map)
+            _filedir '@(bmp|png|tif|tiff|webp)'
+            return
+            ;;
+        --marked)
+            _filedir '@(bmp|png|jpg|jpeg|jpe|jfif|jif|tif|tiff|webp)'
+            return
+            ;;
+        --attacks)
+            COMPREPLY=($(compgen -W 'standard all resave jpeg noise saltpepper median blur sharpen brightness contrast gamma lowbits scale rotate crop erase flip' -- "$cur"))
+            return
+            ;;
+        --seed)
+            :
+            return
+            ;;
+        --save-dir)
+            _filedir -d
+            return
+            ;;
+        --channel)
+            COMPREPLY=($(compgen -W 'r g b grey' -- "$cur"))
+            return
+            ;;
+        --bit)
+            COMPREPLY=($(compgen -W '0 1 2 3 4 5 6 7' -- "$cur"))
             return
             ;;
         --sources)
@@ -30,10 +62,6 @@ _tessaly_cli()
             ;;
         --format)
             COMPREPLY=($(compgen -W 'bmp png tif webp' -- "$cur"))
-            return
-            ;;
-        --jobs)
-            :
             return
             ;;
         --shard)
@@ -54,7 +82,7 @@ _tessaly_cli()
     local i command= nargs=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -o | --output | --lists | --watermark | --sources | --files-from | --format | --jobs | --shard | --log) ((i++)) ;;
+            -o | --output | --lists | --jobs | --watermark | --map | --marked | --attacks | --seed | --save-dir | --channel | --bit | --sources | --files-from | --format | --shard | --log) ((i++)) ;;
             -*) ;;
             *) [[ -z $command ]] && command=${words[i]} || ((nargs++)) ;;
         esac
@@ -77,9 +105,21 @@ _tessaly_cli()
         info)
             options='--json --quiet -q --help -h'
             ;;
+        verify)
+            options='--watermark --map --json --quiet -q --help -h'
+            ;;
+        attack)
+            options='--marked --attacks --seed --jobs --save-dir --json --csv --quiet -q --help -h'
+            ;;
+        analyze)
+            options='--json --quiet -q --help -h'
+            ;;
+        bitplane)
+            options='--channel --bit --output -o --quiet -q --help -h'
+            ;;
         batch)
-            options='--output -o --watermark --sources --files-from --format --jobs --shard --skip-existing --report --log --quiet -q --help -h'
-            ((nargs == 0)) && arguments="COMPREPLY=($(compgen -W 'encrypt decrypt compare info' -- "$cur"))"
+            options='--output -o --watermark --sources --files-from --format --jobs --shard --skip-existing --report --attacks --seed --log --quiet -q --help -h'
+            ((nargs == 0)) && arguments="COMPREPLY=($(compgen -W 'encrypt decrypt compare info analyze attack' -- "$cur"))"
             ;;
         *) options='--help -h --version' ;;
     esac
@@ -87,7 +127,7 @@ _tessaly_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info batch' -- "$cur"))
+        COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info verify attack analyze bitplane batch' -- "$cur"))
     elif [[ -n $arguments ]]; then
         eval "$arguments"
     else

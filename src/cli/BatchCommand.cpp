@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/BatchInputs.h"
+#include "cli/AnalysisRun.h"
 #include "cli/BatchRun.h"
 #include "cli/CommandTable.h"
 #include "pictures/Bitmap.h"
@@ -21,8 +22,6 @@ namespace {
 
 const TOptionSpec kOutDirOption{"--output", "-o", "DIR",
                                 "batch: the folder of the outputs, created when missing", TCompletion::Folder};
-const TOptionSpec kWatermarkOption{"--watermark", nullptr, "FILE", "batch encrypt: the watermark hidden in each picture",
-                                   TCompletion::Picture};
 const TOptionSpec kSourcesOption{"--sources", nullptr, "DIR",
                                  "batch decrypt: the folder of the sources, each paired with\n"
                                  "the marked picture of the same name stem",
@@ -30,10 +29,10 @@ const TOptionSpec kSourcesOption{"--sources", nullptr, "DIR",
 const TOptionSpec kFilesFromOption{"--files-from", nullptr, "FILE",
                                    "batch: more inputs, one path a line (- is standard input)", TCompletion::File};
 const TOptionSpec kFormatOption{"--format", nullptr, "FORMAT",
-                                "batch: the outputs' format (default: the input's when it\n"
-                                "is written, PNG otherwise)",
+                                "batch: the outputs' format (default: BMP and PNG keep\n"
+                                "their format, TIFF and WebP theirs when the file is\n"
+                                "lossless, all else PNG)",
                                 TCompletion::Format};
-const TOptionSpec kJobsOption{"--jobs", nullptr, "N", "batch: pictures at once, on N threads (default: the cores)"};
 const TOptionSpec kShardOption{"--shard", nullptr, "I/N",
                                "batch: only the pictures at positions I, I + N, I + 2N, ...\n"
                                "of the input list (0 <= I < N)"};
@@ -55,7 +54,9 @@ struct TActionRule {
 constexpr TActionRule kActions[] = {{"encrypt", TBatchAction::Encrypt, &kWatermarkOption},
                                     {"decrypt", TBatchAction::Decrypt, &kSourcesOption},
                                     {"compare", TBatchAction::Compare, nullptr},
-                                    {"info", TBatchAction::Info, nullptr}};
+                                    {"info", TBatchAction::Info, nullptr},
+                                    {"analyze", TBatchAction::Analyze, nullptr},
+                                    {"attack", TBatchAction::Attack, &kWatermarkOption}};
 
 }  // namespace
 
@@ -68,8 +69,9 @@ const TCommandSpec& TBatchCommand::Spec() const {
       "an action and its inputs",
       "Run ACTION over many pictures: encrypt (with --watermark and -o DIR),\n"
       "decrypt (with --sources DIR and -o DIR), compare A_DIR B_DIR (the\n"
-      "pictures of A_DIR with those of the same stem in B_DIR) or info. INPUTS\n"
-      "are pictures and folders (their pictures, by name). Each output is\n"
+      "pictures of A_DIR with those of the same stem in B_DIR), info, analyze\n"
+      "or attack (with --watermark; each input a source, one thread each).\n"
+      "INPUTS are pictures and folders (their pictures, by name). Each output is\n"
       "DIR/STEM.EXT, byte for byte what the single command writes. One JSON\n"
       "line per picture (input, inputB, output, status ok, failed or skipped,\n"
       "error, ms, and the keys of the single command's --json), then a summary\n"
@@ -84,9 +86,11 @@ const TCommandSpec& TBatchCommand::Spec() const {
        {&kShardOption},
        {&kSkipExistingOption},
        {&kBatchReportOption},
+       {&kAttacksOption},
+       {&kSeedOption},
        {&kLogOption}},
       TCompletion::Picture,
-      "encrypt decrypt compare info"};
+      "encrypt decrypt compare info analyze attack"};
   return spec;
 }
 
@@ -95,7 +99,9 @@ namespace {
 // The options each action takes besides -o, --files-from, --jobs, --shard and --log.
 bool Takes(TBatchAction action, const TOptionSpec& option) {
   const bool writes = action == TBatchAction::Encrypt || action == TBatchAction::Decrypt;
-  if (&option == &kWatermarkOption || &option == &kBatchReportOption) return action == TBatchAction::Encrypt;
+  if (&option == &kWatermarkOption) return action == TBatchAction::Encrypt || action == TBatchAction::Attack;
+  if (&option == &kAttacksOption || &option == &kSeedOption) return action == TBatchAction::Attack;
+  if (&option == &kBatchReportOption) return action == TBatchAction::Encrypt;
   if (&option == &kSourcesOption) return action == TBatchAction::Decrypt;
   if (&option == &kFormatOption || &option == &kSkipExistingOption || &option == &kOutDirOption) return writes;
   return true;
@@ -122,15 +128,6 @@ const TActionRule& CheckAction(const TCliArgs& args) {
     if (!known) throw EUsage{"--format " + args.Value(kFormatOption) + " is not a format written here"};
   }
   return *rule;
-}
-
-unsigned Threads(const TCliArgs& args) {
-  if (!args.Has(kJobsOption)) return std::max(1u, std::thread::hardware_concurrency());
-  const std::string text = args.Value(kJobsOption);
-  unsigned n = 0;
-  for (char c : text) n = (c < '0' || c > '9' || n > 9999) ? 0x7fffffff : n * 10 + static_cast<unsigned>(c - '0');
-  if (text.empty() || n == 0 || n > 4096) throw EUsage{"--jobs takes a number from 1 to 4096, not " + text};
-  return n;
 }
 
 using TFileId = std::pair<dev_t, ino_t>;
@@ -180,7 +177,7 @@ std::vector<TBatchJob> MakeJobs(const TActionRule& rule, const TCliArgs& args, c
 
 int TBatchCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   const TActionRule& rule = CheckAction(args);
-  const unsigned threads = Threads(args);
+  const unsigned threads = JobsOf(args);
   std::size_t shard = 0, shards = 1;
   if (args.Has(kShardOption) && !ParseShard(args.Value(kShardOption), shard, shards))
     throw EUsage{"--shard takes I/N with 0 <= I < N, not " + args.Value(kShardOption)};
@@ -202,7 +199,9 @@ int TBatchCommand::Run(const TCliArgs& args, const TCliIo& io) const {
     if (!log) return io.Fail(msg::CannotCreateFile(args.Value(kLogOption)) + ".");
   }
   TBatchSettings settings{rule.action, threads, args.Has(kSkipExistingOption), args.Has(kBatchReportOption),
-                          io.terminal && !args.Has(kQuietOption), &watermark};
+                          io.terminal && !args.Has(kQuietOption), &watermark, args.Value(kWatermarkOption),
+                          rule.action == TBatchAction::Attack ? AttackListOf(args) : std::vector<TAttackSpec>(),
+                          SeedOf(args)};
   const TBatchTally t = RunBatch(jobs, settings, args.Has(kLogOption) ? log : io.out, io.err);
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.1f", t.seconds > 0 ? static_cast<double>(t.done) / t.seconds : 0.0);

@@ -117,6 +117,23 @@ std::string SharedStem(const std::vector<std::string>& inputs) {
   return {};
 }
 
+namespace {
+
+// Whether a file of a written format keeps every pixel: BMP and PNG always, TIFF and
+// WebP by their compression (a WebP is lossless when its VP8L chunk is the
+// one used); a file that cannot be described is taken as lossy.
+bool StoredLossless(const std::string& input, TPictureFormat format) {
+  if (format != TPictureFormat::Tiff && format != TPictureFormat::Webp) return true;
+  try {
+    const TPictureInfo info = DescribePictureFile(input);
+    return format == TPictureFormat::Webp ? info.compression == "VP8L" : info.compression != "JPEG";
+  } catch (const EPlatformError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 std::string OutputExtension(const std::string& input, const std::string& format) {
   const std::string ext = LowerExtension(input);
   const TPictureFormatNames* png = nullptr;
@@ -126,7 +143,7 @@ std::string OutputExtension(const std::string& input, const std::string& format)
     if (std::string(f.name) == "png") png = &f;
     if (format.empty())
       for (const char* e : f.extensions)
-        if (ext == e) return ext;
+        if (ext == e && StoredLossless(input, f.format)) return ext;
   }
   return png ? png->extensions.front() : "png";
 }

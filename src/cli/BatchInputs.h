@@ -33,7 +33,8 @@ std::map<std::string, std::string> PicturesByStem(const std::string& dir);
 std::string SharedStem(const std::vector<std::string>& inputs);
 
 // The extension an output gets: the format asked for, else the input's own
-// when it is written, else PNG.
+// for BMP and PNG, and for TIFF and WebP when the input file is lossless,
+// else PNG.
 std::string OutputExtension(const std::string& input, const std::string& format);
 
 // "I/N" with 0 <= I < N; false when the text is not that.

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "analysis/Wholeness.h"
+#include "cli/AnalysisRun.h"
 #include "cli/CryptRun.h"
 #include "cli/FiguresCommands.h"
 #include "engine/CryptEngine.h"
@@ -43,11 +45,14 @@ TBitmap Load(const std::string& path) {
   return b;
 }
 
-// The members of the single command's JSON object, without its braces.
+// The members of the single command's JSON object, without its braces, on
+// one line (a line end can only stand between values: strings escape theirs).
 std::string Members(const std::string& object) {
   const std::size_t open = object.find('{'), close = object.rfind('}');
   if (open == std::string::npos || close == std::string::npos || close <= open + 1) return {};
-  return object.substr(open + 1, close - open - 1);
+  std::string members = object.substr(open + 1, close - open - 1);
+  std::erase(members, '\n');
+  return members;
 }
 
 // Does one job; returns the JSON members the single command would print.
@@ -57,6 +62,10 @@ std::string Work(const TBatchJob& job, const TBatchSettings& s) {
     WriteComparison(job.input, job.inputB, true, json);
   } else if (s.action == TBatchAction::Info) {
     WriteInfo(job.input, true, json);
+  } else if (s.action == TBatchAction::Analyze) {
+    WriteAnalysis(job.input, true, json);
+  } else if (s.action == TBatchAction::Attack) {
+    WriteSourceBench(job.input, s.watermarkFile, *s.watermark, s.attacks, s.seed, json);
   } else {
     const bool encrypt = s.action == TBatchAction::Encrypt;
     TRecordList unsort, sort, newPicture;
@@ -68,6 +77,10 @@ std::string Work(const TBatchJob& job, const TBatchSettings& s) {
     encrypt ? engine.Encrypt() : engine.Decrypt();
     Save(*(encrypt ? engine.Embedded() : engine.Extracted()), job.output);
     if (encrypt && s.report) WriteEncryptReport(*engine.Source(), *engine.Watermark(), *engine.Embedded(), true, json);
+    if (!encrypt) {
+      const auto changed = CheckWholeness(*engine.Source(), *engine.Embedded()).TamperedPixels;
+      json << "{\"tamperedPixels\": " << (changed ? std::to_string(*changed) : "null") << "}";
+    }
   }
   return Members(json.str());
 }

@@ -3,15 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "analysis/Attacks.h"
 
 namespace tessaly {
 
 class TBitmap;
 
-enum class TBatchAction { Encrypt, Decrypt, Compare, Info };
+enum class TBatchAction { Encrypt, Decrypt, Compare, Info, Analyze, Attack };
 
 struct TBatchJob {
   std::string input;
@@ -26,7 +29,10 @@ struct TBatchSettings {
   bool skipExisting = false;
   bool report = false;
   bool progress = false;
-  const TBitmap* watermark = nullptr;  // encrypt
+  const TBitmap* watermark = nullptr;  // encrypt, attack
+  std::string watermarkFile;           // attack
+  std::vector<TAttackSpec> attacks;    // attack
+  std::uint64_t seed = 1;              // attack
 };
 
 struct TBatchTally {

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "analysis/StegoReport.h"
 #include "cli/FiguresCommands.h"
 
 namespace tessaly {
@@ -19,10 +20,13 @@ const char* const kIntro =
 
 const char* const kExitStatus =
     "Exit status:\n"
-    "  0 done (compare: compared, whatever the result)\n"
-    "  1 the command failed (compare, info: a picture cannot be read; batch:\n"
-    "    a picture failed)\n"
-    "  2 the command line is wrong\n";
+    "  0 done (compare: compared, whatever the result; verify: the marked\n"
+    "    picture is whole; attack: the bench ran, also on a marked picture\n"
+    "    that is not whole)\n"
+    "  1 the command failed (compare, info, verify: a picture cannot be read;\n"
+    "    batch: a picture failed)\n"
+    "  2 the command line is wrong (attack: also an unknown attack or strength)\n"
+    "  3 verify: the marked picture was changed, or is not of the source's size\n";
 
 // Writes text's lines, each after indent.
 void Indented(std::ostream& out, const std::string& indent, const std::string& text) {
@@ -76,7 +80,7 @@ void WriteHelp(std::ostream& out) {
   }
   out << "Options:\n";
   for (const TOptionSpec* o : AllOptions()) WriteOption(out, *o);
-  out << "\n" << kExitStatus << kFiguresHelp;
+  out << "\n" << kExitStatus << kFiguresHelp << kStegoJsonHelp << kBatchJsonHelp;
 }
 
 void WriteCommandHelp(const TCommandSpec& spec, std::ostream& out) {

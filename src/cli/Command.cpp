@@ -29,7 +29,16 @@ const TOptionSpec kReportOption{"--report", nullptr, nullptr,
                                 "after encrypt, print the source's capacity and how much\n"
                                 "the marking changed it (the figures of compare)"};
 const TOptionSpec kJsonOption{"--json", nullptr, nullptr,
-                              "print the figures of compare, info or --report as one\nJSON object"};
+                              "print the figures of compare, info, analyze, verify,\n"
+                              "attack or --report as one JSON object"};
+const TOptionSpec kJobsOption{"--jobs", nullptr, "N",
+                              "batch: pictures at once; attack: attacks at once; on N\n"
+                              "threads (default: the cores)"};
+const TOptionSpec kWatermarkOption{"--watermark", nullptr, "FILE",
+                                   "batch encrypt and attack: the watermark hidden in each\n"
+                                   "picture; verify: the watermark MARKED carries, to check\n"
+                                   "its hidden bits too",
+                                   TCompletion::Picture};
 
 std::string TCliArgs::Value(const TOptionSpec& option) const {
   const auto it = values_.find(option.name);
@@ -75,7 +84,8 @@ int TCliIo::Fail(const std::string& text, const std::string& reason) const {
 int TCliIo::Fail(const EPlatformError& e) const { return Fail(DisplayText(e.Message()), e.Reason()); }
 
 std::vector<const TOptionSpec*> AllOptions() {
-  std::vector<const TOptionSpec*> all = {&kOutputOption, &kListsOption, &kReportOption, &kJsonOption};
+  std::vector<const TOptionSpec*> all = {&kOutputOption, &kListsOption, &kReportOption, &kJsonOption, &kJobsOption,
+                                         &kWatermarkOption};
   for (const ICliCommand* command : CliCommands())
     for (const TOptionUse& use : command->Spec().options) {
       bool known = false;

@@ -113,7 +113,7 @@ const std::vector<const ICliCommand*>& CliCommands();
 // The options every command takes, in the order of --help.
 extern const TOptionSpec kHelpOption, kVersionOption, kQuietOption;
 // Options shared by several commands.
-extern const TOptionSpec kOutputOption, kListsOption, kReportOption, kJsonOption;
+extern const TOptionSpec kOutputOption, kListsOption, kReportOption, kJsonOption, kJobsOption, kWatermarkOption;
 
 // Every option of the tool once: the shared ones, then those of each command
 // in the table's order.

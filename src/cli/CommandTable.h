@@ -10,6 +10,10 @@
   X(TDecryptCommand)            \
   X(TCompareCommand)            \
   X(TInfoCommand)               \
+  X(TVerifyCommand)             \
+  X(TAttackCommand)             \
+  X(TAnalyzeCommand)            \
+  X(TBitplaneCommand)           \
   X(TBatchCommand)
 
 namespace tessaly {

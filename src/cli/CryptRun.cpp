@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "analysis/Wholeness.h"
 #include "cli/CommandSupport.h"
 #include "cli/FiguresCommands.h"
 #include "engine/CryptEngine.h"
@@ -70,6 +71,9 @@ int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io) {
     progress.Finish();
     writeLists();
     (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(args.Value(kOutputOption));
+    if (!encrypt)
+      if (const auto changed = CheckWholeness(*engine.Source(), *engine.Embedded()).TamperedPixels; changed.value_or(0))
+        io.err << "tessaly-cli: warning: " << NotWholeWarning(*changed) << "\n";
     if (args.Has(kReportOption))
       WriteEncryptReport(*engine.Source(), *engine.Watermark(), *engine.Embedded(), args.Has(kJsonOption), io.out);
   } catch (const EPlatformError& e) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/StegoReport.h"
 #include "engine/Figures.h"
 #include "engine/FiguresText.h"
 #include "pictures/PictureFile.h"
@@ -52,13 +53,40 @@ const char* const kFiguresHelp =
     "    bitsPerPixel, compression, paletteSize  as the file stores its pixels\n"
     "    rowOrder           \"bottom-up\" or \"top-down\"\n"
     "    interlaced         true for an interlaced (Adam7) PNG\n"
+    "    orientation        the EXIF orientation, 1 to 8, applied on loading\n"
+    "                       (1 when the file has none)\n"
+    "    note               what loading leaves out (later frames or pages);\n"
+    "                       null when nothing\n"
     "    width, height, pixels, capacity, largestSquare  as for --report\n"
+    "  verify:\n"
+    "    source, marked     the two pictures as named\n"
+    "    sameSize           true when the sizes match; else the counts are null\n"
+    "    whole              true when nothing differs beyond the hidden bits\n"
+    "    tamperedPixels     pixels that differ beyond the hidden bits\n"
+    "    box                {\"x\", \"y\", \"width\", \"height\"} around them; null when none\n"
+    "    tamperedCarriers   carriers whose hidden bits differ from what Encrypt\n"
+    "                       writes; null without --watermark\n"
+    "  attack:\n"
+    "    source, watermark, seed  as given\n"
+    "    attacks            one object per attacked picture, in the list's order:\n"
+    "      attack, strength the attack's name and strength (null for none)\n"
+    "      psnr, ssim       the attacked picture against the marked one, as for\n"
+    "                       compare (psnr null for identical pictures)\n"
+    "      bitErrorRate     payload bits read back wrong / (8 x watermark pixels)\n"
+    "      nc, ncc          NC of the payload bytes against the watermark's grey\n"
+    "                       levels, and its zero-mean form (Pearson's); null\n"
+    "                       where either is all 0 (nc) or constant (ncc)\n"
+    "      header           true when carriers 0 and 1 still read the size\n"
+    "      exact            header true and bitErrorRate 0\n";
+
+const char* const kBatchJsonHelp =
     "  batch (each line; then the keys of the action's --json or --report):\n"
     "    input, inputB, output  the picture, its partner (compare), the file\n"
-    "                       written (null for compare and info)\n"
+    "                       written (null unless encrypt or decrypt)\n"
     "    status             \"ok\", \"failed\" or \"skipped\"\n"
     "    error              the failure's message, as the single command gives it\n"
-    "    ms                 the milliseconds the picture took\n";
+    "    ms                 the milliseconds the picture took\n"
+    "    tamperedPixels     decrypt: as for verify (the warning of decrypt)\n";
 
 namespace {
 
@@ -172,6 +200,12 @@ void WriteInfo(const std::string& file, bool json, std::ostream& out) {
          {"paletteSize", Json(info.paletteSize)}});
   r.Add("Rows", rowOrder + (info.interlaced ? ", interlaced" : ""),
         {{"rowOrder", quoted(rowOrder)}, {"interlaced", Json(info.interlaced)}});
+  // Shown only when they say something; the JSON object always has them.
+  const std::pair<const char*, std::string> orientation{"orientation", Json(info.orientation)};
+  if (info.orientation != 1) r.Add("Orientation", Json(info.orientation) + " (applied on loading)", {orientation});
+  else r.AddJson({orientation});
+  if (!info.note.empty()) r.Add("Note", info.note, {{"note", JsonString(info.note)}});
+  else r.AddJson({{"note", "null"}});
   r.Add("Size", SizeText(w, h) + ", " + std::to_string(cap.Pixels) + " pixels",
         {{"width", Json(w)}, {"height", Json(h)}, {"pixels", Json(cap.Pixels)}});
   r.Add(CapacityLine(cap), {{"capacity", Json(cap.PayloadPixels)}, {"largestSquare", Json(cap.LargestSquare)}});
@@ -194,6 +228,10 @@ void WriteEncryptReport(const TBitmap& source, const TBitmap& watermark, const T
   r.Add(CarriersUsedLine(f), {{"carriersUsed", Json(f.CarriersUsed)}});
   r.Add(PixelsChangedLine(f), {{"pixelsChanged", Json(f.PixelsChanged())}});
   AddDifferences(r, f.Changes);
+  const TChannelEstimates before = EstimateChannels(source), after = EstimateChannels(marked);
+  std::vector<TFigureLine> detect = DetectLines(before, after);
+  r.Add(std::move(detect[0]), DetectMembers(before, after));
+  for (std::size_t i = 1; i < detect.size(); ++i) r.Add(std::move(detect[i]), {});
   r.Write(out, json);
 }
 

@@ -9,8 +9,10 @@ namespace tessaly {
 
 class TBitmap;
 
-// The part of --help that documents the JSON keys.
+// The parts of --help that document the JSON keys: of the single commands,
+// then of batch's lines.
 extern const char* const kFiguresHelp;
+extern const char* const kBatchJsonHelp;
 
 // How far picture B is from A (sizes that differ are reported). Throws
 // EPlatformError when a picture cannot be read, before writing anything.

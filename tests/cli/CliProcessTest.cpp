@@ -28,6 +28,18 @@ ProcessRun Shell(const std::string& commandLine, const TempDir& dir) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), std::string(err.begin(), err.end())};
 }
 
+// The address space the tool takes before any work (its libraries, mapped at
+// start), to the megabyte: the limits below are this plus what the work needs.
+int StartupKb(const TempDir& dir) {
+  int low = 0, high = 512;  // MB: fails at low, runs at high
+  while (high - low > 1) {
+    const int mid = (low + high) / 2;
+    const bool runs = Shell("ulimit -v " + std::to_string(mid * 1024) + "; exec \"$CLI\" --version >/dev/null", dir).status == 0;
+    (runs ? high : low) = mid;
+  }
+  return high * 1024;
+}
+
 }  // namespace
 
 TEST(CliProcess, OutputThatCannotBeWrittenIsAFailure) {
@@ -66,8 +78,10 @@ TEST(CliProcess, MemoryRunningOutIsAnError) {
   TBitmap marked = RandomBitmap24(3000, 2000, 6);
   marked.SetPixelFormat(TPixelFormat::pf32bit);
   marked.SaveToFile(dir.File("marked.bmp"));
-  for (const char* limitKb : {"30000", "45000"}) {
-    const ProcessRun r = Shell(std::string("ulimit -v ") + limitKb + "; exec \"$CLI\" decrypt '" +
+  const int startKb = StartupKb(dir);
+  for (const int workKb : {20000, 35000}) {
+    const std::string limitKb = std::to_string(startKb + workKb);
+    const ProcessRun r = Shell("ulimit -v " + limitKb + "; exec \"$CLI\" decrypt '" +
                                    dir.File("source.bmp") + "' '" + dir.File("marked.bmp") + "' -o '" +
                                    dir.File("out.bmp") + "'",
                                dir);
@@ -86,7 +100,8 @@ TEST(CliProcess, MemoryRunningOutWhileListsAreWrittenIsAnError) {
   TempDir dir;
   RandomBitmap24(1200, 1000, 7).SaveToFile(dir.File("source.bmp"));
   RandomBitmap24(1200, 1000, 8).SaveToFile(dir.File("marked.bmp"));
-  for (int limitKb = 18000; limitKb <= 34000; limitKb += 2000) {
+  const int startKb = StartupKb(dir);
+  for (int limitKb = startKb + 8000; limitKb <= startKb + 24000; limitKb += 2000) {
     std::filesystem::remove_all(dir.File("lists"));
     const ProcessRun r = Shell("ulimit -v " + std::to_string(limitKb) + "; exec \"$CLI\" decrypt '" +
                                    dir.File("source.bmp") + "' '" + dir.File("marked.bmp") + "' -o '" +

@@ -11,13 +11,6 @@ using namespace tessaly::test;
 
 namespace {
 
-std::set<std::string> JsonKeys(const std::string& json) {
-  std::set<std::string> keys;
-  const std::regex key("\"(\\w+)\":");
-  for (std::sregex_iterator it(json.begin(), json.end(), key), end; it != end; ++it) keys.insert((*it)[1]);
-  return keys;
-}
-
 // Grey 2 x 2 pictures: 255 -> 254 and 1 -> 3 (one bit each of 32), squared
 // errors (1 + 4) x 3 channels over 12 samples; NC and PSNR from
 // (255 x 254 + 16 x 16 + 1 x 3) / sqrt(65282 x 64781) and 10 log10(65025 / 1.25).
@@ -105,7 +98,7 @@ TEST_F(CompareCommand, ExitStatus) {
        "tessaly-cli: --report goes with encrypt\nTry 'tessaly-cli --help'.\n"},
       {{"encrypt", "a", "b", "-o", "c", "--json"},
        2,
-       "tessaly-cli: --json goes with compare, info and --report\nTry 'tessaly-cli --help'.\n"},
+       "tessaly-cli: --json goes with compare, info, verify, attack, analyze and --report\nTry 'tessaly-cli --help'.\n"},
   };
   for (const auto& c : cases) {
     const CliRun r = Cli(c.args);

@@ -1,0 +1,129 @@
+#include "cli/AnalysisRun.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <ostream>
+#include <thread>
+
+#include "analysis/BenchReport.h"
+#include "analysis/StegoReport.h"
+#include "analysis/Wholeness.h"
+#include "cli/CryptRun.h"
+#include "engine/CryptEngine.h"
+#include "engine/FiguresText.h"
+
+namespace tessaly {
+
+const TOptionSpec kAttacksOption{"--attacks", nullptr, "LIST",
+                                 "attack: the attacks, comma-separated names with or\n"
+                                 "without a strength (jpeg, jpeg:85, noise:2), or\n"
+                                 "standard (the default) or all",
+                                 TCompletion::Words,
+                                 "standard all resave jpeg noise saltpepper median blur sharpen brightness contrast "
+                                 "gamma lowbits scale rotate crop erase flip"};
+const TOptionSpec kSeedOption{"--seed", nullptr, "N",
+                              "attack: the seed of the noise and saltpepper attacks\n"
+                              "(default 1); the same seed gives the same pictures"};
+
+std::vector<TAttackSpec> AttackListOf(const TCliArgs& args) {
+  try {
+    return args.Has(kAttacksOption) ? ParseAttackList(args.Value(kAttacksOption)) : StandardAttacks();
+  } catch (const EBadAttackList& e) {
+    throw EUsage{e.what()};
+  }
+}
+
+std::uint64_t SeedOf(const TCliArgs& args) {
+  if (!args.Has(kSeedOption)) return 1;
+  const std::string text = args.Value(kSeedOption);
+  std::uint64_t seed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+    throw EUsage{"--seed takes a whole number from 0 to 18446744073709551615, not " + text};
+  return seed;
+}
+
+unsigned JobsOf(const TCliArgs& args) {
+  if (!args.Has(kJobsOption)) return std::max(1u, std::thread::hardware_concurrency());
+  const std::string text = args.Value(kJobsOption);
+  unsigned n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n == 0 || n > 4096)
+    throw EUsage{"--jobs takes a number from 1 to 4096, not " + text};
+  return n;
+}
+
+TBitmap LoadPicture(const std::string& path) {
+  TBitmap b;
+  b.LoadFromFile(path);
+  return b;
+}
+
+TBitmap EncryptInMemory(const TBitmap& source, const TBitmap& watermark) {
+  TRecordList unsort, sort, newPicture;
+  TSilentBusyIndicator busy;
+  TCryptEngine engine(unsort, sort, newPicture, busy);
+  engine.KeepRecordLists(false);
+  LoadCrypt(engine, true, source, watermark);
+  engine.Encrypt();
+  return *engine.Embedded();
+}
+
+std::string NotWholeText(const TWholeness& w) {
+  if (!w.SameSize) return "the marked picture is not of the source's size";
+  std::string text;
+  if (w.TamperedPixels.value_or(0) > 0) text = NotWholeWarning(*w.TamperedPixels);
+  const auto add = [&text](const std::string& sentence) { text += (text.empty() ? "" : " ") + sentence; };
+  if (!w.HeaderFits) add("Its header asks for more carriers than the source has.");
+  if (w.TamperedCarriers.value_or(0) > 0)
+    add(std::to_string(*w.TamperedCarriers) + " carriers hold other hidden bits than Encrypt writes.");
+  return text;
+}
+
+namespace {
+
+std::string Cell(const std::optional<double>& v, int decimals, const char* none) {
+  return v ? FixedText(*v, decimals) : none;
+}
+
+}  // namespace
+
+void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows) {
+  char line[160];
+  const char* const kFormat = "%-11s %8s %7s %8s %12s %8s %8s %6s %5s\n";
+  std::snprintf(line, sizeof line, kFormat, "attack", "strength", "psnr", "ssim", "bitErrorRate", "nc", "ncc",
+                "header", "exact");
+  out << line;
+  for (const TAttackOutcome& r : rows) {
+    const std::string strength = r.Attack.Strength ? JsonNumber(*r.Attack.Strength) : "-";
+    std::snprintf(line, sizeof line, kFormat, FamilyOf(r.Attack.Kind).Name, strength.c_str(),
+                  Cell(r.Psnr, 2, "inf").c_str(), Cell(r.Ssim, 4, "-").c_str(),
+                  Cell(r.BitErrorRate, 6, "-").c_str(), Cell(r.Nc, 4, "-").c_str(), Cell(r.Ncc, 4, "-").c_str(),
+                  r.Header ? "yes" : "no", r.Exact ? "yes" : "no");
+    out << line;
+  }
+}
+
+void WriteAnalysis(const std::string& file, bool json, std::ostream& out) {
+  const TPictureAnalysis analysis = AnalyzePicture(LoadPicture(file));
+  if (json) {
+    out << AnalysisJson(file, analysis) << "\n";
+    return;
+  }
+  out << LineText({"Size", SizeText(analysis.Width, analysis.Height)}) << "\n";
+  for (const TFigureLine& line : EstimateLines(analysis.Estimates)) out << LineText(line) << "\n";
+}
+
+void WriteSourceBench(const std::string& source, const std::string& watermark, const TBitmap& watermarkPicture,
+                      const std::vector<TAttackSpec>& attacks, std::uint64_t seed, std::ostream& out) {
+  const TBitmap sourcePicture = LoadPicture(source);
+  const TBitmap marked = EncryptInMemory(sourcePicture, watermarkPicture);
+  const TAttackBench bench(sourcePicture, marked, watermarkPicture);
+  TBenchOptions options;
+  options.Seed = seed;
+  options.Jobs = 1;
+  WriteBenchJson(out, source, watermark, seed, bench.Run(attacks, options));
+}
+
+}  // namespace tessaly

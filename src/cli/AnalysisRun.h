@@ -1,0 +1,47 @@
+// What attack, verify, analyze and their batch actions share.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "analysis/AttackBench.h"
+#include "analysis/Attacks.h"
+#include "cli/Command.h"
+
+namespace tessaly {
+
+struct TWholeness;
+
+extern const TOptionSpec kAttacksOption, kSeedOption;
+
+// --attacks, "standard" when not given; EUsage for a list that cannot be run.
+std::vector<TAttackSpec> AttackListOf(const TCliArgs& args);
+// --seed, 1 when not given: a whole number from 0 to 2^64 - 1; EUsage otherwise.
+std::uint64_t SeedOf(const TCliArgs& args);
+// --jobs, one per core when not given: 1 to 4096; EUsage otherwise.
+unsigned JobsOf(const TCliArgs& args);
+
+TBitmap LoadPicture(const std::string& path);
+
+// The marked picture Encrypt makes of source and watermark, kept in memory.
+// Throws ERefused for what Encrypt refuses.
+TBitmap EncryptInMemory(const TBitmap& source, const TBitmap& watermark);
+
+// What a check that failed found, as one sentence for the user.
+std::string NotWholeText(const TWholeness& w);
+
+// The bench's rows as a table of text, one line per attacked picture.
+void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows);
+
+// analyze FILE: the four estimates per channel and the histograms (JSON
+// only). Throws EPlatformError when the file cannot be read, before writing.
+void WriteAnalysis(const std::string& file, bool json, std::ostream& out);
+
+// The JSON object of attack for a source and watermark given as files,
+// Encrypt run first: what batch attack adds to its lines.
+void WriteSourceBench(const std::string& source, const std::string& watermark, const TBitmap& watermarkPicture,
+                      const std::vector<TAttackSpec>& attacks, std::uint64_t seed, std::ostream& out);
+
+}  // namespace tessaly
