@@ -6,6 +6,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/FiguresCommands.h"
 #include "engine/CryptEngine.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 #include "platform/SafeFile.h"
 #include "records/ListText.h"
@@ -70,6 +71,9 @@ int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io) {
     progress.Finish();
     writeLists();
     (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(args.Value(kOutputOption));
+    if (const std::string note = MetadataLeftOutNote(*engine.Embedded(), args.Value(kOutputOption));
+        encrypt && !quiet && !note.empty())
+      io.err << "tessaly-cli: note: " << note << "\n";
     if (args.Has(kReportOption))
       WriteEncryptReport(*engine.Source(), *engine.Watermark(), *engine.Embedded(), args.Has(kJsonOption), io.out);
   } catch (const EPlatformError& e) {

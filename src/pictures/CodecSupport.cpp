@@ -55,6 +55,7 @@ void ApplyOrientation(TBitmap& bitmap, int orientation) {
   TBitmap out;
   out.Allocate(swaps ? h : w, swaps ? w : h, bitmap.PixelFormat());
   out.SetPalette(bitmap.Palette());
+  out.ShareMetadata(bitmap);
   for (int dy = 0; dy < out.Height(); ++dy) {
     std::uint8_t* row = out.ScanLine(dy);
     for (int dx = 0; dx < out.Width(); ++dx) {
@@ -135,6 +136,7 @@ void MakeGreyWhenAllGrey(TBitmap& bitmap) {
   TBitmap grey;
   grey.Allocate(bitmap.Width(), bitmap.Height(), TPixelFormat::pf8bit);
   grey.SetPalette(GreyLevels());
+  grey.ShareMetadata(bitmap);
   for (int y = 0; y < bitmap.Height(); ++y) {
     const std::uint8_t* in = bitmap.ScanLine(y);
     std::uint8_t* out = grey.ScanLine(y);
