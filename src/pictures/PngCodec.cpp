@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "pictures/Bitmap.h"
@@ -368,7 +369,9 @@ void EncodeRows(spng_ctx* ctx, const TBitmap& rgb, bool grey) {
 
 // 8-bit RGB, or 8-bit grey when every pixel is grey.
 // The picture's metadata in PNG's own chunks: iCCP, eXIf, and XMP as iTXt.
-void SetMetadataChunks(spng_ctx* ctx, const TPictureMetadata& m) {
+// The library keeps the pointers until the file is written, and measures
+// the text with strlen: xmp holds it with its NUL until then.
+void SetMetadataChunks(spng_ctx* ctx, const TPictureMetadata& m, std::string& xmp) {
   if (!m.icc.empty()) {
     spng_iccp iccp{};
     std::strcpy(iccp.profile_name, "ICC profile");
@@ -381,11 +384,12 @@ void SetMetadataChunks(spng_ctx* ctx, const TPictureMetadata& m) {
     Check(spng_set_exif(ctx, &exif));
   }
   if (!m.xmp.empty()) {
+    xmp.assign(m.xmp.begin(), m.xmp.end());
     spng_text text{};
     std::strcpy(text.keyword, kXmpKeyword);
     text.type = SPNG_ITXT;
     text.length = m.xmp.size();
-    text.text = reinterpret_cast<char*>(const_cast<std::uint8_t*>(m.xmp.data()));
+    text.text = xmp.data();
     text.language_tag = const_cast<char*>("");
     text.translated_keyword = const_cast<char*>("");
     Check(spng_set_text(ctx, &text, 1));
@@ -399,6 +403,7 @@ void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
   const bool grey = AllGrey(rgb);
 
   Writer writer{&sink, nullptr};
+  std::string xmp;
   const Ctx ctx = NewContext(SPNG_CTX_ENCODER);
   spng_ihdr h{};
   h.width = static_cast<std::uint32_t>(rgb.Width());
@@ -411,7 +416,7 @@ void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
     Check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, kWriteStrategy));
     Check(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kWriteFilters));
     Check(spng_set_ihdr(ctx.get(), &h));
-    SetMetadataChunks(ctx.get(), bitmap.Metadata());
+    SetMetadataChunks(ctx.get(), bitmap.Metadata(), xmp);
     Check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
     EncodeRows(ctx.get(), rgb, grey);
   } catch (const EPictureFault&) {

@@ -119,7 +119,9 @@ TEST_P(MetadataCarried, ThroughEncryptAndConvert) {
     TBitmap b;
     b.LoadFromFile(file);
     EXPECT_EQ(b.Width(), 4) << file;  // written upright
-    EXPECT_EQ(b.Metadata(), source.kept()) << file;
+    EXPECT_EQ(b.Metadata().icc, source.kept().icc) << file;
+    EXPECT_EQ(b.Metadata().exif, source.kept().exif) << file;
+    EXPECT_EQ(b.Metadata().xmp, source.kept().xmp) << file;
     EXPECT_EQ(DescribePictureFile(file).orientation, 1) << file;
   }
   TBitmap watermark;
