@@ -68,6 +68,14 @@ std::optional<std::string> WhyNotWritable(const std::string& fileName);
 // nothing is left out.
 std::string MetadataLeftOutNote(const TBitmap& bitmap, const std::string& fileName);
 
+// The format a picture file's first bytes announce (BMP for any other);
+// errors as for TBitmap::LoadFromFile's opening.
+TPictureFormat PictureFileFormat(const std::string& fileName);
+
+// The note for a source loaded from a lossy format (its marked picture must
+// still be saved losslessly), "" for a lossless one.
+std::string LossySourceNote(TPictureFormat format);
+
 // Whether the first bytes of a file are those of a picture format we read
 // (the load itself checks the rest).
 bool IsPictureStart(const std::uint8_t* head, std::size_t size);
