@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pictures/CodecSupport.h"
+
 namespace tessaly {
 
 namespace {
@@ -113,14 +115,6 @@ TExifParts ReadExifParts(const TIfdReader& r) {
   return parts;
 }
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 void Patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -179,6 +173,21 @@ std::uint32_t AppendIfds(std::vector<std::uint8_t>& out, std::size_t base, std::
 }
 
 }  // namespace
+
+int ExifOrientation(const std::uint8_t* data, std::size_t size) {
+  TIfdReader r{};
+  if (!OpenStructure(data, size, r)) return 1;
+  const std::size_t ifd = r.U32(4);
+  const std::uint32_t count = r.U16(ifd);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t entry = ifd + 2 + std::size_t{12} * i;
+    if (entry > r.size || r.size - entry < 12) break;
+    if (r.U16(entry) != kOrientation) continue;
+    const std::uint32_t value = r.U16(entry + 8);  // SHORT, inline, left-justified
+    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+  }
+  return 1;
+}
 
 std::vector<std::uint8_t> KeptExif(const std::uint8_t* data, std::size_t size) {
   TIfdReader r{};
