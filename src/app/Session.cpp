@@ -65,6 +65,7 @@ std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName
   }
   if (kind == TPictureKind::Source) sourceFile_ = fileName;
   emit pictureLoaded(kind);
+  if (kind == TPictureKind::Source) NoteLossySource(fileName);
   // Loading a watermark readies Encrypt, loading a marked picture Decrypt.
   if (kind == TPictureKind::Watermark) {
     encryptOn_ = true;
@@ -76,6 +77,15 @@ std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName
   }
   emit commandStatesChanged();
   return std::nullopt;
+}
+
+void TSession::NoteLossySource(const QString& fileName) {
+  try {
+    const std::string text = LossySourceNote(PictureFileFormat(LocalPath(fileName)));
+    if (!text.empty()) emit note(QString::fromStdString(text));
+  } catch (const EPlatformError&) {
+    // Loaded a moment ago: a file gone since needs no note.
+  }
 }
 
 bool TSession::IsSourceFile(const QString& fileName) const {

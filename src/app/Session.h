@@ -96,6 +96,9 @@ class TSession : public QObject, private IBusyIndicator {
   void valueWindowRequested(bool shown);
 
  private:
+  // A source from a lossy format: a note that the marked picture must be
+  // saved losslessly all the same.
+  void NoteLossySource(const QString& fileName);
   void SetStatus(const std::string& text) override;
   void StepProgress() override;
   void ProcessMessages() override;

@@ -1,6 +1,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
 #include "pictures/Bitmap.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -25,6 +26,8 @@ int TConvertCommand::Run(const TCliArgs& args, const TCliIo& io) const {
     picture.LoadFromFile(args.arguments[0]);
     picture.SetPixelFormat(TPixelFormat::pf24bit);
     picture.SaveToFile(output);
+    if (const std::string note = MetadataLeftOutNote(picture, output); !note.empty())
+      io.err << "tessaly-cli: note: " << note << "\n";
   } catch (const EPlatformError& e) {
     return io.Fail(e);
   }

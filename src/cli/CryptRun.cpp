@@ -7,6 +7,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/FiguresCommands.h"
 #include "engine/CryptEngine.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 #include "platform/SafeFile.h"
 #include "records/ListText.h"
@@ -71,6 +72,9 @@ int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io) {
     progress.Finish();
     writeLists();
     (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(args.Value(kOutputOption));
+    if (const std::string note = MetadataLeftOutNote(*engine.Embedded(), args.Value(kOutputOption));
+        encrypt && !quiet && !note.empty())
+      io.err << "tessaly-cli: note: " << note << "\n";
     if (!encrypt)
       if (const auto changed = CheckWholeness(*engine.Source(), *engine.Embedded()).TamperedPixels; changed.value_or(0))
         io.err << "tessaly-cli: warning: " << NotWholeWarning(*changed) << "\n";

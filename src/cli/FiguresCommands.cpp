@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/StegoReport.h"
+#include "cli/BatchRun.h"
 #include "engine/Figures.h"
 #include "engine/FiguresText.h"
 #include "pictures/PictureFile.h"
@@ -58,6 +59,8 @@ const char* const kFiguresHelp =
     "    note               what loading leaves out (later frames or pages);\n"
     "                       null when nothing\n"
     "    width, height, pixels, capacity, largestSquare  as for --report\n"
+    "    iccProfile         {\"description\", \"bytes\"} of the colour profile, or null\n"
+    "    exif, xmp          bytes of the EXIF and XMP blocks, or null\n"
     "  verify:\n"
     "    source, marked     the two pictures as named\n"
     "    sameSize           true when the sizes match; else the counts are null\n"
@@ -168,6 +171,19 @@ void AddComparison(Report& r, const TBitmap& a, const TBitmap& b) {
   r.Add("NC", c.Nc ? FixedText(*c.Nc, 6) : "none (a picture is all black)", {{"nc", Json(c.Nc)}});
 }
 
+// What the file carries beside its pixels.
+void AddMetadata(Report& r, const TPictureMetadata& m) {
+  const std::string description = IccDescription(m.icc);
+  const auto bytes = [](const std::vector<std::uint8_t>& b) { return b.empty() ? "none" : std::to_string(b.size()) + " bytes"; };
+  const auto jsonBytes = [](const std::vector<std::uint8_t>& b) { return b.empty() ? "null" : Json(std::uint64_t{b.size()}); };
+  r.Add("Colour profile", m.icc.empty() ? "none" : (description.empty() ? "" : description + ", ") + bytes(m.icc),
+        {{"iccProfile", m.icc.empty() ? "null"
+                                      : "{\"description\": " + JsonText(description) +
+                                            ", \"bytes\": " + jsonBytes(m.icc) + "}"}});
+  r.Add("EXIF", bytes(m.exif), {{"exif", jsonBytes(m.exif)}});
+  r.Add("XMP", bytes(m.xmp), {{"xmp", jsonBytes(m.xmp)}});
+}
+
 }  // namespace
 
 void WriteComparison(const std::string& fileA, const std::string& fileB, bool json, std::ostream& out) {
@@ -209,6 +225,7 @@ void WriteInfo(const std::string& file, bool json, std::ostream& out) {
   r.Add("Size", SizeText(w, h) + ", " + std::to_string(cap.Pixels) + " pixels",
         {{"width", Json(w)}, {"height", Json(h)}, {"pixels", Json(cap.Pixels)}});
   r.Add(CapacityLine(cap), {{"capacity", Json(cap.PayloadPixels)}, {"largestSquare", Json(cap.LargestSquare)}});
+  AddMetadata(r, info.metadata);
   r.Write(out, json);
 }
 

@@ -67,6 +67,9 @@ void TCryptEngine::NewEmbeddedBitmap() {
   EmbeddedBitmap->SetWidth(SourceBitmap->Width());
   EmbeddedBitmap->SetHeight(SourceBitmap->Height());
   EmbeddedBitmap->SetPixelFormat(SourceBitmap->PixelFormat());
+  // The marked picture is the source's document: its profile and camera
+  // data go with it.
+  EmbeddedBitmap->ShareMetadata(*SourceBitmap);
 }
 
 void TCryptEngine::Decrypt() {

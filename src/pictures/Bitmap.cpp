@@ -152,6 +152,7 @@ TBitmap::TBitmap(const TBitmap& other)
       stride_(other.stride_),
       palette_(other.palette_),
       masks_(other.masks_),
+      metadata_(other.metadata_),
       size_(other.size_) {
   if (size_ > 0) {
     auto* p = static_cast<std::uint8_t*>(std::malloc(size_));
@@ -164,6 +165,18 @@ TBitmap::TBitmap(const TBitmap& other)
 TBitmap& TBitmap::operator=(const TBitmap& other) {
   if (this != &other) *this = TBitmap(other);
   return *this;
+}
+
+const TPictureMetadata& TBitmap::Metadata() const {
+  static const TPictureMetadata none;
+  return metadata_ ? *metadata_ : none;
+}
+
+void TBitmap::SetMetadata(TPictureMetadata metadata) {
+  if (metadata.Empty())
+    metadata_.reset();
+  else
+    metadata_ = std::make_shared<const TPictureMetadata>(std::move(metadata));
 }
 
 void TBitmap::Allocate(int width, int height, TPixelFormat format) {
@@ -237,6 +250,7 @@ void TBitmap::Resize(int width, int height) {
   next.Allocate(width, height, format_);
   next.palette_ = palette_;
   next.masks_ = masks_;
+  next.metadata_ = metadata_;
   // The common top-left area keeps its pixels (rows are counted from the top).
   const std::size_t common = std::min(next.stride_, stride_);
   for (int y = 0; y < std::min(height, height_) && common > 0; ++y) std::memcpy(next.RowPtr(y), RowPtr(y), common);
@@ -248,6 +262,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   TBitmap next;
   next.Allocate(width_, height_, format);
   if (IsPaletteFormat(format)) next.palette_ = GreyPalette(format);
+  next.metadata_ = metadata_;
   const int bpp = BitsPerPixel(format);
   const ColourDecoder decode(*this);
   const int srcBpp = BitsPerPixel(format_);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pictures/PictureMetadata.h"
+
 namespace tessaly {
 
 // A colour as 0x00BBGGRR; bits 24 to 31 carry nothing.
@@ -98,6 +100,13 @@ class TBitmap {
   const TChannelMasks& Masks() const { return masks_; }
   void SetMasks(const TChannelMasks& masks) { masks_ = masks; }
 
+  // What the file it came from carries beside the pixels (profile, EXIF,
+  // XMP), written again on saving where the format has a place for it.
+  // Copies share one record, so copying a picture costs no more than before.
+  const TPictureMetadata& Metadata() const;
+  void SetMetadata(TPictureMetadata metadata);
+  void ShareMetadata(const TBitmap& from) { metadata_ = from.metadata_; }
+
   // Replaces the picture by one of the given size and format, every byte 0,
   // the masks the format's default (a palette is kept for palette formats).
   // Errors: "Bitmap image is not valid" for a negative side, "Out of memory"
@@ -128,6 +137,7 @@ class TBitmap {
   std::size_t stride_ = 0;
   std::vector<TColor> palette_;
   TChannelMasks masks_{};
+  std::shared_ptr<const TPictureMetadata> metadata_;  // nullptr: none
   // Rows bottom-up, as a BMP file stores them, so that loading and saving an
   // uncompressed picture is a single block copy.
   struct FreeDeleter {

@@ -11,6 +11,7 @@
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
 #include "pictures/Channel.h"
+#include "pictures/CodecSupport.h"
 #include "pictures/PictureCodec.h"
 #include "pictures/PictureLimits.h"
 #include "platform/SafeFile.h"
@@ -22,14 +23,6 @@ namespace {
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
 }
 
 [[noreturn]] void Invalid() { Fail(TPictureFault::BadHeader); }

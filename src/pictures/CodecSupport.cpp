@@ -4,49 +4,6 @@
 
 namespace tessaly {
 
-namespace {
-
-constexpr std::uint16_t kOrientationTag = 0x0112;
-
-struct TiffReader {
-  const std::uint8_t* data;
-  std::size_t size;
-  bool bigEndian;
-
-  // 0 past the end: every offset is checked against the size before use.
-  std::uint32_t U16(std::size_t at) const {
-    if (at > size || size - at < 2) return 0;
-    return bigEndian ? (data[at] << 8) | data[at + 1] : data[at] | (data[at + 1] << 8);
-  }
-  std::uint32_t U32(std::size_t at) const {
-    if (at > size || size - at < 4) return 0;
-    return bigEndian ? (U16(at) << 16) | U16(at + 2) : U16(at) | (U16(at + 2) << 16);
-  }
-};
-
-}  // namespace
-
-int ExifOrientation(const std::uint8_t* data, std::size_t size) {
-  if (size >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) {
-    data += 6;
-    size -= 6;
-  }
-  if (size < 8) return 1;
-  const bool big = std::memcmp(data, "MM\0*", 4) == 0;
-  if (!big && std::memcmp(data, "II*\0", 4) != 0) return 1;
-  const TiffReader r{data, size, big};
-  const std::size_t ifd = r.U32(4);
-  const std::uint32_t count = r.U16(ifd);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::size_t entry = ifd + 2 + std::size_t{12} * i;
-    if (entry > size || size - entry < 12) break;
-    if (r.U16(entry) != kOrientationTag) continue;
-    const std::uint32_t value = r.U16(entry + 8);  // SHORT, inline, left-justified
-    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
-  }
-  return 1;
-}
-
 void ApplyOrientation(TBitmap& bitmap, int orientation) {
   if (orientation < 2 || orientation > 8) return;
   const std::size_t bytes = bitmap.PixelFormat() == TPixelFormat::pf24bit ? 3 : 1;
@@ -55,6 +12,7 @@ void ApplyOrientation(TBitmap& bitmap, int orientation) {
   TBitmap out;
   out.Allocate(swaps ? h : w, swaps ? w : h, bitmap.PixelFormat());
   out.SetPalette(bitmap.Palette());
+  out.ShareMetadata(bitmap);
   for (int dy = 0; dy < out.Height(); ++dy) {
     std::uint8_t* row = out.ScanLine(dy);
     for (int dx = 0; dx < out.Width(); ++dx) {
@@ -135,6 +93,7 @@ void MakeGreyWhenAllGrey(TBitmap& bitmap) {
   TBitmap grey;
   grey.Allocate(bitmap.Width(), bitmap.Height(), TPixelFormat::pf8bit);
   grey.SetPalette(GreyLevels());
+  grey.ShareMetadata(bitmap);
   for (int y = 0; y < bitmap.Height(); ++y) {
     const std::uint8_t* in = bitmap.ScanLine(y);
     std::uint8_t* out = grey.ScanLine(y);

@@ -16,6 +16,16 @@ namespace tessaly {
 // holds none or is damaged: a bad EXIF block never refuses a picture.
 int ExifOrientation(const std::uint8_t* data, std::size_t size);
 
+// Appends a value little-endian.
+inline void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
 // Turns an 8- or 24-bit picture stored with that EXIF orientation upright,
 // as viewers show it (2 to 8 mirror, rotate or both; others leave it).
 void ApplyOrientation(TBitmap& bitmap, int orientation);

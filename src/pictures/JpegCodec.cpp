@@ -12,6 +12,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared before it.
@@ -103,6 +104,7 @@ class TJpegState {
       cinfo.progress = &progress_;
       cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
       jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+      jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
       jpeg_mem_src(&cinfo, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
       jpeg_read_header(&cinfo, TRUE);
     });
@@ -110,11 +112,19 @@ class TJpegState {
 
   std::uint64_t InputSize() const { return bytes_.size(); }
 
+  // The saved markers last until decoding ends: read these first.
   int Orientation() const {
-    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
-      if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
-        return ExifOrientation(m->data, m->data_length);
-    return 1;
+    const jpeg_saved_marker_ptr m = App1("Exif\0\0", 6);
+    return m ? ExifOrientation(m->data, m->data_length) : 1;
+  }
+
+  TPictureMetadata Metadata() {
+    TPictureMetadata out;
+    if (const jpeg_saved_marker_ptr m = App1("Exif\0\0", 6)) out.exif = KeptExif(m->data, m->data_length);
+    if (const jpeg_saved_marker_ptr m = App1(kXmpSignature, sizeof kXmpSignature))
+      out.xmp.assign(m->data + sizeof kXmpSignature, m->data + m->data_length);
+    out.icc = Profile();
+    return out;
   }
 
   jpeg_decompress_struct cinfo{};
@@ -122,6 +132,29 @@ class TJpegState {
   std::vector<std::uint8_t> inks;  // one CMYK row
 
  private:
+  static constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";  // with its NUL
+
+  jpeg_saved_marker_ptr App1(const char* signature, std::size_t n) const {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+      if (m->marker == JPEG_APP0 + 1 && m->data_length >= n && std::memcmp(m->data, signature, n) == 0) return m;
+    return nullptr;
+  }
+
+  // The profile of the APP2 chunks, put together by the library; a damaged
+  // or missing chunk leaves the profile out rather than the picture.
+  std::vector<std::uint8_t> Profile() {
+    JOCTET* icc = nullptr;
+    unsigned int length = 0;
+    const auto warn = errors.mgr.emit_message;
+    errors.mgr.emit_message = [](j_common_ptr, int) {};
+    Guarded([&] { jpeg_read_icc_profile(&cinfo, &icc, &length); });
+    errors.mgr.emit_message = warn;
+    std::vector<std::uint8_t> out;
+    if (icc && length <= kMaxMetadataBlock) out.assign(icc, icc + length);
+    std::free(icc);
+    return out;
+  }
+
   std::vector<std::uint8_t> bytes_;
   jpeg_progress_mgr progress_{};
   bool created_ = false;
@@ -174,8 +207,10 @@ void DecodeJpeg(const ByteSource& src, TBitmap& out) {
                grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
   if (grey) bmp.SetPalette(GreyLevels());
   if (ink) s.inks.resize(std::size_t{4} * s.cinfo.image_width);
+  const int orientation = s.Orientation();
+  bmp.SetMetadata(s.Metadata());
   DecodeRows(s, bmp, ink);
-  ApplyOrientation(bmp, s.Orientation());
+  ApplyOrientation(bmp, orientation);
   out = std::move(bmp);
 }
 
@@ -207,6 +242,7 @@ TPictureInfo DescribeJpeg(const ByteSource& src) {
   info.topDown = true;
   info.interlaced = s.cinfo.progressive_mode;
   info.orientation = s.Orientation();
+  info.metadata = s.Metadata();
   info.width = s.cinfo.image_width;
   info.height = s.cinfo.image_height;
   return info;

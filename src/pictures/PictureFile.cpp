@@ -122,6 +122,23 @@ std::optional<std::string> WhyNotWritable(const std::string& fileName) {
   return RefusalForExtension(LowerExtension(fileName));
 }
 
+std::string MetadataLeftOutNote(const TBitmap& bitmap, const std::string& fileName) {
+  const TPictureFormat format = FormatForFileName(fileName);
+  if (bitmap.Metadata().Empty() || format != TPictureFormat::Bmp) return "";
+  return std::string(PictureFormatName(format)) +
+         " has no place for the colour profile and metadata: they are left out (.png, .tif and .webp keep them)";
+}
+
+TPictureFormat PictureFileFormat(const std::string& fileName) {
+  return WithFile(fileName, [](const ByteSource& src) { return CodecForBytes(src).format; });
+}
+
+std::string LossySourceNote(TPictureFormat format) {
+  if (PictureFormatRow(format).lossless) return "";
+  return std::string("The source is a ") + PictureFormatName(format) +
+         " picture: save the marked picture losslessly (.bmp, .png, .tif or .webp)";
+}
+
 TPictureInfo DescribePicture(const std::uint8_t* data, std::size_t size) {
   return WithCodec(MemorySource(data, size),
                    [&](const TPictureCodec& c) { return Upright(c.Describe(MemorySource(data, size))); });

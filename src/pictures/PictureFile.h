@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pictures/PictureMetadata.h"
+
 namespace tessaly {
 
 class TBitmap;
@@ -61,6 +63,19 @@ std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, TPictureFormat fo
 // known picture extension (written as BMP).
 std::optional<std::string> WhyNotWritable(const std::string& fileName);
 
+// The note for saving this picture under this name when the format written
+// has no place for the picture's colour profile and metadata (BMP), "" when
+// nothing is left out.
+std::string MetadataLeftOutNote(const TBitmap& bitmap, const std::string& fileName);
+
+// The format a picture file's first bytes announce (BMP for any other);
+// errors as for TBitmap::LoadFromFile's opening.
+TPictureFormat PictureFileFormat(const std::string& fileName);
+
+// The note for a source loaded from a lossy format (its marked picture must
+// still be saved losslessly), "" for a lossless one.
+std::string LossySourceNote(TPictureFormat format);
+
 // Whether the first bytes of a file are those of a picture format we read
 // (the load itself checks the rest).
 bool IsPictureStart(const std::uint8_t* head, std::size_t size);
@@ -101,6 +116,9 @@ struct TPictureInfo {
   // What loading leaves out, e.g. the later frames of an animated WebP or the
   // later pages of a TIFF ("" when nothing).
   std::string note;
+  // The profile, EXIF and XMP the file carries (PNG: those before the image
+  // data).
+  TPictureMetadata metadata;
   // As the picture stands once loaded (after the orientation).
   std::int64_t width = 0;
   std::int64_t height = 0;

@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "pictures/Bitmap.h"
@@ -254,6 +255,35 @@ void RequireImageData(spng_ctx* ctx, const ByteSource& src, const spng_ihdr& h) 
   if ((d.bytes + 1) * 1032 < least) Fail(d.complete ? TPictureFault::BadHeader : TPictureFault::Truncated);
 }
 
+constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
+
+// The profile, EXIF and XMP the library has met so far (before the image
+// data when called before decoding). A damaged or missing block is left out.
+TPictureMetadata FileMetadata(spng_ctx* ctx) {
+  TPictureMetadata m;
+  spng_iccp iccp{};
+  if (spng_get_iccp(ctx, &iccp) == SPNG_OK && iccp.profile_len <= kMaxMetadataBlock)
+    m.icc.assign(iccp.profile, iccp.profile + iccp.profile_len);
+  spng_exif exif{};
+  if (spng_get_exif(ctx, &exif) == SPNG_OK)
+    m.exif = KeptExif(reinterpret_cast<const std::uint8_t*>(exif.data), exif.length);
+  std::uint32_t texts = 0;
+  if (spng_get_text(ctx, nullptr, &texts) != SPNG_OK || texts == 0) return m;
+  std::vector<spng_text> text(texts);
+  if (spng_get_text(ctx, text.data(), &texts) != SPNG_OK) return m;
+  for (const spng_text& t : text)
+    if (t.type == SPNG_ITXT && std::strcmp(t.keyword, kXmpKeyword) == 0 && t.length <= kMaxMetadataBlock)
+      m.xmp.assign(t.text, t.text + t.length);
+  return m;
+}
+
+// The EXIF orientation of the file's eXIf chunk.
+int PngOrientation(spng_ctx* ctx) {
+  spng_exif exif{};
+  if (spng_get_exif(ctx, &exif) != SPNG_OK) return 1;
+  return ExifOrientation(reinterpret_cast<const std::uint8_t*>(exif.data), exif.length);
+}
+
 void DecodePng(const ByteSource& src, TBitmap& out) {
   Reader reader{&src};
   spng_ihdr h{};
@@ -266,6 +296,8 @@ void DecodePng(const ByteSource& src, TBitmap& out) {
   bmp.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), TargetFormat(h));
   bmp.SetPalette(std::move(palette));
   DecodeRows(ctx.get(), h, bmp);
+  ApplyOrientation(bmp, PngOrientation(ctx.get()));
+  bmp.SetMetadata(FileMetadata(ctx.get()));
   out = std::move(bmp);
 }
 
@@ -296,6 +328,8 @@ TPictureInfo DescribePng(const ByteSource& src) {
   info.paletteSize = static_cast<int>(FilePalette(ctx.get()).size());
   info.topDown = true;
   info.interlaced = h.interlace_method != SPNG_INTERLACE_NONE;
+  info.orientation = PngOrientation(ctx.get());
+  info.metadata = FileMetadata(ctx.get());
   info.width = h.width;
   info.height = h.height;
   return info;
@@ -334,6 +368,34 @@ void EncodeRows(spng_ctx* ctx, const TBitmap& rgb, bool grey) {
 }
 
 // 8-bit RGB, or 8-bit grey when every pixel is grey.
+// The picture's metadata in PNG's own chunks: iCCP, eXIf, and XMP as iTXt.
+// The library keeps the pointers until the file is written, and measures
+// the text with strlen: xmp holds it with its NUL until then.
+void SetMetadataChunks(spng_ctx* ctx, const TPictureMetadata& m, std::string& xmp) {
+  if (!m.icc.empty()) {
+    spng_iccp iccp{};
+    std::strcpy(iccp.profile_name, "ICC profile");
+    iccp.profile_len = m.icc.size();
+    iccp.profile = reinterpret_cast<char*>(const_cast<std::uint8_t*>(m.icc.data()));
+    Check(spng_set_iccp(ctx, &iccp));
+  }
+  if (!m.exif.empty()) {
+    spng_exif exif{m.exif.size(), reinterpret_cast<char*>(const_cast<std::uint8_t*>(m.exif.data()))};
+    Check(spng_set_exif(ctx, &exif));
+  }
+  if (!m.xmp.empty()) {
+    xmp.assign(m.xmp.begin(), m.xmp.end());
+    spng_text text{};
+    std::strcpy(text.keyword, kXmpKeyword);
+    text.type = SPNG_ITXT;
+    text.length = m.xmp.size();
+    text.text = xmp.data();
+    text.language_tag = const_cast<char*>("");
+    text.translated_keyword = const_cast<char*>("");
+    Check(spng_set_text(ctx, &text, 1));
+  }
+}
+
 void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
   if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // PNG has no picture of 0 pixels
   TBitmap converted;
@@ -341,6 +403,7 @@ void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
   const bool grey = AllGrey(rgb);
 
   Writer writer{&sink, nullptr};
+  std::string xmp;
   const Ctx ctx = NewContext(SPNG_CTX_ENCODER);
   spng_ihdr h{};
   h.width = static_cast<std::uint32_t>(rgb.Width());
@@ -353,6 +416,7 @@ void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
     Check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, kWriteStrategy));
     Check(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kWriteFilters));
     Check(spng_set_ihdr(ctx.get(), &h));
+    SetMetadataChunks(ctx.get(), bitmap.Metadata(), xmp);
     Check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
     EncodeRows(ctx.get(), rgb, grey);
   } catch (const EPictureFault&) {

@@ -5,7 +5,8 @@
 // palette pictures 8-bit palette pictures, RGB (8 or 16 bits, or JPEG's
 // YCbCr turned to RGB by the library) 24 bits; 16-bit samples are rounded to
 // 8 and extra samples (alpha) ignored. Writing is 8-bit RGB, or grey when
-// every pixel is grey, Deflate-compressed.
+// every pixel is grey, Deflate-compressed, little-endian so that the
+// profile and metadata can be added to the finished file.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "pictures/CodecSupport.h"
 #include "pictures/PictureCodec.h"
 #include "pictures/TiffFile.h"
+#include "pictures/TiffStructure.h"
 #include "platform/SafeFile.h"
 
 namespace tessaly {
@@ -211,6 +213,7 @@ void DecodeTiff(const ByteSource& src, TBitmap& out) {
     bmp.SetPalette(l.photometric == PHOTOMETRIC_PALETTE ? FilePalette(file.Handle(), l.bits) : GreyLevels());
   ReadBlocks(file, l, largest, bmp);
   ApplyOrientation(bmp, l.orientation);
+  bmp.SetMetadata(TiffFileMetadata(bytes.data(), bytes.size()));
   out = std::move(bmp);
 }
 
@@ -263,6 +266,7 @@ TPictureInfo DescribeTiff(const ByteSource& src) {
   info.topDown = true;
   info.orientation = l.orientation >= 1 && l.orientation <= 8 ? l.orientation : 1;
   const tdir_t pages = TIFFNumberOfDirectories(file.Handle());
+  info.metadata = TiffFileMetadata(bytes.data(), bytes.size());
   if (pages > 1) info.note = std::to_string(pages) + " pages; the first is read";
   info.width = l.width;
   info.height = l.height;
@@ -300,7 +304,8 @@ void EncodeTiff(const TBitmap& bitmap, IFileSink& sink) {
   TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::max<std::uint32_t>(1, kWriteStripBytes / std::max(rowBytes, 1u)));
   WriteRows(file, rgb, grey);
-  const std::vector<std::uint8_t> bytes = file.Finish();
+  std::vector<std::uint8_t> bytes = file.Finish();
+  AddMetadataToTiffFile(bytes, bitmap.Metadata());
   sink.Write(bytes.data(), bytes.size());
 }
 

@@ -37,7 +37,7 @@ int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 TTiffFile::TTiffFile(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) { Open("rm"); }
 
-TTiffFile::TTiffFile() : writing_(true) { Open("wm"); }
+TTiffFile::TTiffFile() : writing_(true) { Open("wml"); }
 
 TTiffFile::~TTiffFile() {
   if (tiff_) TIFFClose(tiff_);

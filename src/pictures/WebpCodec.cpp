@@ -3,10 +3,12 @@
 // Reading decodes lossy and lossless files straight into the bitmap's rows;
 // an animated file gives its first frame as the animation shows it. A
 // picture whose every pixel is grey becomes 8-bit grey. Writing is lossless
-// with `exact`, so that every bit of every pixel survives.
+// with `exact`, so that every bit of every pixel survives; the profile, EXIF
+// and XMP go into their own chunks.
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <cstring>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "pictures/ByteSource.h"
 #include "pictures/CodecSupport.h"
 #include "pictures/PictureCodec.h"
+#include "pictures/PictureLimits.h"
 #include "platform/SafeFile.h"
 
 namespace tessaly {
@@ -67,13 +70,28 @@ Demuxer Demux(const std::vector<std::uint8_t>& bytes) {
   return Demuxer(WebPDemux(&data));
 }
 
-int Orientation(const WebPDemuxer* demux) {
-  if (!demux) return 1;
+// The first chunk of that kind ("" when there is none or it is too large).
+std::vector<std::uint8_t> Chunk(const WebPDemuxer* demux, const char* fourcc) {
   WebPChunkIterator chunk;
-  if (!WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) return 1;
-  const int orientation = ExifOrientation(chunk.chunk.bytes, chunk.chunk.size);
+  if (!demux || !WebPDemuxGetChunk(demux, fourcc, 1, &chunk)) return {};
+  std::vector<std::uint8_t> out;
+  if (chunk.chunk.size <= kMaxMetadataBlock) out.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
   WebPDemuxReleaseChunkIterator(&chunk);
-  return orientation;
+  return out;
+}
+
+int Orientation(const WebPDemuxer* demux) {
+  const std::vector<std::uint8_t> exif = Chunk(demux, "EXIF");
+  return ExifOrientation(exif.data(), exif.size());
+}
+
+TPictureMetadata FileMetadata(const WebPDemuxer* demux) {
+  TPictureMetadata m;
+  m.icc = Chunk(demux, "ICCP");
+  const std::vector<std::uint8_t> exif = Chunk(demux, "EXIF");
+  m.exif = KeptExif(exif.data(), exif.size());
+  m.xmp = Chunk(demux, "XMP ");
+  return m;
 }
 
 // A still picture, decoded into the bitmap's bottom-up rows (libwebp's
@@ -121,15 +139,20 @@ void DecodeWebp(const ByteSource& src, TBitmap& out) {
   WebPBitstreamFeatures features;
   Check(WebPGetFeatures(bytes.data(), bytes.size(), &features));
   // An animation's canvas may be far larger than its frames, and the library
-  // reserves and clears it whole: the size limit comes first.
-  if (std::uint64_t(features.width) * std::uint64_t(features.height) > kMaxPixels) Fail(TPictureFault::TooLarge);
+  // reserves and clears it whole, twice (4 bytes a pixel each): the size
+  // limit, with those buffers counted, comes first.
+  const std::uint64_t canvasBytes =
+      features.has_animation ? 8 * std::uint64_t(features.width) * std::uint64_t(features.height) : 0;
+  RequirePictureSize(std::uint64_t(features.width), std::uint64_t(features.height), 24, canvasBytes);
   TBitmap bmp;
   if (features.has_animation)
     DecodeFirstFrame(bytes, bmp);
   else
     DecodeStill(bytes, bmp);
   MakeGreyWhenAllGrey(bmp);
-  ApplyOrientation(bmp, Orientation(Demux(bytes).get()));
+  const Demuxer demux = Demux(bytes);
+  ApplyOrientation(bmp, Orientation(demux.get()));
+  bmp.SetMetadata(FileMetadata(demux.get()));
   out = std::move(bmp);
 }
 
@@ -145,6 +168,7 @@ TPictureInfo DescribeWebp(const ByteSource& src) {
   info.bitsPerPixel = features.has_alpha ? 32 : 24;
   info.topDown = true;
   info.orientation = Orientation(demux.get());
+  info.metadata = FileMetadata(demux.get());
   if (features.has_animation && demux)
     info.note = "animation of " + std::to_string(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT)) +
                 " frames; the first is read";
@@ -171,6 +195,24 @@ const char* EncodingErrorText(WebPEncodingError error) {
   }
 }
 
+// The encoded picture with the metadata's chunks added by libwebpmux.
+void WriteWithChunks(const WebPData& picture, const TPictureMetadata& m, IFileSink& sink) {
+  const std::unique_ptr<WebPMux, void (*)(WebPMux*)> mux(WebPMuxCreate(&picture, 0), WebPMuxDelete);
+  if (!mux) Fail(TPictureFault::OutOfMemory, "out of memory");
+  const auto add = [&](const char* fourcc, const std::vector<std::uint8_t>& bytes) {
+    const WebPData data{bytes.data(), bytes.size()};
+    if (!bytes.empty() && WebPMuxSetChunk(mux.get(), fourcc, &data, 1) != WEBP_MUX_OK)
+      Fail(TPictureFault::Unsupported, "cannot add a metadata chunk");
+  };
+  add("ICCP", m.icc);
+  add("EXIF", m.exif);
+  add("XMP ", m.xmp);
+  WebPData out{nullptr, 0};
+  if (WebPMuxAssemble(mux.get(), &out) != WEBP_MUX_OK) Fail(TPictureFault::Unsupported, "cannot assemble the file");
+  const std::unique_ptr<WebPData, void (*)(WebPData*)> owned(&out, WebPDataClear);
+  sink.Write(out.bytes, out.size);
+}
+
 void EncodeWebp(const TBitmap& bitmap, IFileSink& sink) {
   if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // WebP has no picture of 0 pixels
   TBitmap converted;
@@ -195,7 +237,10 @@ void EncodeWebp(const TBitmap& bitmap, IFileSink& sink) {
   picture.writer = WebPMemoryWrite;
   picture.custom_ptr = &writer;
   if (!WebPEncode(&config, &picture)) Fail(TPictureFault::Unsupported, EncodingErrorText(picture.error_code));
-  sink.Write(writer.mem, writer.size);
+  if (bitmap.Metadata().Empty())
+    sink.Write(writer.mem, writer.size);
+  else
+    WriteWithChunks({writer.mem, writer.size}, bitmap.Metadata(), sink);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -36,6 +37,8 @@ struct TJpegOptions {
   J_COLOR_SPACE space = JCS_YCbCr;  // the file's colour space
   bool progressive = false;
   int quality = 90;
+  // Written as APP2 (the library's ICC chunks) and APP1 markers when not empty.
+  std::vector<std::uint8_t> icc, exif, xmp;
 };
 
 // A JPEG of the samples (1 channel grey, 3 RGB, 4 CMYK as stored).
@@ -56,6 +59,14 @@ inline std::vector<std::uint8_t> WriteJpeg(const TSamples& s, const TJpegOptions
   jpeg_set_quality(&c, o.quality, TRUE);
   if (o.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
+  if (!o.icc.empty()) jpeg_write_icc_profile(&c, o.icc.data(), static_cast<unsigned>(o.icc.size()));
+  const auto app1 = [&](const char* signature, std::size_t n, const std::vector<std::uint8_t>& body) {
+    std::vector<std::uint8_t> marker(signature, signature + n);
+    marker.insert(marker.end(), body.begin(), body.end());
+    jpeg_write_marker(&c, JPEG_APP0 + 1, marker.data(), static_cast<unsigned>(marker.size()));
+  };
+  if (!o.exif.empty()) app1("Exif\0\0", 6, o.exif);
+  if (!o.xmp.empty()) app1("http://ns.adobe.com/xap/1.0/", 29, o.xmp);
   for (int y = 0; y < s.height; ++y) {
     JSAMPROW row = const_cast<JSAMPROW>(s.data.data() + std::size_t(y) * s.width * s.channels);
     jpeg_write_scanlines(&c, &row, 1);
@@ -73,6 +84,25 @@ inline std::vector<std::uint8_t> ExifWithOrientation(int orientation) {
           0,   0,   0, 0,  0, 0};
 }
 
+// A WebP file with these chunks ({fourcc, bytes}) added by libwebpmux.
+inline std::vector<std::uint8_t> WithWebpChunks(
+    const std::vector<std::uint8_t>& bytes,
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& chunks) {
+  WebPMux* mux = WebPMuxNew();
+  const WebPData image{bytes.data(), bytes.size()};
+  WebPMuxSetImage(mux, &image, 1);
+  for (const auto& [fourcc, body] : chunks) {
+    const WebPData chunk{body.data(), body.size()};
+    WebPMuxSetChunk(mux, fourcc, &chunk, 1);
+  }
+  WebPData assembled{};
+  WebPMuxAssemble(mux, &assembled);
+  std::vector<std::uint8_t> out(assembled.bytes, assembled.bytes + assembled.size);
+  WebPDataClear(&assembled);
+  WebPMuxDelete(mux);
+  return out;
+}
+
 // A lossless WebP of 3-channel samples, with an EXIF chunk when exif is not
 // empty.
 inline std::vector<std::uint8_t> WriteWebp(const TSamples& s, bool lossless = true,
@@ -82,17 +112,7 @@ inline std::vector<std::uint8_t> WriteWebp(const TSamples& s, bool lossless = tr
                                     : WebPEncodeRGB(s.data.data(), s.width, s.height, s.width * 3, 80, &out);
   std::vector<std::uint8_t> bytes(out, out + size);
   WebPFree(out);
-  if (exif.empty()) return bytes;
-  WebPMux* mux = WebPMuxNew();
-  const WebPData image{bytes.data(), bytes.size()}, chunk{exif.data(), exif.size()};
-  WebPMuxSetImage(mux, &image, 1);
-  WebPMuxSetChunk(mux, "EXIF", &chunk, 1);
-  WebPData assembled{};
-  WebPMuxAssemble(mux, &assembled);
-  std::vector<std::uint8_t> withExif(assembled.bytes, assembled.bytes + assembled.size);
-  WebPDataClear(&assembled);
-  WebPMuxDelete(mux);
-  return withExif;
+  return exif.empty() ? bytes : WithWebpChunks(bytes, {{"EXIF", exif}});
 }
 
 struct TTiffOptions {
@@ -104,6 +124,7 @@ struct TTiffOptions {
   bool tiled = false;
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
   std::vector<std::uint16_t> colourMap;  // red, green then blue entries
+  std::vector<std::uint8_t> icc, xmp;     // written as their tags when not empty
 };
 
 // A TIFF of raw samples: `raw` holds each row packed as the file stores it
@@ -122,6 +143,8 @@ inline std::vector<std::uint8_t> WriteTiff(int width, int height, const std::vec
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, o.planar);
   TIFFSetField(t, TIFFTAG_COMPRESSION, o.compression);
   TIFFSetField(t, TIFFTAG_ORIENTATION, o.orientation);
+  if (!o.icc.empty()) TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(o.icc.size()), o.icc.data());
+  if (!o.xmp.empty()) TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(o.xmp.size()), o.xmp.data());
   const int colours = o.photometric == PHOTOMETRIC_RGB ? 3 : 1;
   if (o.samples > colours) {
     const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
