@@ -5,14 +5,16 @@
 // palette pictures 8-bit palette pictures, RGB (8 or 16 bits, or JPEG's
 // YCbCr turned to RGB by the library) 24 bits; 16-bit samples are rounded to
 // 8 and extra samples (alpha) ignored. Writing is 8-bit RGB, or grey when
-// every pixel is grey, Deflate-compressed.
+// every pixel is grey, Deflate-compressed in strips of about 256 KiB.
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
 #include "pictures/CodecSupport.h"
+#include "pictures/DeflateStrips.h"
 #include "pictures/PictureCodec.h"
 #include "pictures/TiffFile.h"
 #include "platform/SafeFile.h"
@@ -273,12 +275,25 @@ bool RecognisesTiff(const std::uint8_t* head, std::size_t n) {
   return n >= 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0);
 }
 
-void WriteRows(const TTiffFile& file, const TBitmap& rgb, bool grey) {
-  const std::size_t width = static_cast<std::size_t>(rgb.Width());
-  std::vector<std::uint8_t> out(grey ? width : 3 * width);
-  for (int y = 0; y < rgb.Height(); ++y) {
-    FileRow(rgb, y, grey, out.data());
-    if (TIFFWriteScanline(file.Handle(), out.data(), static_cast<std::uint32_t>(y), 0) != 1) file.Fail("Write error");
+// The strips compressed here on every core, then stored as they are: the
+// library's own encoder would take them one at a time, and row by row through
+// zlib rather than libdeflate.
+void WriteStrips(const TTiffFile& file, const TBitmap& rgb, bool grey, std::uint32_t stripRows) {
+  const std::uint32_t height = static_cast<std::uint32_t>(rgb.Height());
+  const std::size_t rowBytes = static_cast<std::size_t>(rgb.Width()) * (grey ? 1 : 3);
+  const std::uint32_t count = (height - 1) / stripRows + 1;
+  const auto rows = [&](std::uint32_t strip) { return std::min(stripRows, height - strip * stripRows); };
+  const auto rawSize = [&](std::uint32_t strip) { return rows(strip) * rowBytes; };
+  const auto make = [&](std::uint32_t strip, std::uint8_t* raw) {
+    for (std::uint32_t r = 0; r < rows(strip); ++r)
+      FileRow(rgb, static_cast<int>(strip * stripRows + r), grey, raw + r * rowBytes);
+  };
+  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<std::vector<std::uint8_t>> strips = DeflateStrips(count, rawSize, make, cores);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (TIFFWriteRawStrip(file.Handle(), i, strips[i].data(), static_cast<tmsize_t>(strips[i].size())) < 0)
+      file.Fail("Write error");
+    std::vector<std::uint8_t>().swap(strips[i]);
   }
 }
 
@@ -297,9 +312,9 @@ void EncodeTiff(const TBitmap& bitmap, IFileSink& sink) {
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-  TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::max<std::uint32_t>(1, kWriteStripBytes / std::max(rowBytes, 1u)));
-  WriteRows(file, rgb, grey);
+  const std::uint32_t stripRows = std::max<std::uint32_t>(1, kWriteStripBytes / std::max(rowBytes, 1u));
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
+  WriteStrips(file, rgb, grey, stripRows);
   const std::vector<std::uint8_t> bytes = file.Finish();
   sink.Write(bytes.data(), bytes.size());
 }
