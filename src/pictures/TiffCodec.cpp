@@ -152,9 +152,23 @@ void PlaceBlock(const std::uint8_t* data, const TTiffLayout& l, const TBlock& b,
   const std::uint32_t columns = std::min(l.blockWidth, l.width - b.x0);
   const int first = b.plane < 0 ? 0 : b.plane;
   const int last = b.plane < 0 ? l.channels : b.plane + 1;
+  // 8-bit samples of every channel together, as most files and ours have them.
+  const bool plain = l.bits == 8 && b.plane < 0 && l.photometric != PHOTOMETRIC_MINISWHITE;
   for (std::uint32_t r = 0; r < rows; ++r) {
     const std::uint8_t* in = data + rowBytes * r;
     std::uint8_t* out = bmp.ScanLine(static_cast<int>(b.y0 + r)) + std::size_t{b.x0} * l.channels;
+    if (plain && inBlock == 1) {
+      std::copy(in, in + columns, out);
+      continue;
+    }
+    if (plain && l.channels == 3) {
+      for (std::uint32_t x = 0; x < columns; ++x, in += inBlock, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+      }
+      continue;
+    }
     for (std::uint32_t x = 0; x < columns; ++x)
       for (int c = first; c < last; ++c) {
         const std::size_t index = std::size_t{x} * inBlock + (b.plane < 0 ? c : 0);
