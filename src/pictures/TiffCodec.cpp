@@ -177,6 +177,37 @@ void PlaceBlock(const std::uint8_t* data, const TTiffLayout& l, const TBlock& b,
   }
 }
 
+// Strips on every core: the compression is all there is to undo here, and
+// there are many strips to share out.
+unsigned StripThreads() { return std::max(1u, std::min(8u, std::thread::hardware_concurrency())); }
+
+// Deflate strips of samples of up to 8 bits, the channels together, and
+// nothing for the library to do after inflating (no predictor, no bit order):
+// inflated on every core straight from the file's bytes. Gives the strips
+// placed; none when the file is not of that kind or is refused below.
+std::vector<bool> InflateOnCores(const TTiffFile& file, const TTiffLayout& l, tmsize_t size, TBitmap& bmp) {
+  TIFF* tif = file.Handle();
+  if (l.tiled || l.planar != PLANARCONFIG_CONTIG || l.bits > 8 ||
+      (l.compression != COMPRESSION_ADOBE_DEFLATE && l.compression != COMPRESSION_DEFLATE) ||
+      Field<std::uint16_t>(tif, TIFFTAG_PREDICTOR, PREDICTOR_NONE) != PREDICTOR_NONE ||
+      Field<std::uint16_t>(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) != FILLORDER_MSB2LSB)
+    return {};
+  const std::uint32_t count = TIFFNumberOfStrips(tif);
+  std::vector<TPackedStrip> packed(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, i), stored = TIFFGetStrileByteCount(tif, i);
+    if (static_cast<std::uint64_t>(size) / kMaxExpansion > stored) return {};
+    if (offset <= file.InputSize() && stored <= file.InputSize() - offset)
+      packed[i] = {file.InputData() + offset, static_cast<std::size_t>(stored)};
+  }
+  const std::size_t rowBytes = BlockRowBytes(l, l.samples);
+  const auto rows = [&](std::uint32_t i) { return std::min(l.blockHeight, l.height - i * l.blockHeight); };
+  return InflateStrips(
+      count, [&](std::uint32_t i) { return packed[i]; }, [&](std::uint32_t i) { return rows(i) * rowBytes; },
+      [&](std::uint32_t i, std::uint8_t* raw) { PlaceBlock(raw, l, {0, i * l.blockHeight, -1}, bmp); },
+      StripThreads());
+}
+
 void ReadBlocks(const TTiffFile& file, const TTiffLayout& l, std::uint64_t largest, TBitmap& bmp) {
   TIFF* tif = file.Handle();
   const bool separate = l.planar == PLANARCONFIG_SEPARATE;
@@ -184,12 +215,14 @@ void ReadBlocks(const TTiffFile& file, const TTiffLayout& l, std::uint64_t large
   if (size <= 0 || BlockRowBytes(l, separate ? 1 : l.samples) * l.blockHeight > static_cast<std::uint64_t>(size))
     file.Fail("Bad block size");
   if (static_cast<std::uint64_t>(size) / Expansion(l) > largest) Fail(TPictureFault::TooLarge);
+  const std::vector<bool> placed = InflateOnCores(file, l, size, bmp);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
   for (int plane = 0; plane < (separate ? l.channels : 1); ++plane)
     for (std::uint32_t y = 0; y < l.height; y += l.blockHeight)
       for (std::uint32_t x = 0; x < l.width; x += l.blockWidth) {
         const auto sample = static_cast<std::uint16_t>(plane);
         const std::uint32_t index = l.tiled ? TIFFComputeTile(tif, x, y, 0, sample) : TIFFComputeStrip(tif, y, sample);
+        if (index < placed.size() && placed[index]) continue;
         const std::uint64_t stored = TIFFGetStrileByteCount(tif, index);
         if (l.compression != COMPRESSION_NONE && static_cast<std::uint64_t>(size) / kMaxExpansion > stored)
           Fail(TPictureFault::TooLarge);
@@ -302,8 +335,7 @@ void WriteStrips(const TTiffFile& file, const TBitmap& rgb, bool grey, std::uint
     for (std::uint32_t r = 0; r < rows(strip); ++r)
       FileRow(rgb, static_cast<int>(strip * stripRows + r), grey, raw + r * rowBytes);
   };
-  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  std::vector<std::vector<std::uint8_t>> strips = DeflateStrips(count, rawSize, make, cores);
+  std::vector<std::vector<std::uint8_t>> strips = DeflateStrips(count, rawSize, make, StripThreads());
   for (std::uint32_t i = 0; i < count; ++i) {
     if (TIFFWriteRawStrip(file.Handle(), i, strips[i].data(), static_cast<tmsize_t>(strips[i].size())) < 0)
       file.Fail("Write error");
