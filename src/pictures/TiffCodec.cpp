@@ -204,7 +204,9 @@ std::vector<bool> InflateOnCores(const TTiffFile& file, const TTiffLayout& l, tm
   const auto rows = [&](std::uint32_t i) { return std::min(l.blockHeight, l.height - i * l.blockHeight); };
   return InflateStrips(
       count, [&](std::uint32_t i) { return packed[i]; }, [&](std::uint32_t i) { return rows(i) * rowBytes; },
-      [&](std::uint32_t i, std::uint8_t* raw) { PlaceBlock(raw, l, {0, i * l.blockHeight, -1}, bmp); },
+      [&](std::uint32_t i, std::uint8_t* raw) {
+        PlaceBlock(raw, l, {0, i * l.blockHeight, -1}, bmp);
+      },
       StripThreads());
 }
 
