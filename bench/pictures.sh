@@ -2,8 +2,10 @@
 # Times reading a 4000 x 3000 photo stand-in as BMP and as PNG (with libspng's
 # own decode beside ours) and writing it as BMP and PNG: medians of RUNS runs.
 # Then tessaly-cli convert of a JPEG, a WebP and a TIFF beside each library's
-# own tool (djpeg -dct int -bmp, dwebp -bmp, tiffcp -c none), run in turn
-# round after round, output on tmpfs: medians and the ratio to the tool.
+# own tool (djpeg -dct int -bmp, dwebp -bmp, tiffcp -c none; TIFF also beside
+# tiffcp -c zip, which compresses as our writer does, and TIFF to BMP, the
+# reading alone), run in turn round after round, output on tmpfs: medians and
+# the ratio to the tool.
 #
 #   bench/pictures.sh [RUNS]      (RUNS defaults to 9; SKIP_READ_WRITE=1 times
 #                                 only the convert pairs)
@@ -40,11 +42,14 @@ for ((i = 0; i < runs; i++)); do
   run dwebp dwebp -quiet -bmp big.webp -o ref.bmp
   run tiff "$cli" convert big.tif -o out.tif -q
   run tiffcp tiffcp -c none big.tif ref.tif
+  run tiffzip tiffcp -c zip big.tif ref.tif
+  run tiffread "$cli" convert big.tif -o out.bmp -q
 done
-printf '\n%-28s %9s %9s %7s\n' "convert, medians of $runs" "ours ms" "tool ms" ratio
-for pair in "jpeg djpeg JPEG to BMP vs djpeg" "webp dwebp WebP to BMP vs dwebp" "tiff tiffcp TIFF to TIFF vs tiffcp"; do
+printf '\n%-32s %9s %9s %7s\n' "convert, medians of $runs" "ours ms" "tool ms" ratio
+for pair in "jpeg djpeg JPEG to BMP vs djpeg" "webp dwebp WebP to BMP vs dwebp" "tiff tiffcp TIFF to TIFF vs tiffcp" \
+  "tiff tiffzip TIFF to TIFF vs tiffcp zip" "tiffread tiffcp TIFF to BMP vs tiffcp"; do
   set -- $pair
   ours=$(median <"$1.txt") tool=$(median <"$2.txt")
   shift 2
-  printf '%-28s %9s %9s %7.2f\n' "$*" "$ours" "$tool" "$(echo "$ours / $tool" | bc -l)"
+  printf '%-32s %9s %9s %7.2f\n' "$*" "$ours" "$tool" "$(echo "$ours / $tool" | bc -l)"
 done

@@ -9,6 +9,8 @@
 # time as a multiple of it. Then Encrypt and Decrypt without the record lists
 # (tessaly-passbench: load, pass, save) beside the partial-selection floor
 # (read, find only the carriers, write the marked picture or the watermark).
+# Last, bench/batch.sh: 1,000 small pictures as separate processes and as one
+# batch with --jobs 1 and --jobs 2, with the ratios.
 # bench/compare.sh sets two builds side by side.
 #
 #   bench/run.sh [RUNS]      (RUNS defaults to 7)
@@ -104,3 +106,6 @@ echo "kept (TESSALY_WHOLE_RANKING=1, the same work), run in turn:"
 echo "| source    | 1st round  | 2nd round  | cli        | 1st/cli | 2nd/cli |"
 echo "|-----------|------------|------------|------------|---------|---------|"
 printf "%s\n" "${program_rows[@]}"
+
+echo
+TESSALY_BUILD_DIR="$build" "$root/bench/batch.sh" 3

@@ -36,17 +36,17 @@ void PlaceBeside(const QWidget& main, QWidget& window) {
   window.move(left, top);
 }
 
-TAttackCommand::TAttackCommand(TLastEncrypt& last, IDialogs& dialogs, QWidget* main, QMdiArea* area, QAction* action)
+TAttackBenchCommand::TAttackBenchCommand(TLastEncrypt& last, IDialogs& dialogs, QWidget* main, QMdiArea* area, QAction* action)
     : QObject(action), last_(last), dialogs_(dialogs), main_(main), area_(area), action_(action) {
-  connect(action_, &QAction::triggered, this, &TAttackCommand::Show);
+  connect(action_, &QAction::triggered, this, &TAttackBenchCommand::Show);
   TSession& session = last_.Session();
-  connect(&session, &TSession::commandStatesChanged, this, &TAttackCommand::UpdateAction);
-  connect(&session, &TSession::pictureReplaced, this, &TAttackCommand::UpdateAction);
-  connect(&last_, &TLastEncrypt::changed, this, &TAttackCommand::UpdateAction);
+  connect(&session, &TSession::commandStatesChanged, this, &TAttackBenchCommand::UpdateAction);
+  connect(&session, &TSession::pictureReplaced, this, &TAttackBenchCommand::UpdateAction);
+  connect(&last_, &TLastEncrypt::changed, this, &TAttackBenchCommand::UpdateAction);
   UpdateAction();
 }
 
-std::optional<TBenchPictures> TAttackCommand::Pictures() const {
+std::optional<TBenchPictures> TAttackBenchCommand::Pictures() const {
   const TCryptEngine& engine = last_.Session().Engine();
   TBenchPictures pictures{engine.SharedPicture(TPictureKind::Source), engine.SharedPicture(TPictureKind::Watermark),
                           nullptr};
@@ -57,9 +57,9 @@ std::optional<TBenchPictures> TAttackCommand::Pictures() const {
   return pictures;
 }
 
-void TAttackCommand::UpdateAction() { action_->setEnabled(!last_.Session().PassRunning() && Pictures()); }
+void TAttackBenchCommand::UpdateAction() { action_->setEnabled(!last_.Session().PassRunning() && Pictures()); }
 
-TAttackForm* TAttackCommand::Show() {
+TAttackForm* TAttackBenchCommand::Show() {
   if (!form_) {
     form_ = new TAttackForm(
         dialogs_, [this] { return Pictures(); },
@@ -76,7 +76,7 @@ TAttackForm* TAttackCommand::Show() {
   return form_;
 }
 
-void TAttackCommand::OpenAttacked(const QString& name, std::shared_ptr<const TBitmap> attacked,
+void TAttackBenchCommand::OpenAttacked(const QString& name, std::shared_ptr<const TBitmap> attacked,
                                   std::shared_ptr<const TBitmap> watermark) {
   OpenImageForm<TAttackedForm>(area_, std::move(attacked))->SubWindow()->setWindowTitle("Attacked Picture: " + name);
   if (Loaded(watermark))

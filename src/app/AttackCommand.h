@@ -35,12 +35,12 @@ class TRebuiltForm : public TImageForm {
 // right, else on its left, else as far right as the screen allows.
 void PlaceBeside(const QWidget& main, QWidget& window);
 
-class TAttackCommand : public QObject {
+class TAttackBenchCommand : public QObject {
   Q_OBJECT
  public:
   // main: the window the Attacks window stays with; area: where the
   // attacked pictures open.
-  TAttackCommand(TLastEncrypt& last, IDialogs& dialogs, QWidget* main, QMdiArea* area, QAction* action);
+  TAttackBenchCommand(TLastEncrypt& last, IDialogs& dialogs, QWidget* main, QMdiArea* area, QAction* action);
   TAttackForm* Show();
   // The pictures a run takes now, or nothing.
   std::optional<TBenchPictures> Pictures() const;

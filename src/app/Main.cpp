@@ -176,7 +176,7 @@ void TFormCrypt::CreateHelpers() {
   View1->addAction(showReport);
   new TMarkedCheck(*lastEncrypt, ReportDockOf(*showReport), mdiArea_, StBar,
                    AddMenuCommand(*View1, "CheckMarked", "Check Marked Picture"));
-  new TAttackCommand(*lastEncrypt, *dialogs_, this, mdiArea_, AddMenuCommand(*View1, "ShowAttacks", "&Attacks…"));
+  new TAttackBenchCommand(*lastEncrypt, *dialogs_, this, mdiArea_, AddMenuCommand(*View1, "ShowAttacks", "&Attacks…"));
   new TBitPlaneCommand(this, View1, mdiArea_, StBar);
   new THistogramCommand(mdiArea_, AddMenuCommand(*View1, "ShowHistogram", "&Histogram"));
   // A window opened from the View menu is one file pair (listed in

@@ -1,6 +1,9 @@
 #include "cli/BatchRun.h"
 
 #include <sys/stat.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +26,18 @@ namespace tessaly {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Each picture allocates the same few big buffers. glibc gives buffers this
+// big back to the kernel when freed (own mappings, or trimming the heap's
+// top), and the next picture then faults every page in anew: a third of a
+// small picture's time. Kept in the heap they are reused; the heap never
+// holds more than the batch's peak.
+void KeepBigBuffers() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
 
 // Each save in progress takes a watch place of the interrupt guard, and a
 // save without one could leave its temporary file behind when interrupted.
@@ -215,6 +230,7 @@ std::string JsonText(const std::string& text) {
 
 TBatchTally RunBatch(const std::vector<TBatchJob>& jobs, const TBatchSettings& settings, std::ostream& lines,
                      std::ostream& err) {
+  KeepBigBuffers();
   TBatch batch(jobs, settings, lines, err);
   std::vector<std::thread> helpers;
   // This thread is a worker too; a helper that cannot start leaves its share to the others.

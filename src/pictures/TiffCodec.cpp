@@ -5,15 +5,18 @@
 // palette pictures 8-bit palette pictures, RGB (8 or 16 bits, or JPEG's
 // YCbCr turned to RGB by the library) 24 bits; 16-bit samples are rounded to
 // 8 and extra samples (alpha) ignored. Writing is 8-bit RGB, or grey when
-// every pixel is grey, Deflate-compressed, little-endian so that the
-// profile and metadata can be added to the finished file.
+// every pixel is grey, Deflate-compressed in strips of about 256 KiB,
+// little-endian so that the profile and metadata can be added to the
+// finished file.
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
 #include "pictures/CodecSupport.h"
+#include "pictures/DeflateStrips.h"
 #include "pictures/PictureCodec.h"
 #include "pictures/TiffFile.h"
 #include "pictures/TiffStructure.h"
@@ -152,15 +155,62 @@ void PlaceBlock(const std::uint8_t* data, const TTiffLayout& l, const TBlock& b,
   const std::uint32_t columns = std::min(l.blockWidth, l.width - b.x0);
   const int first = b.plane < 0 ? 0 : b.plane;
   const int last = b.plane < 0 ? l.channels : b.plane + 1;
+  // 8-bit samples of every channel together, as most files and ours have them.
+  const bool plain = l.bits == 8 && b.plane < 0 && l.photometric != PHOTOMETRIC_MINISWHITE;
   for (std::uint32_t r = 0; r < rows; ++r) {
     const std::uint8_t* in = data + rowBytes * r;
     std::uint8_t* out = bmp.ScanLine(static_cast<int>(b.y0 + r)) + std::size_t{b.x0} * l.channels;
+    if (plain && inBlock == 1) {
+      std::copy(in, in + columns, out);
+      continue;
+    }
+    if (plain && l.channels == 3) {
+      for (std::uint32_t x = 0; x < columns; ++x, in += inBlock, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+      }
+      continue;
+    }
     for (std::uint32_t x = 0; x < columns; ++x)
       for (int c = first; c < last; ++c) {
         const std::size_t index = std::size_t{x} * inBlock + (b.plane < 0 ? c : 0);
         out[std::size_t{x} * l.channels + (l.channels == 3 ? 2 - c : 0)] = Level(SampleAt(in, index, l.bits), l);
       }
   }
+}
+
+// Strips on every core: the compression is all there is to undo here, and
+// there are many strips to share out.
+unsigned StripThreads() { return std::max(1u, std::min(8u, std::thread::hardware_concurrency())); }
+
+// Deflate strips of samples of up to 8 bits, the channels together, and
+// nothing for the library to do after inflating (no predictor, no bit order):
+// inflated on every core straight from the file's bytes. Gives the strips
+// placed; none when the file is not of that kind or is refused below.
+std::vector<bool> InflateOnCores(const TTiffFile& file, const TTiffLayout& l, tmsize_t size, TBitmap& bmp) {
+  TIFF* tif = file.Handle();
+  if (l.tiled || l.planar != PLANARCONFIG_CONTIG || l.bits > 8 ||
+      (l.compression != COMPRESSION_ADOBE_DEFLATE && l.compression != COMPRESSION_DEFLATE) ||
+      Field<std::uint16_t>(tif, TIFFTAG_PREDICTOR, PREDICTOR_NONE) != PREDICTOR_NONE ||
+      Field<std::uint16_t>(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) != FILLORDER_MSB2LSB)
+    return {};
+  const std::uint32_t count = TIFFNumberOfStrips(tif);
+  std::vector<TPackedStrip> packed(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, i), stored = TIFFGetStrileByteCount(tif, i);
+    if (static_cast<std::uint64_t>(size) / kMaxExpansion > stored) return {};
+    if (offset <= file.InputSize() && stored <= file.InputSize() - offset)
+      packed[i] = {file.InputData() + offset, static_cast<std::size_t>(stored)};
+  }
+  const std::size_t rowBytes = BlockRowBytes(l, l.samples);
+  const auto rows = [&](std::uint32_t i) { return std::min(l.blockHeight, l.height - i * l.blockHeight); };
+  return InflateStrips(
+      count, [&](std::uint32_t i) { return packed[i]; }, [&](std::uint32_t i) { return rows(i) * rowBytes; },
+      [&](std::uint32_t i, std::uint8_t* raw) {
+        PlaceBlock(raw, l, {0, i * l.blockHeight, -1}, bmp);
+      },
+      StripThreads());
 }
 
 void ReadBlocks(const TTiffFile& file, const TTiffLayout& l, std::uint64_t largest, TBitmap& bmp) {
@@ -170,12 +220,14 @@ void ReadBlocks(const TTiffFile& file, const TTiffLayout& l, std::uint64_t large
   if (size <= 0 || BlockRowBytes(l, separate ? 1 : l.samples) * l.blockHeight > static_cast<std::uint64_t>(size))
     file.Fail("Bad block size");
   if (static_cast<std::uint64_t>(size) / Expansion(l) > largest) Fail(TPictureFault::TooLarge);
+  const std::vector<bool> placed = InflateOnCores(file, l, size, bmp);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
   for (int plane = 0; plane < (separate ? l.channels : 1); ++plane)
     for (std::uint32_t y = 0; y < l.height; y += l.blockHeight)
       for (std::uint32_t x = 0; x < l.width; x += l.blockWidth) {
         const auto sample = static_cast<std::uint16_t>(plane);
         const std::uint32_t index = l.tiled ? TIFFComputeTile(tif, x, y, 0, sample) : TIFFComputeStrip(tif, y, sample);
+        if (index < placed.size() && placed[index]) continue;
         const std::uint64_t stored = TIFFGetStrileByteCount(tif, index);
         if (l.compression != COMPRESSION_NONE && static_cast<std::uint64_t>(size) / kMaxExpansion > stored)
           Fail(TPictureFault::TooLarge);
@@ -277,12 +329,24 @@ bool RecognisesTiff(const std::uint8_t* head, std::size_t n) {
   return n >= 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0);
 }
 
-void WriteRows(const TTiffFile& file, const TBitmap& rgb, bool grey) {
-  const std::size_t width = static_cast<std::size_t>(rgb.Width());
-  std::vector<std::uint8_t> out(grey ? width : 3 * width);
-  for (int y = 0; y < rgb.Height(); ++y) {
-    FileRow(rgb, y, grey, out.data());
-    if (TIFFWriteScanline(file.Handle(), out.data(), static_cast<std::uint32_t>(y), 0) != 1) file.Fail("Write error");
+// The strips compressed here on every core, then stored as they are: the
+// library's own encoder would take them one at a time, and row by row through
+// zlib rather than libdeflate.
+void WriteStrips(const TTiffFile& file, const TBitmap& rgb, bool grey, std::uint32_t stripRows) {
+  const std::uint32_t height = static_cast<std::uint32_t>(rgb.Height());
+  const std::size_t rowBytes = static_cast<std::size_t>(rgb.Width()) * (grey ? 1 : 3);
+  const std::uint32_t count = (height - 1) / stripRows + 1;
+  const auto rows = [&](std::uint32_t strip) { return std::min(stripRows, height - strip * stripRows); };
+  const auto rawSize = [&](std::uint32_t strip) { return rows(strip) * rowBytes; };
+  const auto make = [&](std::uint32_t strip, std::uint8_t* raw) {
+    for (std::uint32_t r = 0; r < rows(strip); ++r)
+      FileRow(rgb, static_cast<int>(strip * stripRows + r), grey, raw + r * rowBytes);
+  };
+  std::vector<std::vector<std::uint8_t>> strips = DeflateStrips(count, rawSize, make, StripThreads());
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (TIFFWriteRawStrip(file.Handle(), i, strips[i].data(), static_cast<tmsize_t>(strips[i].size())) < 0)
+      file.Fail("Write error");
+    std::vector<std::uint8_t>().swap(strips[i]);
   }
 }
 
@@ -301,9 +365,9 @@ void EncodeTiff(const TBitmap& bitmap, IFileSink& sink) {
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-  TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::max<std::uint32_t>(1, kWriteStripBytes / std::max(rowBytes, 1u)));
-  WriteRows(file, rgb, grey);
+  const std::uint32_t stripRows = std::max<std::uint32_t>(1, kWriteStripBytes / std::max(rowBytes, 1u));
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
+  WriteStrips(file, rgb, grey, stripRows);
   std::vector<std::uint8_t> bytes = file.Finish();
   AddMetadataToTiffFile(bytes, bitmap.Metadata());
   sink.Write(bytes.data(), bytes.size());

@@ -24,6 +24,7 @@ class TTiffFile {
   TTiffFile& operator=(const TTiffFile&) = delete;
 
   TIFF* Handle() const { return tiff_; }
+  const std::uint8_t* InputData() const { return data_; }
   std::uint64_t InputSize() const { return size_; }
   // The library's first error text ("" when none).
   const std::string& ErrorText() const { return error_; }

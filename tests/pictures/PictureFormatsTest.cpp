@@ -159,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TiffCase{"bilevel", {kWhite, 1, 1, kContig, COMPRESSION_NONE}, 1},
                       TiffCase{"grey4Lzw", {kGrey, 4, 1, kContig, COMPRESSION_LZW}, 1},
                       TiffCase{"grey8TiledDeflate", {kGrey, 8, 1, kContig, COMPRESSION_ADOBE_DEFLATE, true}, 1},
+                      TiffCase{"grey8Deflate", {kGrey, 8, 1, kContig, COMPRESSION_ADOBE_DEFLATE}, 1},
                       TiffCase{"grey16PackBits", {kGrey, 16, 1, kContig, COMPRESSION_PACKBITS}, 1},
                       TiffCase{"greyAlpha", {kGrey, 8, 2, kContig, COMPRESSION_NONE}, 1},
                       TiffCase{"palette4", {kPalette, 4, 1, kContig, COMPRESSION_NONE, false, 1, GreyMap(4)}, 1},
@@ -236,6 +237,21 @@ TEST_P(LosslessFormats, KeepEveryBit) {
   }
 }
 
+// Strips of about 256 KiB, made on several threads, the last one short.
+TEST(TiffStrips, ComeBackInTheirPlaces) {
+  TempDir dir;
+  const TBitmap colour = RandomBitmap24(150, 1500, 7);
+  const TBitmap grey = MakeGrey8(300, 1900, [](int x, int y) { return (x * 7 + y * 13 + x * y) & 0xFF; });
+  for (const TBitmap* b : {&colour, &grey}) {
+    b->SaveToFile(dir.File("strips.tif"));
+    TBitmap back;
+    back.LoadFromFile(dir.File("strips.tif"));
+    ASSERT_EQ(back.PixelFormat(), b->PixelFormat());
+    for (int y = 0; y < b->Height(); ++y)
+      ASSERT_EQ(std::memcmp(back.ScanLine(y), b->ScanLine(y), b->RowBytes()), 0) << y;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pictures, LosslessFormats, ::testing::Values("tif", "tiff", "webp", "png"));
 
 // Each damaged file fails with its text and the library's words beside it.
@@ -270,6 +286,7 @@ std::vector<std::uint8_t> Flipped(std::vector<std::uint8_t> bytes, std::size_t a
 
 const TSamples kPattern = PatternSamples(40, 30, 3);
 TTiffOptions Lzw() { return {kRgb, 8, 3, kContig, COMPRESSION_LZW}; }
+TTiffOptions Deflate() { return {kRgb, 8, 3, kContig, COMPRESSION_ADOBE_DEFLATE}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, DamagedFiles,
@@ -279,6 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"tiffCut", [] { return Cut(WriteTiff(40, 30, kPattern.data, Lzw()), 0.5); },
                    "TIFF image is not valid"},
         DamageCase{"tiffBadHeader", [] { return Flipped(WriteTiff(40, 30, kPattern.data, Lzw()), 5); },
+                   "TIFF image is not valid"},
+        // The first strip's zlib header, just after the file's header.
+        DamageCase{"tiffBadDeflateStrip", [] { return Flipped(WriteTiff(40, 30, kPattern.data, Deflate()), 8); },
                    "TIFF image is not valid"},
         DamageCase{"webpCut", [] { return Cut(WriteWebp(kPattern), 0.5); }, "Stream read error"},
         DamageCase{"webpBadStream", [] { return Flipped(WriteWebp(kPattern), 20); }, "WebP image is not valid"}),
@@ -332,5 +352,6 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, FormatRegressions,
     ::testing::Values(RegressionCase{"jpeg-header-error-leaks-decoder.jpg", "JPEG image is not valid"},
                       RegressionCase{"tiff-orientation-6-described-unturned.tif", ""},
-                      RegressionCase{"webp-animation-canvas-350m-pixels.webp", "WebP image is not valid", 350749056}),
+                      RegressionCase{"webp-animation-canvas-350m-pixels.webp", "WebP image is not valid", 350749056},
+                      RegressionCase{"webp-animation-canvases-250m-pixels.webp", "WebP image is not valid"}),
     [](const auto& info) { return TestNameOf(info.param.file); });
