@@ -24,7 +24,7 @@ out="${1:-$root/docs/$([ -n "$tour" ] && echo desktop || echo screenshot).png}"
 screen=1460x540x24
 [ -n "$tour" ] && screen=1600x760x24
 mode="${2:-}"
-[ "$mode" = attacks ] && screen=1800x900x24
+[ "$mode" = attacks ] && screen=1900x900x24
 mkdir -p "$(dirname "$out")"
 
 work="$(mktemp -d)"

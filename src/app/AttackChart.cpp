@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -38,6 +39,8 @@ void PlotBitErrorRates(QChart& chart, const std::vector<TAttackOutcome>& outcome
   auto* y = new QValueAxis(&chart);
   y->setTitleText("bit error rate");
   y->setRange(0, most);
+  // One family a line beside the plot: a row above it has no room for the names.
+  chart.legend()->setAlignment(Qt::AlignRight);
   chart.addAxis(x, Qt::AlignBottom);
   chart.addAxis(y, Qt::AlignLeft);
   for (auto& [kind, line] : series) {

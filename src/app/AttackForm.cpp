@@ -75,13 +75,14 @@ TAttackForm::TAttackForm(IDialogs& dialogs, TPicturesNow pictures, TOpenAttacked
   auto* splitter = new QSplitter(this);
   splitter->addWidget(table_);
   splitter->addWidget(chart_);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({640, 600});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(MakeFamilies());
   layout->addWidget(MakeButtons());
   layout->addWidget(splitter, 1);
-  resize(1000, 620);
+  resize(1240, 660);
   UpdateButtons();
 }
 
@@ -214,6 +215,9 @@ void TAttackForm::FillTable() {
     table_->setItem(row, 7, new QTableWidgetItem(o.Header ? "true" : "false"));
     table_->setItem(row, 8, new QTableWidgetItem(o.Exact ? "true" : "false"));
   }
+  // A new run shows its rows in the order of the attacks; a click on a
+  // heading sorts them.
+  table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   table_->setSortingEnabled(true);
   table_->resizeColumnsToContents();
   PlotBitErrorRates(*chart_->chart(), outcomes_);
