@@ -11,7 +11,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hide a grey picture in the low bits of a colour picture")
 set(CPACK_PACKAGE_DESCRIPTION [[
 Tessaly hides a small grey picture, the watermark, in the low bits of the
-darkest pixels of a colour BMP or PNG picture, and gets it back from the
+darkest pixels of a colour picture (BMP, PNG, JPEG, TIFF or WebP), and gets it back from the
 marked picture and the untouched source. The desktop program shows every
 intermediate record line in a second window; tessaly-cli does the same work
 without windows, and compares and describes pictures.]])

@@ -1,16 +1,17 @@
 #include "app/About.h"
 
-#include <spng.h>
-
 #include <QtGlobal>
+
+#include "analysis/AnalysisVersions.h"
+#include "pictures/LibraryVersions.h"
 
 namespace tessaly {
 
 QList<std::pair<QString, QString>> LibraryVersions() {
-  return {
-      {"Qt", qVersion()},
-      {"libspng", spng_version_string()},
-  };
+  QList<std::pair<QString, QString>> versions{{"Qt", qVersion()}};
+  for (const auto& named : {PictureLibraryVersions(), AnalysisLibraryVersions()})
+    for (const auto& [name, version] : named) versions.push_back({QString::fromStdString(name), QString::fromStdString(version)});
+  return versions;
 }
 
 QString AboutText() {

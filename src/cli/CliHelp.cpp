@@ -14,9 +14,10 @@ const char* const kIntro =
     "Usage: tessaly-cli COMMAND [OPTIONS]\n"
     "\n"
     "Hides a small grey picture (the watermark) in the low bits of a colour\n"
-    "picture (the source), and gets it back. Reads BMP and PNG pictures; writes\n"
-    "PNG when the output's name ends in .png, BMP otherwise (lossy formats such\n"
-    "as JPEG would destroy the hidden bits and are refused).\n";
+    "picture (the source), and gets it back. Reads BMP, PNG, JPEG, TIFF and WebP\n"
+    "pictures; writes PNG, TIFF or WebP (lossless) when the output's name ends\n"
+    "in .png, .tif or .tiff, or .webp, BMP otherwise (lossy formats such as JPEG\n"
+    "would destroy the hidden bits and are refused).\n";
 
 const char* const kExitStatus =
     "Exit status:\n"

@@ -12,7 +12,7 @@ const TCommandSpec& TConvertCommand::Spec() const {
                                  1,
                                  1,
                                  "one picture",
-                                 "Load any BMP or PNG picture, convert it to 24 bits per pixel, save it.",
+                                 "Load any BMP, PNG, JPEG, TIFF or WebP picture, convert it to 24 bits per\npixel, save it.",
                                  "tessaly-cli convert logo-4bit.bmp -o logo.bmp",
                                  {{&kOutputOption, "OUT", true}}};
   return spec;
