@@ -1,6 +1,8 @@
 #include "app/MarkedCheck.h"
 
 #include <QAction>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLabel>
 #include <QStatusBar>
 #include <exception>
@@ -67,6 +69,7 @@ const TBitmap* TMarkedCheck::Watermark() const {
 }
 
 void TMarkedCheck::Clear() {
+  ++round_;  // a check still running belongs to pictures no longer shown
   warning_->clear();
   report_.SetPart(kMarkedPictureHeading, QString());
 }
@@ -74,18 +77,29 @@ void TMarkedCheck::Clear() {
 void TMarkedCheck::DecryptEnded(TCommand command) {
   if (command != TCommand::Decrypt) return;
   const TCryptEngine& engine = last_.Session().Engine();
-  if (!Loaded(engine.Source()) || !Loaded(engine.Embedded())) return;
-  TWholeness wholeness;
-  try {
-    wholeness = CheckWholeness(*engine.Source(), *engine.Embedded());
-  } catch (const std::exception&) {
-    return;  // memory ran out: Decrypt's own result stands
-  }
-  if (!wholeness.TamperedPixels || *wholeness.TamperedPixels == 0) return;
-  const QString warning = QString::fromStdString(NotWholeWarning(*wholeness.TamperedPixels));
-  warning_->setText(warning);
-  report_.SetPart(kMarkedPictureHeading, warning + "\n" + WholenessText(wholeness));
-  report_.show();
+  std::shared_ptr<const TBitmap> source = engine.SharedPicture(TPictureKind::Source);
+  std::shared_ptr<const TBitmap> marked = engine.SharedPicture(TPictureKind::Embedded);
+  if (!Loaded(source.get()) || !Loaded(marked.get())) return;
+  // Ranking a large source again takes a good part of a second: off the
+  // windows' thread, on the pictures as this Decrypt had them.
+  const int round = ++round_;
+  auto* watcher = new QFutureWatcher<std::optional<TWholeness>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, round] {
+    watcher->deleteLater();
+    const std::optional<TWholeness> wholeness = watcher->result();
+    if (round != round_ || !wholeness || !wholeness->TamperedPixels || *wholeness->TamperedPixels == 0) return;
+    const QString warning = QString::fromStdString(NotWholeWarning(*wholeness->TamperedPixels));
+    warning_->setText(warning);
+    report_.SetPart(kMarkedPictureHeading, warning + "\n" + WholenessText(*wholeness));
+    report_.show();
+  });
+  watcher->setFuture(QtConcurrent::run([source, marked]() -> std::optional<TWholeness> {
+    try {
+      return CheckWholeness(*source, *marked);
+    } catch (const std::exception&) {
+      return std::nullopt;  // memory ran out: Decrypt's own result stands
+    }
+  }));
 }
 
 TTamperForm* TMarkedCheck::Show() {

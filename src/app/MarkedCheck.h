@@ -54,6 +54,7 @@ class TMarkedCheck : public QObject {
   QMdiArea* area_;
   QLabel* warning_;
   QAction* check_;
+  int round_ = 0;  // the Decrypt (or clearing) a background check belongs to
 };
 
 }  // namespace tessaly

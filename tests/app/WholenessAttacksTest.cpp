@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QtTest>
 
 #include "../TestSupport.h"
@@ -75,12 +76,15 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     Trigger("OpenEmbbed", marked + ".bmp");
     Trigger("Decrypt");
     QCOMPARE(main->StatusText(), QString("Finished.."));
-    QCOMPARE(Warning(), warning);
+    // The check runs in the background once the pass is over.
+    QThreadPool::globalInstance()->waitForDone();
+    QTRY_COMPARE(Warning(), warning);
     QCOMPARE(Dock()->isVisible(), !warning.isEmpty());
     QCOMPARE(Dock()->Text().contains(warning.isEmpty() ? "differs from the source" : warning), !warning.isEmpty());
     // The next pass starts without it.
     Trigger("Decrypt");
-    QCOMPARE(Warning(), warning);
+    QThreadPool::globalInstance()->waitForDone();
+    QTRY_COMPARE(Warning(), warning);
     CloseAll();
     Trigger("OpenSource", "source.bmp");
     QCOMPARE(Warning(), QString());
