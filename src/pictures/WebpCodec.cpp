@@ -140,10 +140,13 @@ void DecodeWebp(const ByteSource& src, TBitmap& out) {
   Check(WebPGetFeatures(bytes.data(), bytes.size(), &features));
   // An animation's canvas may be far larger than its frames, and the library
   // reserves and clears it whole, twice (4 bytes a pixel each): the size
-  // limit, with those buffers counted, comes first.
-  const std::uint64_t canvasBytes =
-      features.has_animation ? 8 * std::uint64_t(features.width) * std::uint64_t(features.height) : 0;
-  RequirePictureSize(std::uint64_t(features.width), std::uint64_t(features.height), 24, canvasBytes);
+  // limit, with those buffers counted, comes first. Like an RLE bitmap, a
+  // canvas can claim a huge picture in a few bytes, so it gets the same
+  // smaller cap.
+  const bool animation = features.has_animation;
+  const std::uint64_t canvasBytes = animation ? 8 * std::uint64_t(features.width) * std::uint64_t(features.height) : 0;
+  RequirePictureSize(std::uint64_t(features.width), std::uint64_t(features.height), 24, canvasBytes,
+                     animation ? kMaxRlePixels : kMaxPixels);
   TBitmap bmp;
   if (features.has_animation)
     DecodeFirstFrame(bytes, bmp);

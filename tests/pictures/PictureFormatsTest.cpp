@@ -353,5 +353,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RegressionCase{"jpeg-header-error-leaks-decoder.jpg", "JPEG image is not valid"},
                       RegressionCase{"tiff-orientation-6-described-unturned.tif", ""},
                       RegressionCase{"webp-animation-canvas-350m-pixels.webp", "WebP image is not valid", 350749056},
-                      RegressionCase{"webp-animation-canvases-250m-pixels.webp", "WebP image is not valid"}),
+                      RegressionCase{"webp-animation-canvases-250m-pixels.webp", "WebP image is not valid"},
+                      RegressionCase{"webp-animation-canvas-140m-pixels-434-bytes.webp", "WebP image is not valid"}),
     [](const auto& info) { return TestNameOf(info.param.file); });
