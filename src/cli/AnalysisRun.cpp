@@ -15,14 +15,14 @@
 
 namespace tessaly {
 
-const TOptionSpec kAttacksOption{"--attacks", nullptr, "LIST",
+const TOptionSyntax kAttacksOption{"--attacks", nullptr, "LIST",
                                  "attack: the attacks, comma-separated names with or\n"
                                  "without a strength (jpeg, jpeg:85, noise:2), or\n"
                                  "standard (the default) or all",
                                  TCompletion::Words,
                                  "standard all resave jpeg noise saltpepper median blur sharpen brightness contrast "
                                  "gamma lowbits scale rotate crop erase flip"};
-const TOptionSpec kSeedOption{"--seed", nullptr, "N",
+const TOptionSyntax kSeedOption{"--seed", nullptr, "N",
                               "attack: the seed of the noise and saltpepper attacks\n"
                               "(default 1); the same seed gives the same pictures"};
 

@@ -14,7 +14,7 @@ namespace tessaly {
 
 struct TWholeness;
 
-extern const TOptionSpec kAttacksOption, kSeedOption;
+extern const TOptionSyntax kAttacksOption, kSeedOption;
 
 // --attacks, "standard" when not given; EUsage for a list that cannot be run.
 std::vector<TAttackSpec> AttackListOf(const TCliArgs& args);

@@ -5,8 +5,8 @@
 
 namespace tessaly {
 
-const TCommandSpec& TAnalyzeCommand::Spec() const {
-  static const TCommandSpec spec{"analyze",
+const TCommandSyntax& TAnalyzeCommand::Syntax() const {
+  static const TCommandSyntax syntax{"analyze",
                                  "FILE",
                                  1,
                                  1,
@@ -16,7 +16,7 @@ const TCommandSpec& TAnalyzeCommand::Spec() const {
                                  "(spa) and weighted stego (ws); --json adds the histograms.",
                                  "tessaly-cli analyze photo-marked.bmp --json",
                                  {{&kJsonOption}}};
-  return spec;
+  return syntax;
 }
 
 int TAnalyzeCommand::Run(const TCliArgs& args, const TCliIo& io) const {

@@ -15,16 +15,16 @@ namespace tessaly {
 
 namespace {
 
-const TOptionSpec kMarkedOption{"--marked", nullptr, "MARKED",
+const TOptionSyntax kMarkedOption{"--marked", nullptr, "MARKED",
                                 "attack: the marked picture to attack (checked as verify\n"
                                 "does) instead of the one Encrypt makes",
                                 TCompletion::Picture};
-const TOptionSpec kSaveDirOption{"--save-dir", nullptr, "DIR",
+const TOptionSyntax kSaveDirOption{"--save-dir", nullptr, "DIR",
                                  "attack: write each attacked picture as DIR/ATTACK-STRENGTH.png\n"
                                  "and the watermark Decrypt rebuilds from it as\n"
                                  "DIR/ATTACK-STRENGTH-watermark.png; DIR is created when missing",
                                  TCompletion::Folder};
-const TOptionSpec kCsvOption{"--csv", nullptr, nullptr, "attack: print the table as CSV, a heading line first"};
+const TOptionSyntax kCsvOption{"--csv", nullptr, nullptr, "attack: print the table as CSV, a heading line first"};
 
 // The attacked pictures saved and the progress drawn as the threads finish them.
 class TBenchSink {
@@ -62,8 +62,8 @@ class TBenchSink {
 
 }  // namespace
 
-const TCommandSpec& TAttackCommand::Spec() const {
-  static const TCommandSpec spec{
+const TCommandSyntax& TAttackCommand::Syntax() const {
+  static const TCommandSyntax syntax{
       "attack",
       "SOURCE WATERMARK",
       2,
@@ -82,7 +82,7 @@ const TCommandSpec& TAttackCommand::Spec() const {
        {&kSaveDirOption},
        {&kJsonOption},
        {&kCsvOption}}};
-  return spec;
+  return syntax;
 }
 
 int TAttackCommand::Run(const TCliArgs& args, const TCliIo& io) const {

@@ -20,28 +20,28 @@ namespace tessaly {
 
 namespace {
 
-const TOptionSpec kOutDirOption{"--output", "-o", "DIR",
+const TOptionSyntax kOutDirOption{"--output", "-o", "DIR",
                                 "batch: the folder of the outputs, created when missing", TCompletion::Folder};
-const TOptionSpec kSourcesOption{"--sources", nullptr, "DIR",
+const TOptionSyntax kSourcesOption{"--sources", nullptr, "DIR",
                                  "batch decrypt: the folder of the sources, each paired with\n"
                                  "the marked picture of the same name stem",
                                  TCompletion::Folder};
-const TOptionSpec kFilesFromOption{"--files-from", nullptr, "FILE",
+const TOptionSyntax kFilesFromOption{"--files-from", nullptr, "FILE",
                                    "batch: more inputs, one path a line (- is standard input)", TCompletion::File};
-const TOptionSpec kFormatOption{"--format", nullptr, "FORMAT",
+const TOptionSyntax kFormatOption{"--format", nullptr, "FORMAT",
                                 "batch: the outputs' format (default: BMP and PNG keep\n"
                                 "their format, TIFF and WebP theirs when the file is\n"
                                 "lossless, all else PNG)",
                                 TCompletion::Format};
-const TOptionSpec kShardOption{"--shard", nullptr, "I/N",
+const TOptionSyntax kShardOption{"--shard", nullptr, "I/N",
                                "batch: only the pictures at positions I, I + N, I + 2N, ...\n"
                                "of the input list (0 <= I < N)"};
-const TOptionSpec kSkipExistingOption{"--skip-existing", nullptr, nullptr,
+const TOptionSyntax kSkipExistingOption{"--skip-existing", nullptr, nullptr,
                                       "batch: pass over pictures whose output exists (to go on\n"
                                       "after an interruption)"};
-const TOptionSpec kBatchReportOption{"--report", nullptr, nullptr,
+const TOptionSyntax kBatchReportOption{"--report", nullptr, nullptr,
                                      "batch encrypt: add the figures of encrypt --report to\neach JSON line"};
-const TOptionSpec kLogOption{"--log", nullptr, "FILE",
+const TOptionSyntax kLogOption{"--log", nullptr, "FILE",
                              "batch: the JSON lines to FILE instead of standard output\n"
                              "(appended to with --skip-existing)",
                              TCompletion::File};
@@ -49,7 +49,7 @@ const TOptionSpec kLogOption{"--log", nullptr, "FILE",
 struct TActionRule {
   const char* name;
   TBatchAction action;
-  const TOptionSpec* needs;  // besides the inputs
+  const TOptionSyntax* needs;  // besides the inputs
 };
 constexpr TActionRule kActions[] = {{"encrypt", TBatchAction::Encrypt, &kWatermarkOption},
                                     {"decrypt", TBatchAction::Decrypt, &kSourcesOption},
@@ -60,8 +60,8 @@ constexpr TActionRule kActions[] = {{"encrypt", TBatchAction::Encrypt, &kWaterma
 
 }  // namespace
 
-const TCommandSpec& TBatchCommand::Spec() const {
-  static const TCommandSpec spec{
+const TCommandSyntax& TBatchCommand::Syntax() const {
+  static const TCommandSyntax syntax{
       "batch",
       "ACTION [INPUTS...]",
       1,
@@ -91,13 +91,13 @@ const TCommandSpec& TBatchCommand::Spec() const {
        {&kLogOption}},
       TCompletion::Picture,
       "encrypt decrypt compare info analyze attack"};
-  return spec;
+  return syntax;
 }
 
 namespace {
 
 // The options each action takes besides -o, --files-from, --jobs, --shard and --log.
-bool Takes(TBatchAction action, const TOptionSpec& option) {
+bool Takes(TBatchAction action, const TOptionSyntax& option) {
   const bool writes = action == TBatchAction::Encrypt || action == TBatchAction::Decrypt;
   if (&option == &kWatermarkOption) return action == TBatchAction::Encrypt || action == TBatchAction::Attack;
   if (&option == &kAttacksOption || &option == &kSeedOption) return action == TBatchAction::Attack;
@@ -113,7 +113,7 @@ const TActionRule& CheckAction(const TCliArgs& args) {
     if (args.arguments[0] == r.name) rule = &r;
   if (!rule) throw EUsage{"unknown batch action " + args.arguments[0]};
   const std::string name = std::string("batch ") + rule->name;
-  for (const TOptionUse& use : TBatchCommand().Spec().options)
+  for (const TOptionUse& use : TBatchCommand().Syntax().options)
     if (args.Has(*use.option) && !Takes(rule->action, *use.option))
       throw EUsage{name + " takes no " + use.option->name};
   const bool writes = Takes(rule->action, kOutDirOption);

@@ -10,11 +10,11 @@ namespace tessaly {
 
 namespace {
 
-const TOptionSpec kChannelOption{"--channel", nullptr, "CHANNEL",
+const TOptionSyntax kChannelOption{"--channel", nullptr, "CHANNEL",
                                  "bitplane: r, g, b or grey (the grey level\n"
                                  "(299 R + 587 G + 114 B + 500) div 1000)",
                                  TCompletion::Words, "r g b grey"};
-const TOptionSpec kBitOption{"--bit", nullptr, "N", "bitplane: the bit, 0 (the lowest) to 7", TCompletion::Words,
+const TOptionSyntax kBitOption{"--bit", nullptr, "N", "bitplane: the bit, 0 (the lowest) to 7", TCompletion::Words,
                              "0 1 2 3 4 5 6 7"};
 
 int BitOf(const std::string& text) {
@@ -27,8 +27,8 @@ int BitOf(const std::string& text) {
 
 }  // namespace
 
-const TCommandSpec& TBitplaneCommand::Spec() const {
-  static const TCommandSpec spec{"bitplane",
+const TCommandSyntax& TBitplaneCommand::Syntax() const {
+  static const TCommandSyntax syntax{"bitplane",
                                  "FILE",
                                  1,
                                  1,
@@ -39,7 +39,7 @@ const TCommandSpec& TBitplaneCommand::Spec() const {
                                  {{&kChannelOption, nullptr, true},
                                   {&kBitOption, nullptr, true},
                                   {&kOutputOption, "OUT.png", true}}};
-  return spec;
+  return syntax;
 }
 
 int TBitplaneCommand::Run(const TCliArgs& args, const TCliIo& io) const {

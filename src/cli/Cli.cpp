@@ -9,8 +9,8 @@ namespace tessaly {
 
 namespace {
 
-const TOptionSpec* FindOption(const std::string& word) {
-  for (const TOptionSpec* o : AllOptions())
+const TOptionSyntax* FindOption(const std::string& word) {
+  for (const TOptionSyntax* o : AllOptions())
     if (word == o->name || (o->shortName && word == o->shortName)) return o;
   return nullptr;
 }
@@ -19,7 +19,7 @@ struct TCommandLine {
   const ICliCommand* command = nullptr;
   std::string commandName;
   TCliArgs args;
-  std::vector<const TOptionSpec*> given;  // in the order given
+  std::vector<const TOptionSyntax*> given;  // in the order given
 };
 
 // Options anywhere, "--" ends them; the first other word names the command.
@@ -28,7 +28,7 @@ TCommandLine Parse(const std::vector<std::string>& words) {
   bool options = true;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    const TOptionSpec* option = nullptr;
+    const TOptionSyntax* option = nullptr;
     if (options && word == "--") {
       options = false;
       continue;
@@ -52,37 +52,37 @@ TCommandLine Parse(const std::vector<std::string>& words) {
     line.given.push_back(option);
   }
   for (const ICliCommand* c : CliCommands())
-    if (line.commandName == c->Spec().name) line.command = c;
+    if (line.commandName == c->Syntax().name) line.command = c;
   return line;
 }
 
-const TOptionUse* FindUse(const TCommandSpec& spec, const TOptionSpec& option) {
-  for (const TOptionUse& use : spec.options)
+const TOptionUse* FindUse(const TCommandSyntax& syntax, const TOptionSyntax& option) {
+  for (const TOptionUse& use : syntax.options)
     if (std::string(use.option->name) == option.name) return &use;
   return nullptr;
 }
 
-std::string ValueWord(const TOptionSpec& option) {
+std::string ValueWord(const TOptionSyntax& option) {
   std::string word;
   for (const char* c = option.name + 2; *c; ++c) word += static_cast<char>(*c == '-' ? '_' : std::toupper(*c));
   return word;
 }
 
-// Wrong counts, missing or misplaced options: what the spec alone can tell.
+// Wrong counts, missing or misplaced options: what the syntax alone can tell.
 void Check(const TCommandLine& line) {
-  const TCommandSpec& spec = line.command->Spec();
+  const TCommandSyntax& syntax = line.command->Syntax();
   const std::size_t n = line.args.arguments.size();
-  if (n < spec.minArguments || n > spec.maxArguments)
-    throw EUsage{std::string(spec.name) + " takes " + spec.argumentsText + ", got " + std::to_string(n)};
-  for (const TOptionUse& use : spec.options)
+  if (n < syntax.minArguments || n > syntax.maxArguments)
+    throw EUsage{std::string(syntax.name) + " takes " + syntax.argumentsText + ", got " + std::to_string(n)};
+  for (const TOptionUse& use : syntax.options)
     if (use.required && !line.args.Has(*use.option))
-      throw EUsage{std::string(spec.name) + " needs " + (use.option->shortName ? use.option->shortName : use.option->name) +
+      throw EUsage{std::string(syntax.name) + " needs " + (use.option->shortName ? use.option->shortName : use.option->name) +
                    " " + ValueWord(*use.option)};
-  for (const TOptionSpec* option : line.given) {
+  for (const TOptionSyntax* option : line.given) {
     if (option == &kHelpOption || option == &kVersionOption || option == &kQuietOption) continue;
-    const TOptionUse* use = FindUse(spec, *option);
+    const TOptionUse* use = FindUse(syntax, *option);
     if (use && (!use->needs || line.args.Has(*use->needs))) continue;
-    if (!use && option->refusal) throw EUsage{spec.name + std::string(option->refusal)};
+    if (!use && option->refusal) throw EUsage{syntax.name + std::string(option->refusal)};
     throw EUsage{std::string(option->name) + " goes with " + TakersOf(*option)};
   }
 }
@@ -95,7 +95,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     line = Parse(args);
     if (line.args.Has(kHelpOption)) {
-      if (line.command) WriteCommandHelp(line.command->Spec(), out);
+      if (line.command) WriteCommandHelp(line.command->Syntax(), out);
       else WriteHelp(out);
       return 0;
     }

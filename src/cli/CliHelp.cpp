@@ -35,7 +35,7 @@ void Indented(std::ostream& out, const std::string& indent, const std::string& t
   for (std::string line; std::getline(in, line);) out << indent << line << "\n";
 }
 
-void WriteOption(std::ostream& out, const TOptionSpec& o) {
+void WriteOption(std::ostream& out, const TOptionSyntax& o) {
   std::string left = "  ";
   if (o.shortName) left += std::string(o.shortName) + ", ";
   left += o.name;
@@ -50,12 +50,12 @@ void WriteOption(std::ostream& out, const TOptionSpec& o) {
   for (std::string line; std::getline(in, line);) out << indent << line << "\n";
 }
 
-std::string Usage(const TOptionUse& use, const TCommandSpec& spec) {
-  const TOptionSpec& o = *use.option;
+std::string Usage(const TOptionUse& use, const TCommandSyntax& syntax) {
+  const TOptionSyntax& o = *use.option;
   std::string text = o.shortName ? o.shortName : o.name;
   if (o.valueName) text += std::string(" ") + (use.valueName ? use.valueName : o.valueName);
-  for (const TOptionUse& inner : spec.options)
-    if (inner.needs == use.option) text.append(" ").append(Usage(inner, spec));
+  for (const TOptionUse& inner : syntax.options)
+    if (inner.needs == use.option) text.append(" ").append(Usage(inner, syntax));
   if (use.required) return text;
   std::string bracketed(1, '[');
   bracketed.append(text).push_back(']');
@@ -64,35 +64,35 @@ std::string Usage(const TOptionUse& use, const TCommandSpec& spec) {
 
 }  // namespace
 
-std::string UsageLine(const TCommandSpec& spec) {
-  std::string line = std::string(spec.name) + " " + spec.arguments;
-  for (const TOptionUse& use : spec.options)
-    if (!use.needs) line.append(" ").append(Usage(use, spec));
+std::string UsageLine(const TCommandSyntax& syntax) {
+  std::string line = std::string(syntax.name) + " " + syntax.arguments;
+  for (const TOptionUse& use : syntax.options)
+    if (!use.needs) line.append(" ").append(Usage(use, syntax));
   return line;
 }
 
 void WriteHelp(std::ostream& out) {
   out << kIntro << "\nCommands:\n";
   for (const ICliCommand* command : CliCommands()) {
-    const TCommandSpec& spec = command->Spec();
-    out << "  " << UsageLine(spec) << "\n";
-    Indented(out, "      ", spec.summary);
-    out << "      Example: " << spec.example << "\n\n";
+    const TCommandSyntax& syntax = command->Syntax();
+    out << "  " << UsageLine(syntax) << "\n";
+    Indented(out, "      ", syntax.summary);
+    out << "      Example: " << syntax.example << "\n\n";
   }
   out << "Options:\n";
-  for (const TOptionSpec* o : AllOptions()) WriteOption(out, *o);
+  for (const TOptionSyntax* o : AllOptions()) WriteOption(out, *o);
   out << "\n" << kExitStatus << kFiguresHelp << kStegoJsonHelp << kBatchJsonHelp;
 }
 
-void WriteCommandHelp(const TCommandSpec& spec, std::ostream& out) {
-  out << "Usage: tessaly-cli " << UsageLine(spec) << "\n\n" << spec.summary << "\nExample: " << spec.example
+void WriteCommandHelp(const TCommandSyntax& syntax, std::ostream& out) {
+  out << "Usage: tessaly-cli " << UsageLine(syntax) << "\n\n" << syntax.summary << "\nExample: " << syntax.example
       << "\n\nOptions:\n";
-  for (const TOptionUse& use : spec.options) WriteOption(out, *use.option);
-  for (const TOptionSpec* o : {&kQuietOption, &kHelpOption}) WriteOption(out, *o);
+  for (const TOptionUse& use : syntax.options) WriteOption(out, *use.option);
+  for (const TOptionSyntax* o : {&kQuietOption, &kHelpOption}) WriteOption(out, *o);
   out << "\n" << kExitStatus;
 }
 
-std::string TakersOf(const TOptionSpec& option) {
+std::string TakersOf(const TOptionSyntax& option) {
   std::vector<std::string> takers;
   auto add = [&](const std::string& name) {
     for (const std::string& t : takers)
@@ -100,10 +100,10 @@ std::string TakersOf(const TOptionSpec& option) {
     takers.push_back(name);
   };
   for (const ICliCommand* command : CliCommands())
-    for (const TOptionUse& use : command->Spec().options)
-      if (use.option == &option && !use.needs) add(command->Spec().name);
+    for (const TOptionUse& use : command->Syntax().options)
+      if (use.option == &option && !use.needs) add(command->Syntax().name);
   for (const ICliCommand* command : CliCommands())
-    for (const TOptionUse& use : command->Spec().options)
+    for (const TOptionUse& use : command->Syntax().options)
       if (use.option == &option && use.needs) add(use.needs->name);
   std::string text;
   for (std::size_t i = 0; i < takers.size(); ++i)

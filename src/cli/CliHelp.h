@@ -10,14 +10,14 @@
 namespace tessaly {
 
 void WriteHelp(std::ostream& out);
-void WriteCommandHelp(const TCommandSpec& spec, std::ostream& out);
+void WriteCommandHelp(const TCommandSyntax& syntax, std::ostream& out);
 
 // "encrypt SOURCE WATERMARK -o MARKED [--lists DIR] [--report [--json]]"
-std::string UsageLine(const TCommandSpec& spec);
+std::string UsageLine(const TCommandSyntax& syntax);
 
 // Who takes the option: the commands, then the options it needs elsewhere
 // ("compare, info and --report").
-std::string TakersOf(const TOptionSpec& option);
+std::string TakersOf(const TOptionSyntax& option);
 
 // The bash completion script (data/tessaly-cli.bash).
 void WriteBashCompletion(std::ostream& out);

@@ -6,11 +6,11 @@
 
 namespace tessaly {
 
-const TOptionSpec kHelpOption{"--help", "-h", nullptr, "this text; after a command, that command's help"};
-const TOptionSpec kVersionOption{"--version", nullptr, nullptr, "the version of tessaly-cli"};
-const TOptionSpec kQuietOption{"--quiet", "-q", nullptr,
+const TOptionSyntax kHelpOption{"--help", "-h", nullptr, "this text; after a command, that command's help"};
+const TOptionSyntax kVersionOption{"--version", nullptr, nullptr, "the version of tessaly-cli"};
+const TOptionSyntax kQuietOption{"--quiet", "-q", nullptr,
                                "no progress bar (there is none when standard error is\nnot a terminal)"};
-const TOptionSpec kOutputOption{"--output",
+const TOptionSyntax kOutputOption{"--output",
                                 "-o",
                                 "FILE",
                                 "the picture to write (replaced if it exists, but never\n"
@@ -19,28 +19,28 @@ const TOptionSpec kOutputOption{"--output",
                                 TCompletion::Output,
                                 "",
                                 " writes no picture"};
-const TOptionSpec kListsOption{"--lists", nullptr, "DIR",
+const TOptionSyntax kListsOption{"--lists", nullptr, "DIR",
                                "also write the three record lists as DIR/Unsort.txt,\n"
                                "DIR/Sort.txt and DIR/NewPicture.txt, one line each,\n"
                                "in list order (also after a failed run); DIR is\n"
                                "created when missing; never one of the other files",
                                TCompletion::Folder};
-const TOptionSpec kReportOption{"--report", nullptr, nullptr,
+const TOptionSyntax kReportOption{"--report", nullptr, nullptr,
                                 "after encrypt, print the source's capacity and how much\n"
                                 "the marking changed it (the figures of compare)"};
-const TOptionSpec kJsonOption{"--json", nullptr, nullptr,
+const TOptionSyntax kJsonOption{"--json", nullptr, nullptr,
                               "print the figures of compare, info, analyze, verify,\n"
                               "attack or --report as one JSON object"};
-const TOptionSpec kJobsOption{"--jobs", nullptr, "N",
+const TOptionSyntax kJobsOption{"--jobs", nullptr, "N",
                               "batch: pictures at once; attack: attacks at once; on N\n"
                               "threads (default: the cores)"};
-const TOptionSpec kWatermarkOption{"--watermark", nullptr, "FILE",
+const TOptionSyntax kWatermarkOption{"--watermark", nullptr, "FILE",
                                    "batch encrypt and attack: the watermark hidden in each\n"
                                    "picture; verify: the watermark MARKED carries, to check\n"
                                    "its hidden bits too",
                                    TCompletion::Picture};
 
-std::string TCliArgs::Value(const TOptionSpec& option) const {
+std::string TCliArgs::Value(const TOptionSyntax& option) const {
   const auto it = values_.find(option.name);
   return it == values_.end() ? std::string() : it->second;
 }
@@ -83,16 +83,16 @@ int TCliIo::Fail(const std::string& text, const std::string& reason) const {
 
 int TCliIo::Fail(const EPlatformError& e) const { return Fail(DisplayText(e.Message()), e.Reason()); }
 
-std::vector<const TOptionSpec*> AllOptions() {
-  std::vector<const TOptionSpec*> all = {&kOutputOption, &kListsOption, &kReportOption, &kJsonOption, &kJobsOption,
+std::vector<const TOptionSyntax*> AllOptions() {
+  std::vector<const TOptionSyntax*> all = {&kOutputOption, &kListsOption, &kReportOption, &kJsonOption, &kJobsOption,
                                          &kWatermarkOption};
   for (const ICliCommand* command : CliCommands())
-    for (const TOptionUse& use : command->Spec().options) {
+    for (const TOptionUse& use : command->Syntax().options) {
       bool known = false;
-      for (const TOptionSpec* o : all) known = known || o == use.option;
+      for (const TOptionSyntax* o : all) known = known || o == use.option;
       if (!known) all.push_back(use.option);
     }
-  for (const TOptionSpec* o : {&kQuietOption, &kHelpOption, &kVersionOption}) all.push_back(o);
+  for (const TOptionSyntax* o : {&kQuietOption, &kHelpOption, &kVersionOption}) all.push_back(o);
   return all;
 }
 

@@ -18,8 +18,8 @@ class EPlatformError;
 enum class TCompletion { None, Picture, Output, Folder, File, Words, Format };
 
 // An option as --help names it. Commands that take an option with the same
-// name and meaning share one TOptionSpec.
-struct TOptionSpec {
+// name and meaning share one TOptionSyntax.
+struct TOptionSyntax {
   const char* name;                  // "--output"
   const char* shortName = nullptr;   // "-o"
   const char* valueName = nullptr;   // "FILE"; none for a flag
@@ -34,13 +34,13 @@ struct TOptionSpec {
 
 // How one command takes an option.
 struct TOptionUse {
-  const TOptionSpec* option;
+  const TOptionSyntax* option;
   const char* valueName = nullptr;      // the usage line's name for the value, when not the option's own
   bool required = false;
-  const TOptionSpec* needs = nullptr;   // taken only together with this option
+  const TOptionSyntax* needs = nullptr;   // taken only together with this option
 };
 
-struct TCommandSpec {
+struct TCommandSyntax {
   const char* name;
   const char* arguments;         // the usage line's arguments: "SOURCE WATERMARK"
   std::size_t minArguments;
@@ -60,14 +60,14 @@ struct EUsage {
   std::string text;
 };
 
-// The options and arguments of one command line, checked against the command's spec.
+// The options and arguments of one command line, checked against the command's syntax.
 class TCliArgs {
  public:
   std::vector<std::string> arguments;
-  bool Has(const TOptionSpec& option) const { return values_.count(option.name) != 0; }
+  bool Has(const TOptionSyntax& option) const { return values_.count(option.name) != 0; }
   // The option's value; empty when it was not given.
-  std::string Value(const TOptionSpec& option) const;
-  void Set(const TOptionSpec& option, std::string value) { values_[option.name] = std::move(value); }
+  std::string Value(const TOptionSyntax& option) const;
+  void Set(const TOptionSyntax& option, std::string value) { values_[option.name] = std::move(value); }
 
  private:
   std::map<std::string, std::string> values_;
@@ -101,9 +101,9 @@ std::string QuotedName(const std::string& name);
 class ICliCommand {
  public:
   virtual ~ICliCommand() = default;
-  virtual const TCommandSpec& Spec() const = 0;
+  virtual const TCommandSyntax& Syntax() const = 0;
   // Exit status: 0 done, 1 failed (said on io.err). Throws EUsage for a
-  // command line the spec alone cannot judge wrong.
+  // command line the syntax alone cannot judge wrong.
   virtual int Run(const TCliArgs& args, const TCliIo& io) const = 0;
 };
 
@@ -111,12 +111,12 @@ class ICliCommand {
 const std::vector<const ICliCommand*>& CliCommands();
 
 // The options every command takes, in the order of --help.
-extern const TOptionSpec kHelpOption, kVersionOption, kQuietOption;
+extern const TOptionSyntax kHelpOption, kVersionOption, kQuietOption;
 // Options shared by several commands.
-extern const TOptionSpec kOutputOption, kListsOption, kReportOption, kJsonOption, kJobsOption, kWatermarkOption;
+extern const TOptionSyntax kOutputOption, kListsOption, kReportOption, kJsonOption, kJobsOption, kWatermarkOption;
 
 // Every option of the tool once: the shared ones, then those of each command
 // in the table's order.
-std::vector<const TOptionSpec*> AllOptions();
+std::vector<const TOptionSyntax*> AllOptions();
 
 }  // namespace tessaly

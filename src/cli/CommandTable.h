@@ -1,5 +1,5 @@
 // The table of tessaly-cli's commands, in the order of --help. A command is
-// a file that defines Spec() and Run() of its class, plus one line here.
+// a file that defines Syntax() and Run() of its class, plus one line here.
 #pragma once
 
 #include "cli/Command.h"
@@ -21,7 +21,7 @@ namespace tessaly {
 #define TESSALY_DECLARE_CLI_COMMAND(Name)                                \
   class Name final : public ICliCommand {                                \
    public:                                                               \
-    const TCommandSpec& Spec() const override;                           \
+    const TCommandSyntax& Syntax() const override;                           \
     int Run(const TCliArgs& args, const TCliIo& io) const override;      \
   };
 TESSALY_CLI_COMMANDS(TESSALY_DECLARE_CLI_COMMAND)

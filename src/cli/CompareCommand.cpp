@@ -4,8 +4,8 @@
 
 namespace tessaly {
 
-const TCommandSpec& TCompareCommand::Spec() const {
-  static const TCommandSpec spec{"compare",
+const TCommandSyntax& TCompareCommand::Syntax() const {
+  static const TCommandSyntax syntax{"compare",
                                  "A B",
                                  2,
                                  2,
@@ -15,7 +15,7 @@ const TCommandSpec& TCompareCommand::Spec() const {
                                  "pictures also the bit error rate and the normalized correlation.",
                                  "tessaly-cli compare photo.bmp photo-marked.bmp",
                                  {{&kJsonOption}}};
-  return spec;
+  return syntax;
 }
 
 int TCompareCommand::Run(const TCliArgs& args, const TCliIo& io) const {

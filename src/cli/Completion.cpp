@@ -34,13 +34,13 @@ std::string Completer(TCompletion kind, const char* words) {
   return ":";
 }
 
-std::string Names(const TOptionSpec& o) { return std::string(o.name) + (o.shortName ? std::string(" ") + o.shortName : ""); }
+std::string Names(const TOptionSyntax& o) { return std::string(o.name) + (o.shortName ? std::string(" ") + o.shortName : ""); }
 
 // The options that take a value, once each, as a case pattern.
 std::string ValueOptions() {
   std::set<std::string> seen;
   std::string pattern;
-  for (const TOptionSpec* o : AllOptions())
+  for (const TOptionSyntax* o : AllOptions())
     if (o->valueName && seen.insert(o->name).second)
       pattern.append(pattern.empty() ? "" : " | ").append(o->shortName ? o->shortName : "").append(o->shortName ? " | " : "").append(o->name);
   return pattern;
@@ -49,7 +49,7 @@ std::string ValueOptions() {
 void WriteValueCases(std::ostream& out) {
   std::set<std::string> seen;
   out << "    case $prev in\n";
-  for (const TOptionSpec* o : AllOptions()) {
+  for (const TOptionSyntax* o : AllOptions()) {
     if (!o->valueName || !seen.insert(o->name).second) continue;
     out << "        " << (o->shortName ? std::string(o->shortName) + " | " : "") << o->name << ")\n"
         << "            " << Completer(o->completion, o->words) << "\n            return\n            ;;\n";
@@ -60,13 +60,13 @@ void WriteValueCases(std::ostream& out) {
 void WriteCommandCases(std::ostream& out) {
   out << "    local options arguments\n    case $command in\n";
   for (const ICliCommand* c : CliCommands()) {
-    const TCommandSpec& spec = c->Spec();
+    const TCommandSyntax& syntax = c->Syntax();
     std::string options;
-    for (const TOptionUse& use : spec.options) options += Names(*use.option) + " ";
-    out << "        " << spec.name << ")\n            options='" << options << Names(kQuietOption) << " "
+    for (const TOptionUse& use : syntax.options) options += Names(*use.option) + " ";
+    out << "        " << syntax.name << ")\n            options='" << options << Names(kQuietOption) << " "
         << Names(kHelpOption) << "'\n";
-    if (*spec.argumentWords)
-      out << "            ((nargs == 0)) && arguments=\"" << Completer(TCompletion::Words, spec.argumentWords)
+    if (*syntax.argumentWords)
+      out << "            ((nargs == 0)) && arguments=\"" << Completer(TCompletion::Words, syntax.argumentWords)
           << "\"\n";
     out << "            ;;\n";
   }
@@ -77,7 +77,7 @@ void WriteCommandCases(std::ostream& out) {
 
 void WriteBashCompletion(std::ostream& out) {
   std::string commands;
-  for (const ICliCommand* c : CliCommands()) commands.append(commands.empty() ? "" : " ").append(c->Spec().name);
+  for (const ICliCommand* c : CliCommands()) commands.append(commands.empty() ? "" : " ").append(c->Syntax().name);
   out << "# bash completion for tessaly-cli                          -*- shell-script -*-\n"
          "# Made from tessaly-cli's command table; a test keeps it in step (run the\n"
          "# test with TESSALY_WRITE_COMPLETION=1 to write it again).\n\n"

@@ -6,8 +6,8 @@
 
 namespace tessaly {
 
-const TCommandSpec& TConvertCommand::Spec() const {
-  static const TCommandSpec spec{"convert",
+const TCommandSyntax& TConvertCommand::Syntax() const {
+  static const TCommandSyntax syntax{"convert",
                                  "IN",
                                  1,
                                  1,
@@ -15,7 +15,7 @@ const TCommandSpec& TConvertCommand::Spec() const {
                                  "Load any BMP, PNG, JPEG, TIFF or WebP picture, convert it to 24 bits per\npixel, save it.",
                                  "tessaly-cli convert logo-4bit.bmp -o logo.bmp",
                                  {{&kOutputOption, "OUT", true}}};
-  return spec;
+  return syntax;
 }
 
 int TConvertCommand::Run(const TCliArgs& args, const TCliIo& io) const {

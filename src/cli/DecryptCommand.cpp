@@ -3,8 +3,8 @@
 
 namespace tessaly {
 
-const TCommandSpec& TDecryptCommand::Spec() const {
-  static const TCommandSpec spec{"decrypt",
+const TCommandSyntax& TDecryptCommand::Syntax() const {
+  static const TCommandSyntax syntax{"decrypt",
                                  "SOURCE MARKED",
                                  2,
                                  2,
@@ -13,7 +13,7 @@ const TCommandSpec& TDecryptCommand::Spec() const {
                                  "hidden in, and save it as a grey 24-bit picture WATERMARK.",
                                  "tessaly-cli decrypt photo.bmp photo-marked.bmp -o mark-out.bmp",
                                  {{&kOutputOption, "WATERMARK", true}, {&kListsOption}}};
-  return spec;
+  return syntax;
 }
 
 int TDecryptCommand::Run(const TCliArgs& args, const TCliIo& io) const { return RunCryptCommand(false, args, io); }

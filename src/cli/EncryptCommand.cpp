@@ -3,8 +3,8 @@
 
 namespace tessaly {
 
-const TCommandSpec& TEncryptCommand::Spec() const {
-  static const TCommandSpec spec{
+const TCommandSyntax& TEncryptCommand::Syntax() const {
+  static const TCommandSyntax syntax{
       "encrypt",
       "SOURCE WATERMARK",
       2,
@@ -14,7 +14,7 @@ const TCommandSpec& TEncryptCommand::Spec() const {
       "in SOURCE and save the marked picture as MARKED.",
       "tessaly-cli encrypt photo.bmp mark.bmp -o photo-marked.bmp",
       {{&kOutputOption, "MARKED", true}, {&kListsOption}, {&kReportOption}, {&kJsonOption, nullptr, false, &kReportOption}}};
-  return spec;
+  return syntax;
 }
 
 int TEncryptCommand::Run(const TCliArgs& args, const TCliIo& io) const { return RunCryptCommand(true, args, io); }

@@ -4,8 +4,8 @@
 
 namespace tessaly {
 
-const TCommandSpec& TInfoCommand::Spec() const {
-  static const TCommandSpec spec{"info",
+const TCommandSyntax& TInfoCommand::Syntax() const {
+  static const TCommandSyntax syntax{"info",
                                  "FILE",
                                  1,
                                  1,
@@ -14,7 +14,7 @@ const TCommandSpec& TInfoCommand::Spec() const {
                                  "palette, row order), its size, and its capacity as a source.",
                                  "tessaly-cli info photo.png",
                                  {{&kJsonOption}}};
-  return spec;
+  return syntax;
 }
 
 int TInfoCommand::Run(const TCliArgs& args, const TCliIo& io) const {

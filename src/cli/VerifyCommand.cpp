@@ -12,7 +12,7 @@ namespace tessaly {
 
 namespace {
 
-const TOptionSpec kMapOption{"--map", nullptr, "MAP.png",
+const TOptionSyntax kMapOption{"--map", nullptr, "MAP.png",
                              "verify: write the tamper map: the source in dim grey,\n"
                              "changed pixels red, changed carriers orange",
                              TCompletion::Output};
@@ -39,8 +39,8 @@ void WriteWholenessText(std::ostream& out, const TWholeness& w) {
 
 }  // namespace
 
-const TCommandSpec& TVerifyCommand::Spec() const {
-  static const TCommandSpec spec{
+const TCommandSyntax& TVerifyCommand::Syntax() const {
+  static const TCommandSyntax syntax{
       "verify",
       "SOURCE MARKED",
       2,
@@ -53,7 +53,7 @@ const TCommandSpec& TVerifyCommand::Spec() const {
       "not whole or not of the source's size.",
       "tessaly-cli verify photo.bmp photo-marked.bmp --map tampered.png",
       {{&kWatermarkOption}, {&kMapOption}, {&kJsonOption}}};
-  return spec;
+  return syntax;
 }
 
 int TVerifyCommand::Run(const TCliArgs& args, const TCliIo& io) const {

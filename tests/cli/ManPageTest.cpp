@@ -65,13 +65,13 @@ Names FirstWords(const std::vector<std::string>& lines) {
 
 Names TableCommands() {
   Names names;
-  for (const ICliCommand* c : CliCommands()) names.insert(c->Spec().name);
+  for (const ICliCommand* c : CliCommands()) names.insert(c->Syntax().name);
   return names;
 }
 
 Names TableOptions() {
   Names names;
-  for (const TOptionSpec* o : AllOptions()) {
+  for (const TOptionSyntax* o : AllOptions()) {
     names.insert(o->name);
     if (o->shortName) names.insert(o->shortName);
   }
