@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "analysis/RankingHead.h"
+#include "engine/PixelRanking.h"
 #include "engine/CryptEngine.h"  // GreyLevels, kMaxWatermarkSide
 #include "engine/Figures.h"
 #include "engine/ListViews.h"    // PayloadOf

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "analysis/RankingHead.h"
+#include "engine/PixelRanking.h"
 #include "engine/CryptEngine.h"  // GreyLevels, kMaxWatermarkSide
 #include "engine/ListViews.h"    // PayloadOf
 #include "engine/Utility.h"      // GreyLevel
@@ -15,16 +15,6 @@ namespace {
 
 // The bits a carrier may change, in memory order: blue, green, red.
 constexpr std::uint8_t kHiddenBits[3] = {7, 7, 3};
-
-// The picture itself when 24-bit, else a 24-bit copy kept in `copy`.
-const TBitmap& As24Bit(const TBitmap& b, TBitmap& copy) {
-  if (b.PixelFormat() == TPixelFormat::pf24bit) return b;
-  GuardMemory([&] {
-    copy = b;
-    copy.SetPixelFormat(TPixelFormat::pf24bit);
-  });
-  return copy;
-}
 
 class TPixelGrid {
  public:

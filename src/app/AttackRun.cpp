@@ -4,35 +4,11 @@
 
 #include "app/Session.h"
 #include "engine/CryptEngine.h"
+#include "engine/Marking.h"
 #include "platform/Error.h"
 #include "records/RecordList.h"
 
 namespace tessaly {
-
-namespace {
-
-class TSilentPass final : public IBusyIndicator {
- public:
-  void SetStatus(const std::string&) override {}
-  void StepProgress() override {}
-  void ProcessMessages() override {}
-  void ResultReady(const TBitmap&) override {}
-};
-
-// The marked picture Encrypt would make, without the record lists.
-std::shared_ptr<const TBitmap> Mark(const TBitmap& source, const TBitmap& watermark) {
-  TRecordList unsort, sort, newPicture;
-  TSilentPass silent;
-  TCryptEngine engine(unsort, sort, newPicture, silent);
-  engine.KeepRecordLists(false);
-  engine.SetSource(source);
-  engine.SetWatermark(watermark);
-  if (std::optional<std::string> refusal = engine.EncryptRefusal()) throw ERefused(*refusal);
-  engine.Encrypt();
-  return engine.SharedPicture(TPictureKind::Embedded);
-}
-
-}  // namespace
 
 TAttackRun::TAttackRun(TBenchPictures pictures, std::vector<TAttackSpec> attacks, std::uint64_t seed, QObject* parent)
     : QObject(parent), pictures_(std::move(pictures)), attacks_(std::move(attacks)), seed_(seed) {}
@@ -54,7 +30,7 @@ void TAttackRun::Work() {
   QString error;
   try {
     std::shared_ptr<const TBitmap> marked = pictures_.Marked;
-    if (!marked) marked = Mark(*pictures_.Source, *pictures_.Watermark);
+    if (!marked) marked = MarkPicture(*pictures_.Source, *pictures_.Watermark).Embedded;
     bench = std::make_shared<const TAttackBench>(*pictures_.Source, *marked, *pictures_.Watermark);
     TBenchOptions options;
     options.Seed = seed_;

@@ -15,12 +15,7 @@ const TBitmap& EmptyBitmap() {
 
 TPictureImage::TPictureImage(std::shared_ptr<const TBitmap> bitmap) : given_(std::move(bitmap)) {
   if (!given_ || given_->Empty()) return;
-  rgb_ = given_;
-  if (given_->PixelFormat() != TPixelFormat::pf24bit) {
-    auto converted = std::make_shared<TBitmap>(*given_);
-    converted->SetPixelFormat(TPixelFormat::pf24bit);
-    rgb_ = std::move(converted);
-  }
+  rgb_ = Shared24Bit(given_);
   const TBitmap& rgb = *rgb_;
   // Blue, green, red: Format_BGR888 is a 24-bit row's own byte order. The
   // constructor over const memory never writes to it.

@@ -11,6 +11,8 @@
 #include "analysis/Wholeness.h"
 #include "cli/CryptRun.h"
 #include "engine/CryptEngine.h"
+#include "engine/Marking.h"
+#include "pictures/PictureFile.h"
 #include "engine/FiguresText.h"
 
 namespace tessaly {
@@ -54,22 +56,6 @@ unsigned JobsOf(const TCliArgs& args) {
   return n;
 }
 
-TBitmap LoadPicture(const std::string& path) {
-  TBitmap b;
-  b.LoadFromFile(path);
-  return b;
-}
-
-TBitmap EncryptInMemory(const TBitmap& source, const TBitmap& watermark) {
-  TRecordList unsort, sort, newPicture;
-  TSilentBusyIndicator busy;
-  TCryptEngine engine(unsort, sort, newPicture, busy);
-  engine.KeepRecordLists(false);
-  LoadCrypt(engine, true, source, watermark);
-  engine.Encrypt();
-  return *engine.Embedded();
-}
-
 std::string NotWholeText(const TWholeness& w) {
   if (!w.SameSize) return "the marked picture is not of the source's size";
   std::string text;
@@ -106,7 +92,7 @@ void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows)
 }
 
 void WriteAnalysis(const std::string& file, bool json, std::ostream& out) {
-  const TPictureAnalysis analysis = AnalyzePicture(LoadPicture(file));
+  const TPictureAnalysis analysis = AnalyzePicture(LoadPictureFile(file));
   if (json) {
     out << AnalysisJson(file, analysis) << "\n";
     return;
@@ -117,9 +103,9 @@ void WriteAnalysis(const std::string& file, bool json, std::ostream& out) {
 
 void WriteSourceBench(const std::string& source, const std::string& watermark, const TBitmap& watermarkPicture,
                       const std::vector<TAttackSpec>& attacks, std::uint64_t seed, std::ostream& out) {
-  const TBitmap sourcePicture = LoadPicture(source);
-  const TBitmap marked = EncryptInMemory(sourcePicture, watermarkPicture);
-  const TAttackBench bench(sourcePicture, marked, watermarkPicture);
+  const TBitmap sourcePicture = LoadPictureFile(source);
+  const TMarking marked = MarkPicture(sourcePicture, watermarkPicture);
+  const TAttackBench bench(sourcePicture, *marked.Embedded, watermarkPicture);
   TBenchOptions options;
   options.Seed = seed;
   options.Jobs = 1;

@@ -23,12 +23,6 @@ std::uint64_t SeedOf(const TCliArgs& args);
 // --jobs, one per core when not given: 1 to 4096; EUsage otherwise.
 unsigned JobsOf(const TCliArgs& args);
 
-TBitmap LoadPicture(const std::string& path);
-
-// The marked picture Encrypt makes of source and watermark, kept in memory.
-// Throws ERefused for what Encrypt refuses.
-TBitmap EncryptInMemory(const TBitmap& source, const TBitmap& watermark);
-
 // What a check that failed found, as one sentence for the user.
 std::string NotWholeText(const TWholeness& w);
 

@@ -8,6 +8,8 @@
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
 #include "engine/CryptEngine.h"
+#include "engine/Marking.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 #include "platform/SafeFile.h"
 
@@ -95,17 +97,17 @@ int TAttackCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   const std::string& watermark = args.arguments[1];
   std::vector<TAttackOutcome> rows;
   try {
-    const TBitmap sourcePicture = LoadPicture(source), watermarkPicture = LoadPicture(watermark);
-    TBitmap marked;
+    const TBitmap sourcePicture = LoadPictureFile(source), watermarkPicture = LoadPictureFile(watermark);
+    std::shared_ptr<const TBitmap> marked;
     if (args.Has(kMarkedOption)) {
-      marked = LoadPicture(args.Value(kMarkedOption));
-      const TWholeness w = CheckWholeness(sourcePicture, marked, &watermarkPicture);
+      marked = std::make_shared<const TBitmap>(LoadPictureFile(args.Value(kMarkedOption)));
+      const TWholeness w = CheckWholeness(sourcePicture, *marked, &watermarkPicture);
       if (w.SameSize && !w.Whole()) io.err << "tessaly-cli: note: " << io.OneLine(NotWholeText(w)) << "\n";
     } else {
-      marked = EncryptInMemory(sourcePicture, watermarkPicture);
+      marked = MarkPicture(sourcePicture, watermarkPicture).Embedded;
     }
     if (args.Has(kSaveDirOption)) PrepareFolderFor(args.Value(kSaveDirOption) + "/.");
-    const TAttackBench bench(sourcePicture, marked, watermarkPicture);
+    const TAttackBench bench(sourcePicture, *marked, watermarkPicture);
     TBenchSink sink(io, io.terminal && !args.Has(kQuietOption), attacks.size(), args.Value(kSaveDirOption));
     options.OnDone = [&sink](std::size_t, const TAttackOutcome& o, const TAttackPicture& p) { sink.Done(o, p); };
     rows = bench.Run(attacks, options);

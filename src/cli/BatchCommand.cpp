@@ -189,7 +189,7 @@ int TBatchCommand::Run(const TCliArgs& args, const TCliIo& io) const {
     const std::vector<std::string> all = GatherInputs(named, args.Value(kFilesFromOption), std::cin);
     jobs = MakeJobs(rule, args, all, ShardOf(all, shard, shards));
     if (args.Has(kOutDirOption)) PrepareFolderFor(args.Value(kOutDirOption) + "/.");
-    if (args.Has(kWatermarkOption)) watermark.LoadFromFile(args.Value(kWatermarkOption));
+    if (args.Has(kWatermarkOption)) watermark = LoadPictureFile(args.Value(kWatermarkOption));
   } catch (const EPlatformError& e) {
     return io.Fail(e);
   }

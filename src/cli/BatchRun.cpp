@@ -19,6 +19,8 @@
 #include "cli/CryptRun.h"
 #include "cli/FiguresCommands.h"
 #include "engine/CryptEngine.h"
+#include "engine/Marking.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -54,12 +56,6 @@ void Save(const TBitmap& picture, const std::string& path) {
   gSaves.release();
 }
 
-TBitmap Load(const std::string& path) {
-  TBitmap b;
-  b.LoadFromFile(path);
-  return b;
-}
-
 // The members of the single command's JSON object, without its braces, on
 // one line (a line end can only stand between values: strings escape theirs).
 std::string Members(const std::string& object) {
@@ -83,17 +79,12 @@ std::string Work(const TBatchJob& job, const TBatchSettings& s) {
     WriteSourceBench(job.input, s.watermarkFile, *s.watermark, s.attacks, s.seed, json);
   } else {
     const bool encrypt = s.action == TBatchAction::Encrypt;
-    TRecordList unsort, sort, newPicture;
-    TSilentBusyIndicator busy;
-    TCryptEngine engine(unsort, sort, newPicture, busy);
-    engine.KeepRecordLists(false);
-    if (encrypt) LoadCrypt(engine, true, Load(job.input), *s.watermark);
-    else LoadCrypt(engine, false, Load(job.inputB), Load(job.input));
-    encrypt ? engine.Encrypt() : engine.Decrypt();
-    Save(*(encrypt ? engine.Embedded() : engine.Extracted()), job.output);
-    if (encrypt && s.report) WriteEncryptReport(*engine.Source(), *engine.Watermark(), *engine.Embedded(), true, json);
+    const TMarking m = encrypt ? MarkPicture(LoadPictureFile(job.input), *s.watermark)
+                               : ExtractWatermark(LoadPictureFile(job.inputB), LoadPictureFile(job.input));
+    Save(*(encrypt ? m.Embedded : m.Extracted), job.output);
+    if (encrypt && s.report) WriteEncryptReport(*m.Source, *m.Watermark, *m.Embedded, true, json);
     if (!encrypt) {
-      const auto changed = CheckWholeness(*engine.Source(), *engine.Embedded()).TamperedPixels;
+      const auto changed = CheckWholeness(*m.Source, *m.Embedded).TamperedPixels;
       json << "{\"tamperedPixels\": " << (changed ? std::to_string(*changed) : "null") << "}";
     }
   }

@@ -4,6 +4,7 @@
 #include "cli/AnalysisRun.h"
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -50,7 +51,7 @@ int TBitplaneCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   if (const int refused = RefuseWrites(io, {{"picture", file}}, {{"output", args.Value(kOutputOption)}}))
     return refused;
   try {
-    BitPlane(LoadPicture(file), *channel, bit).SaveToFile(args.Value(kOutputOption));
+    BitPlane(LoadPictureFile(file), *channel, bit).SaveToFile(args.Value(kOutputOption));
   } catch (const EPlatformError& e) {
     return io.Fail(e);
   }

@@ -22,8 +22,7 @@ int TConvertCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   const std::string output = args.Value(kOutputOption);
   if (RefuseWrites(io, {{"source", args.arguments[0]}}, {{"output", output}})) return 1;
   try {
-    TBitmap picture;
-    picture.LoadFromFile(args.arguments[0]);
+    TBitmap picture = LoadPictureFile(args.arguments[0]);
     picture.SetPixelFormat(TPixelFormat::pf24bit);
     picture.SaveToFile(output);
     if (const std::string note = MetadataLeftOutNote(picture, output); !note.empty())

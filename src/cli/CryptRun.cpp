@@ -23,10 +23,17 @@ void LoadCrypt(TCryptEngine& engine, bool encrypt, TBitmap source, TBitmap secon
 
 namespace {
 
-TBitmap Load(const std::string& path) {
-  TBitmap b;
-  b.LoadFromFile(path);
-  return b;
+// What Decrypt warns of when the marked picture is not whole; "" when it is.
+std::string WholenessWarning(const TBitmap& source, const TBitmap& marked) {
+  try {
+    if (const auto changed = CheckWholeness(source, marked).TamperedPixels; changed.value_or(0))
+      return NotWholeWarning(*changed);
+  } catch (const EPlatformError& e) {
+    return "the check that the marked picture is whole could not run: " + DisplayText(e.Message());
+  } catch (const std::bad_alloc&) {
+    return "the check that the marked picture is whole could not run: " + DisplayText(msg::kOutOfMemory);
+  }
+  return "";
 }
 
 // Refuses, before any work, to write over a file the command reads or writes.
@@ -60,7 +67,7 @@ int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io) {
   };
   try {
     if (!listsDir.empty()) PrepareFolderFor(listsDir + "/Unsort.txt");
-    LoadCrypt(engine, encrypt, Load(args.arguments[0]), Load(args.arguments[1]));
+    LoadCrypt(engine, encrypt, LoadPictureFile(args.arguments[0]), LoadPictureFile(args.arguments[1]));
     if (encrypt && !quiet && !engine.WatermarkIsGrey()) io.err << "tessaly-cli: note: " << kNotGreyNote << "\n";
     try {
       encrypt ? engine.Encrypt() : engine.Decrypt();
@@ -71,13 +78,16 @@ int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io) {
     }
     progress.Finish();
     writeLists();
+    // The check is advisory: it runs before the output is written, so that a
+    // check that fails for want of memory leaves no written file behind, and
+    // its failure is said without failing the command.
+    std::string warning;
+    if (!encrypt) warning = WholenessWarning(*engine.Source(), *engine.Embedded());
     (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(args.Value(kOutputOption));
     if (const std::string note = MetadataLeftOutNote(*engine.Embedded(), args.Value(kOutputOption));
         encrypt && !quiet && !note.empty())
       io.err << "tessaly-cli: note: " << note << "\n";
-    if (!encrypt)
-      if (const auto changed = CheckWholeness(*engine.Source(), *engine.Embedded()).TamperedPixels; changed.value_or(0))
-        io.err << "tessaly-cli: warning: " << NotWholeWarning(*changed) << "\n";
+    if (!warning.empty()) io.err << "tessaly-cli: warning: " << warning << "\n";
     if (args.Has(kReportOption))
       WriteEncryptReport(*engine.Source(), *engine.Watermark(), *engine.Embedded(), args.Has(kJsonOption), io.out);
   } catch (const EPlatformError& e) {

@@ -187,10 +187,8 @@ void AddMetadata(Report& r, const TPictureMetadata& m) {
 }  // namespace
 
 void WriteComparison(const std::string& fileA, const std::string& fileB, bool json, std::ostream& out) {
-  TBitmap a, b;
-  a.LoadFromFile(fileA);
+  TBitmap a = LoadPictureFile(fileA), b = LoadPictureFile(fileB);
   a.SetPixelFormat(TPixelFormat::pf24bit);
-  b.LoadFromFile(fileB);
   b.SetPixelFormat(TPixelFormat::pf24bit);
   Report r;
   AddComparison(r, a, b);
@@ -198,7 +196,7 @@ void WriteComparison(const std::string& fileA, const std::string& fileB, bool js
 }
 
 void WriteInfo(const std::string& file, bool json, std::ostream& out) {
-  const TPictureInfo info = DescribePictureFile(file);
+  const TPictureInfo info = DescribePictureFile(file, TEmptyFile::Refused);
   const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
   const std::string format = PictureFormatName(info.format);
   const std::string rowOrder = info.topDown ? "top-down" : "bottom-up";

@@ -6,6 +6,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
 #include "engine/FiguresText.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -66,9 +67,9 @@ int TVerifyCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   }
   TWholeness w;
   try {
-    const TBitmap sourcePicture = LoadPicture(source), markedPicture = LoadPicture(marked);
+    const TBitmap sourcePicture = LoadPictureFile(source), markedPicture = LoadPictureFile(marked);
     TBitmap watermark, map;
-    if (args.Has(kWatermarkOption)) watermark = LoadPicture(args.Value(kWatermarkOption));
+    if (args.Has(kWatermarkOption)) watermark = LoadPictureFile(args.Value(kWatermarkOption));
     w = CheckWholeness(sourcePicture, markedPicture, args.Has(kWatermarkOption) ? &watermark : nullptr,
                        args.Has(kMapOption) ? &map : nullptr);
     if (args.Has(kMapOption) && w.SameSize) map.SaveToFile(args.Value(kMapOption));

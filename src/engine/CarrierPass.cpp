@@ -13,8 +13,7 @@ namespace tessaly {
 
 namespace {
 
-// No header asks for more carriers than this.
-constexpr std::size_t kMostCarriers = 2 + std::size_t{kMaxWatermarkSide} * kMaxWatermarkSide;
+static_assert(kMostCarriers == 2 + std::size_t{kMaxWatermarkSide} * kMaxWatermarkSide);
 
 // Blue, green and red of the pixel at raster position pos (from 0) of a
 // picture of the given width, of any depth, as its 24-bit conversion holds

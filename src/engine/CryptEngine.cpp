@@ -12,8 +12,6 @@ namespace tessaly {
 
 namespace {
 
-std::uint64_t PixelCount(const TBitmap& b) { return static_cast<std::uint64_t>(b.Width()) * b.Height(); }
-
 // Calls f(red, green, blue, pixel value) for every pixel of a 24-bit bitmap in
 // raster order, one progress step a row. In a 24-bit row the canvas colour
 // and the bytes are the same pixel.
@@ -37,14 +35,6 @@ void AddViewRow(TRecordList& first, TRecordList* second, std::int64_t width) {
   first.AddViewLines(take);
   if (second) second->AddViewLines(take);
   if (take < width) first.AddViewLines(1);  // "Unable to insert a line"
-}
-
-// The bitmap as 24-bit rows: itself, or a converted copy.
-std::shared_ptr<const TBitmap> Rgb24(const std::shared_ptr<TBitmap>& b) {
-  if (b->PixelFormat() == TPixelFormat::pf24bit) return b;
-  auto converted = std::make_shared<TBitmap>(*b);
-  converted->SetPixelFormat(TPixelFormat::pf24bit);
-  return converted;
 }
 
 }  // namespace
@@ -86,7 +76,7 @@ void TCryptEngine::Decrypt() {
 bool TCryptEngine::CanShowView(const TRecordList& list) const {
   if (list.Items.Count() != 0 || list.Sorted() || listViews_ == ViewUse::kOff) return false;
   return listViews_ == ViewUse::kOn ||
-         (SourceBitmap && std::int64_t{SourceBitmap->Width()} * SourceBitmap->Height() >= kViewPixels);
+         (SourceBitmap && SourceBitmap->PixelCount() >= kViewPixels);
 }
 
 void TCryptEngine::ResetValueLists() {
@@ -127,8 +117,8 @@ void TCryptEngine::CollectSourceValues() {
 
 void TCryptEngine::CollectSourceCopies() {
   const TBitmap& source = *SourceBitmap;
-  LB_RGB_Unsort.Items.SetCapacity(static_cast<std::int64_t>(PixelCount(source)));
-  LB_RGB_sort.Items.SetCapacity(static_cast<std::int64_t>(PixelCount(source)));
+  LB_RGB_Unsort.Items.SetCapacity(source.PixelCount());
+  LB_RGB_sort.Items.SetCapacity(source.PixelCount());
   ForEachPixel(source, busy_, [this](std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t value) {
     // The raster index is the receiving list's count plus one.
     LB_RGB_Unsort.AddIndexFirst({static_cast<std::uint32_t>(LB_RGB_Unsort.Items.Count() + 1), value, r, g, b});
@@ -281,7 +271,7 @@ void TCryptEngine::CollectValueFirst(const std::shared_ptr<const TBitmap>& bitma
     }
     return;
   }
-  list.Items.SetCapacity(static_cast<std::int64_t>(PixelCount(*bitmap)));
+  list.Items.SetCapacity(bitmap->PixelCount());
   ForEachPixel(*bitmap, busy_, [&list](std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t value) {
     list.AddValueFirst({value, r, g, b, static_cast<std::uint32_t>(list.Items.Count() + 1)});
   });
@@ -297,7 +287,7 @@ void TCryptEngine::CollectDecryptValues() {
   busy_.ProcessMessages();
   busy_.SetStatus("Processing the information of Watermarking Image ....");
   // A marked picture of another depth is read through its 24-bit conversion.
-  CollectValueFirst(Rgb24(EmbeddedBitmap), LB_RGB_Unsort, unsortView_);
+  CollectValueFirst(Shared24Bit(EmbeddedBitmap), LB_RGB_Unsort, unsortView_);
 }
 
 // LB_RGB_sort shows the source's ranking and LB_RGB_Unsort the marked picture

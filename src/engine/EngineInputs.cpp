@@ -12,8 +12,6 @@ namespace {
 
 std::string Size(std::int64_t w, std::int64_t h) { return std::to_string(w) + " \u00d7 " + std::to_string(h); }
 
-std::int64_t PixelCount(const TBitmap& b) { return std::int64_t{b.Width()} * b.Height(); }
-
 std::unique_ptr<TBitmap> Held(TBitmap&& bitmap) { return std::make_unique<TBitmap>(std::move(bitmap)); }
 
 }  // namespace
@@ -58,7 +56,7 @@ std::vector<std::uint8_t> GreyLevels(const TBitmap& bitmap) {
     TBitmap rgb = bitmap;
     rgb.SetPixelFormat(TPixelFormat::pf24bit);
     std::vector<std::uint8_t> levels;
-    levels.reserve(static_cast<std::size_t>(PixelCount(rgb)));
+    levels.reserve(static_cast<std::size_t>(rgb.PixelCount()));
     for (int y = 0; y < rgb.Height(); ++y) {
       const std::uint8_t* row = rgb.ScanLine(y);
       for (int x = 0; x < rgb.Width(); ++x)
@@ -88,7 +86,7 @@ std::optional<std::string> TCryptEngine::EncryptRefusal() const {
     return "The watermarking image is " + Size(w, h) + " pixels; a watermark can be at most " +
            Size(kMaxWatermarkSide, kMaxWatermarkSide) + " pixels.";
   // One carrier for the height, one for the width, one for each watermark pixel.
-  const std::int64_t needed = 2 + std::int64_t{w} * h, has = PixelCount(*SourceBitmap);
+  const std::int64_t needed = 2 + std::int64_t{w} * h, has = SourceBitmap->PixelCount();
   if (has < needed)
     return "The source image has " + std::to_string(has) + " pixels, too few for a watermark of " + Size(w, h) +
            " pixels: it needs " + std::to_string(needed) + " (2 + " + Size(w, h) + ").";

@@ -52,4 +52,13 @@ TRankOrder RankPixels(const TPixels& pixels);
 // 8 bytes each.
 TRankOrder RankHead(const TPixels& pixels, std::size_t count);
 
+// No watermark header asks for more carriers than this: 2 header carriers and
+// up to 255 x 255 watermark bytes.
+inline constexpr std::size_t kMostCarriers = 2 + 255 * 255;
+
+// RankHead of a picture of any pixel format, ranked by its 24-bit colours (as
+// Encrypt holds the source); where every carrier a watermark can take lies.
+// Memory running out is "Out of memory".
+std::vector<std::uint32_t> RankingHead(const TBitmap& source, std::size_t count = kMostCarriers);
+
 }  // namespace tessaly

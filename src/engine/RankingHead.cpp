@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/PixelRanking.h"
+#include "platform/Error.h"
 #include "records/RadixSort.h"
 
 namespace tessaly {
@@ -139,6 +140,16 @@ TRankOrder RankHead(const TPixels& pixels, std::size_t count) {
   TRankOrder head(count);
   for (std::size_t i = 0; i < count; ++i) head[i] = static_cast<std::uint32_t>(sorted[i]);
   return head;
+}
+
+std::vector<std::uint32_t> RankingHead(const TBitmap& source, std::size_t count) {
+  return GuardMemory([&] {
+    TBitmap copy;
+    const TBitmap& rgb = As24Bit(source, copy);
+    // Not owned: read during the call only.
+    const TRankOrder head = RankHead(TPixels(std::shared_ptr<const TBitmap>(std::shared_ptr<void>(), &rgb)), count);
+    return std::vector<std::uint32_t>(head.begin(), head.end());
+  });
 }
 
 }  // namespace tessaly

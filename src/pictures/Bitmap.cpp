@@ -292,3 +292,25 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 }
 
 }  // namespace tessaly
+
+namespace tessaly {
+
+const TBitmap& As24Bit(const TBitmap& bitmap, TBitmap& copy) {
+  if (bitmap.PixelFormat() == TPixelFormat::pf24bit) return bitmap;
+  GuardMemory([&] {
+    copy = bitmap;
+    copy.SetPixelFormat(TPixelFormat::pf24bit);
+  });
+  return copy;
+}
+
+std::shared_ptr<const TBitmap> Shared24Bit(std::shared_ptr<const TBitmap> bitmap) {
+  if (!bitmap || bitmap->PixelFormat() == TPixelFormat::pf24bit) return bitmap;
+  return GuardMemory([&] {
+    auto converted = std::make_shared<TBitmap>(*bitmap);
+    converted->SetPixelFormat(TPixelFormat::pf24bit);
+    return std::shared_ptr<const TBitmap>(std::move(converted));
+  });
+}
+
+}  // namespace tessaly

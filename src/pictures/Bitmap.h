@@ -76,6 +76,7 @@ class TBitmap {
   int Height() const { return height_; }
   TPixelFormat PixelFormat() const { return format_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
+  std::int64_t PixelCount() const { return std::int64_t{width_} * height_; }
 
   // Resizing keeps the pixels of the common top-left area; new pixels are 0.
   void SetWidth(int width);
@@ -146,5 +147,11 @@ class TBitmap {
   std::unique_ptr<std::uint8_t, FreeDeleter> bits_;
   std::size_t size_ = 0;
 };
+
+// The picture as 24-bit rows: itself when it is 24-bit, else a converted
+// copy kept in `copy`. Memory running out is "Out of memory".
+const TBitmap& As24Bit(const TBitmap& bitmap, TBitmap& copy);
+// The same for a shared picture: itself, or a new converted copy.
+std::shared_ptr<const TBitmap> Shared24Bit(std::shared_ptr<const TBitmap> bitmap);
 
 }  // namespace tessaly

@@ -52,7 +52,7 @@ void ApplyOrientation(TBitmap& bitmap, int orientation) {
   bitmap = std::move(out);
 }
 
-std::vector<TColor> GreyLevels() {
+std::vector<TColor> GreyPalette() {
   std::vector<TColor> palette(256);
   for (std::uint32_t i = 0; i < 256; ++i) palette[i] = i | (i << 8) | (i << 16);
   return palette;
@@ -65,13 +65,6 @@ bool AllGrey(const TBitmap& rgb) {
       if (row[3 * x] != row[3 * x + 1] || row[3 * x] != row[3 * x + 2]) return false;
   }
   return true;
-}
-
-const TBitmap& As24Bit(const TBitmap& bitmap, TBitmap& scratch) {
-  if (bitmap.PixelFormat() == TPixelFormat::pf24bit) return bitmap;
-  scratch = bitmap;
-  scratch.SetPixelFormat(TPixelFormat::pf24bit);
-  return scratch;
 }
 
 void FileRow(const TBitmap& rgb, int y, bool grey, std::uint8_t* out) {
@@ -92,7 +85,7 @@ void MakeGreyWhenAllGrey(TBitmap& bitmap) {
   if (bitmap.PixelFormat() != TPixelFormat::pf24bit || !AllGrey(bitmap)) return;
   TBitmap grey;
   grey.Allocate(bitmap.Width(), bitmap.Height(), TPixelFormat::pf8bit);
-  grey.SetPalette(GreyLevels());
+  grey.SetPalette(GreyPalette());
   grey.ShareMetadata(bitmap);
   for (int y = 0; y < bitmap.Height(); ++y) {
     const std::uint8_t* in = bitmap.ScanLine(y);

@@ -31,7 +31,7 @@ inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 void ApplyOrientation(TBitmap& bitmap, int orientation);
 
 // 256 grey levels, index i being grey i.
-std::vector<TColor> GreyLevels();
+std::vector<TColor> GreyPalette();
 
 // A 24-bit picture whose every pixel is grey becomes 8-bit grey, so that a
 // grey watermark written as RGB reads back byte for byte.
@@ -39,9 +39,6 @@ void MakeGreyWhenAllGrey(TBitmap& bitmap);
 
 // Whether every pixel of a 24-bit picture is grey.
 bool AllGrey(const TBitmap& rgb);
-
-// The picture itself when it is 24-bit, else a 24-bit copy kept in scratch.
-const TBitmap& As24Bit(const TBitmap& bitmap, TBitmap& scratch);
 
 // Row y of a 24-bit picture as a file stores it: R, G, B, or one grey byte
 // per pixel; out holds Width() or 3 * Width() bytes.

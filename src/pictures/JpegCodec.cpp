@@ -205,7 +205,7 @@ void DecodeJpeg(const ByteSource& src, TBitmap& out) {
   TBitmap bmp;
   bmp.Allocate(static_cast<int>(s.cinfo.image_width), static_cast<int>(s.cinfo.image_height),
                grey ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
-  if (grey) bmp.SetPalette(GreyLevels());
+  if (grey) bmp.SetPalette(GreyPalette());
   if (ink) s.inks.resize(std::size_t{4} * s.cinfo.image_width);
   const int orientation = s.Orientation();
   bmp.SetMetadata(s.Metadata());

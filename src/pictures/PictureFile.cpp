@@ -144,10 +144,20 @@ TPictureInfo DescribePicture(const std::uint8_t* data, std::size_t size) {
                    [&](const TPictureCodec& c) { return Upright(c.Describe(MemorySource(data, size))); });
 }
 
-TPictureInfo DescribePictureFile(const std::string& fileName) {
-  return WithFile(fileName, [](const ByteSource& src) {
+TPictureInfo DescribePictureFile(const std::string& fileName, TEmptyFile empty) {
+  return WithFile(fileName, [&](const ByteSource& src) {
+    if (empty == TEmptyFile::Refused && src.Size() == 0) throw EPlatformError(fileName + " is empty");
     return WithCodec(src, [&](const TPictureCodec& c) { return Upright(c.Describe(src)); });
   });
+}
+
+TBitmap LoadPictureFile(const std::string& fileName) {
+  TBitmap bitmap;
+  WithFile(fileName, [&](const ByteSource& src) {
+    if (src.Size() == 0) throw EPlatformError(fileName + " is empty");
+    WithCodec(src, [&](const TPictureCodec& c) { c.Decode(src, bitmap); });
+  });
+  return bitmap;
 }
 
 std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, TPictureFormat format) {

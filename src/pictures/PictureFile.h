@@ -1,6 +1,6 @@
-// Picture files: which formats are read and written, and a description of a
-// file without its pixels. Loading and saving themselves are TBitmap's
-// LoadFromFile / SaveToFile.
+// Picture files: which formats are read and written, a description of a file
+// without its pixels, and loading for callers without windows. The program's
+// loading and everyone's saving are TBitmap's LoadFromFile / SaveToFile.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/Bitmap.h"
 #include "pictures/PictureMetadata.h"
 
 namespace tessaly {
@@ -124,8 +125,16 @@ struct TPictureInfo {
   std::int64_t height = 0;
 };
 
+// A file of length 0: an empty picture, as the program's loads take it, or
+// the error "NAME is empty", as the command line and scripts want it.
+enum class TEmptyFile { Empty, Refused };
+
 // Errors as for TBitmap::LoadFromFile.
-TPictureInfo DescribePictureFile(const std::string& fileName);
+TPictureInfo DescribePictureFile(const std::string& fileName, TEmptyFile empty = TEmptyFile::Empty);
+// A picture file read whole, for callers without windows: the command line,
+// batches and scripts. Errors as for TBitmap::LoadFromFile, and "NAME is
+// empty" for a file of length 0.
+TBitmap LoadPictureFile(const std::string& fileName);
 TPictureInfo DescribePicture(const std::uint8_t* data, std::size_t size);
 
 }  // namespace tessaly

@@ -290,7 +290,7 @@ void DecodePng(const ByteSource& src, TBitmap& out) {
   const Ctx ctx = OpenDecoder(reader, h);
   RequireImageData(ctx.get(), src, h);
   const bool indexed = h.color_type == SPNG_COLOR_TYPE_INDEXED;
-  std::vector<TColor> palette = indexed ? FilePalette(ctx.get()) : IsGrey(h) ? GreyLevels() : std::vector<TColor>{};
+  std::vector<TColor> palette = indexed ? FilePalette(ctx.get()) : IsGrey(h) ? GreyPalette() : std::vector<TColor>{};
   if (indexed && palette.empty()) Fail(TPictureFault::BadHeader);
   TBitmap bmp;
   bmp.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), TargetFormat(h));

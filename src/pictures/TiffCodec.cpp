@@ -262,7 +262,7 @@ void DecodeTiff(const ByteSource& src, TBitmap& out) {
   bmp.Allocate(static_cast<int>(l.width), static_cast<int>(l.height),
                l.channels == 3 ? TPixelFormat::pf24bit : TPixelFormat::pf8bit);
   if (l.channels == 1)
-    bmp.SetPalette(l.photometric == PHOTOMETRIC_PALETTE ? FilePalette(file.Handle(), l.bits) : GreyLevels());
+    bmp.SetPalette(l.photometric == PHOTOMETRIC_PALETTE ? FilePalette(file.Handle(), l.bits) : GreyPalette());
   ReadBlocks(file, l, largest, bmp);
   ApplyOrientation(bmp, l.orientation);
   bmp.SetMetadata(TiffFileMetadata(bytes.data(), bytes.size()));

@@ -6,7 +6,7 @@
 #include "../TestSupport.h"
 #include "MarkedFixture.h"
 #include "analysis/AttackBench.h"
-#include "analysis/RankingHead.h"
+#include "engine/PixelRanking.h"
 
 namespace tessaly {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "../TestSupport.h"
 #include "MarkedFixture.h"
-#include "analysis/RankingHead.h"
+#include "engine/PixelRanking.h"
 #include "analysis/Wholeness.h"
 
 namespace tessaly {

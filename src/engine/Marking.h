@@ -1,0 +1,28 @@
+// Encrypt and Decrypt for callers that want the pictures and not the record
+// lists (the attack bench, batches, the command line without --lists, the
+// Python module): only the carriers are ranked, and the results are the same
+// pictures the list-keeping sequences make.
+#pragma once
+
+#include <memory>
+
+#include "engine/BusyIndicator.h"
+#include "pictures/Bitmap.h"
+
+namespace tessaly {
+
+// The pictures of one pass, shared: nothing changes them once returned.
+struct TMarking {
+  std::shared_ptr<const TBitmap> Source;     // at 24 bits per pixel, as the pass read it
+  std::shared_ptr<const TBitmap> Watermark;  // Encrypt: as given
+  std::shared_ptr<const TBitmap> Embedded;   // Encrypt: the marked picture; Decrypt: as given
+  std::shared_ptr<const TBitmap> Extracted;  // Decrypt: the watermark got back
+};
+
+// A refusal is thrown as ERefused (CryptEngine.h) before any work; memory
+// running out is "Out of memory". `busy` gets the stages' status texts and
+// progress steps when given.
+TMarking MarkPicture(TBitmap source, TBitmap watermark, IBusyIndicator* busy = nullptr);
+TMarking ExtractWatermark(TBitmap source, TBitmap marked, IBusyIndicator* busy = nullptr);
+
+}  // namespace tessaly
