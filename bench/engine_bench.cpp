@@ -9,7 +9,7 @@
 #include "engine/CryptEngine.h"
 #include "engine/PixelRanking.h"
 #include "records/ListText.h"
-#include "engine/Figures.h"
+#include "analysis/Figures.h"
 
 using namespace tessaly;
 

@@ -10,7 +10,7 @@
 
 #include "engine/PixelRanking.h"
 #include "engine/CryptEngine.h"  // GreyLevels, kMaxWatermarkSide
-#include "engine/Figures.h"
+#include "analysis/Figures.h"
 #include "engine/ListViews.h"    // PayloadOf
 
 namespace tessaly {

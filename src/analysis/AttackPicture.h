@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Figures.h"
+#include "analysis/Figures.h"
 #include "pictures/Bitmap.h"
 
 namespace tessaly {

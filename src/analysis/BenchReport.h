@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/AttackBench.h"
-#include "analysis/JsonText.h"
+#include "analysis/Json.h"
 #include "analysis/Wholeness.h"
 
 namespace tessaly {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "analysis/BgrRows.h"
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 #include "platform/Error.h"
 
 namespace tessaly {

@@ -1,6 +1,6 @@
 #include "analysis/Histogram.h"
 
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 
 namespace tessaly {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "analysis/Histogram.h"
-#include "analysis/JsonText.h"
+#include "analysis/Json.h"
 #include "analysis/Steganalysis.h"
-#include "engine/FiguresText.h"
+#include "analysis/FiguresText.h"
 
 namespace tessaly {
 

@@ -6,7 +6,7 @@
 #include "engine/PixelRanking.h"
 #include "engine/CryptEngine.h"  // GreyLevels, kMaxWatermarkSide
 #include "engine/ListViews.h"    // PayloadOf
-#include "engine/Utility.h"      // GreyLevel
+#include "engine/PixelValues.h"      // GreyLevel
 #include "platform/Error.h"
 
 namespace tessaly {

@@ -10,7 +10,7 @@
 
 #include "app/ImageForm.h"
 #include "app/Session.h"
-#include "engine/Figures.h"
+#include "analysis/Figures.h"
 
 class QAction;
 

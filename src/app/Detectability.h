@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/Steganalysis.h"
-#include "engine/FiguresText.h"
+#include "analysis/FiguresText.h"
 
 class QMdiArea;
 

@@ -9,7 +9,7 @@
 #include <QSize>
 #include <QTimer>
 
-#include "engine/Ranking.h"
+#include "engine/PixelLocator.h"
 
 namespace tessaly {
 

@@ -13,7 +13,7 @@
 #include "app/Inspector.h"
 #include "app/PictureView.h"
 #include "app/Session.h"
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 
 namespace tessaly {
 

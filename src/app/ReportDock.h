@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "app/Changes.h"
-#include "engine/Figures.h"
-#include "engine/FiguresText.h"
+#include "analysis/Figures.h"
+#include "analysis/FiguresText.h"
 
 class QAction;
 class QMainWindow;

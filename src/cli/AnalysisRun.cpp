@@ -13,7 +13,7 @@
 #include "engine/CryptEngine.h"
 #include "engine/Marking.h"
 #include "pictures/PictureFile.h"
-#include "engine/FiguresText.h"
+#include "analysis/FiguresText.h"
 
 namespace tessaly {
 

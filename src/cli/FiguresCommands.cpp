@@ -10,8 +10,8 @@
 
 #include "analysis/StegoReport.h"
 #include "cli/BatchRun.h"
-#include "engine/Figures.h"
-#include "engine/FiguresText.h"
+#include "analysis/Figures.h"
+#include "analysis/FiguresText.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 

@@ -5,7 +5,7 @@
 #include "cli/AnalysisRun.h"
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
-#include "engine/FiguresText.h"
+#include "analysis/FiguresText.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 
 namespace tessaly {
 

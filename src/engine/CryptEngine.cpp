@@ -5,7 +5,7 @@
 
 #include "engine/CarrierBits.h"
 #include "engine/ListViews.h"
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 #include "platform/Error.h"
 
 namespace tessaly {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/CryptEngine.h"
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 #include "platform/Error.h"
 
 namespace tessaly {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 
 namespace tessaly {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 
 namespace tessaly {
 

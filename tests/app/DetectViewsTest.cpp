@@ -20,7 +20,7 @@
 #include "app/ImageForm.h"
 #include "app/PictureView.h"
 #include "app/ReportDock.h"
-#include "engine/FiguresText.h"
+#include "analysis/FiguresText.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -1,5 +1,5 @@
 #include "EngineFixture.h"
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

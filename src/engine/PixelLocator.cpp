@@ -1,4 +1,4 @@
-#include "engine/Ranking.h"
+#include "engine/PixelLocator.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 #include "platform/Error.h"
 
 using namespace tessaly;

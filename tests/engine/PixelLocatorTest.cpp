@@ -1,5 +1,5 @@
 #include "EngineFixture.h"
-#include "engine/Ranking.h"
+#include "engine/PixelLocator.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -1,4 +1,4 @@
-#include "engine/FiguresText.h"
+#include "analysis/FiguresText.h"
 
 #include <cstdio>
 

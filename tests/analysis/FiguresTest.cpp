@@ -3,8 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "EngineFixture.h"
-#include "engine/Figures.h"
+#include "../engine/EngineFixture.h"
+#include "analysis/Figures.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

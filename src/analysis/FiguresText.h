@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Figures.h"
+#include "analysis/Figures.h"
 
 namespace tessaly {
 

@@ -1,4 +1,4 @@
-#include "analysis/JsonText.h"
+#include "analysis/Json.h"
 
 #include <charconv>
 #include <cmath>

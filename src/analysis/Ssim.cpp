@@ -1,4 +1,4 @@
-#include "engine/Ssim.h"
+#include "analysis/Ssim.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/Figures.h"
+#include "analysis/Figures.h"
 
 #include <algorithm>
 #include <array>
@@ -6,21 +6,12 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "engine/CryptEngine.h"  // kMaxWatermarkSide
-#include "engine/Ssim.h"
+#include "analysis/Ssim.h"
 #include "records/RecordList.h"
 
 namespace tessaly {
 
 namespace {
-
-std::uint64_t PixelCount(int width, int height) {
-  return static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
-}
-
-std::uint64_t CarriersFor(int watermarkWidth, int watermarkHeight) {
-  return kHeaderCarriers + PixelCount(watermarkWidth, watermarkHeight);
-}
 
 // Set bits of each byte (a table: the portable build has no popcount instruction).
 constexpr auto kBitsSet = [] {
@@ -103,29 +94,6 @@ void RequireSameSize(const TBitmap& a, const TBitmap& b) {
 
 }  // namespace
 
-bool TCapacity::Fits(int watermarkWidth, int watermarkHeight) const {
-  return watermarkWidth >= 0 && watermarkHeight >= 0 && watermarkWidth <= kMaxWatermarkSide &&
-         watermarkHeight <= kMaxWatermarkSide && PixelCount(watermarkWidth, watermarkHeight) <= PayloadPixels;
-}
-
-double TCapacity::ShareUsed(int watermarkWidth, int watermarkHeight) const {
-  if (Pixels == 0) return 0;
-  return static_cast<double>(CarriersFor(watermarkWidth, watermarkHeight)) / static_cast<double>(Pixels);
-}
-
-TCapacity CapacityOf(int width, int height) {
-  TCapacity c;
-  c.Pixels = PixelCount(width, height);
-  c.PayloadPixels = c.Pixels > kHeaderCarriers ? c.Pixels - kHeaderCarriers : 0;
-  std::uint64_t side = std::min<std::uint64_t>(
-      static_cast<std::uint64_t>(std::sqrt(static_cast<double>(c.PayloadPixels))), kMaxWatermarkSide);
-  // The root of a large count in double may be one off either way.
-  while (side * side > c.PayloadPixels) --side;
-  while (side < kMaxWatermarkSide && (side + 1) * (side + 1) <= c.PayloadPixels) ++side;
-  c.LargestSquare = static_cast<int>(side);
-  return c;
-}
-
 TPictureRows PictureRows(const TBitmap& bitmap) {
   Require24Bit(bitmap, "the picture");
   if (bitmap.Empty()) return {bitmap.Width(), bitmap.Height(), nullptr, 0};
@@ -142,7 +110,7 @@ TComparison Compare(const TPictureRows& a, const TPictureRows& b) {
   TComparison c;
   c.Width = std::max(a.Width, 0);
   c.Height = std::max(a.Height, 0);
-  c.Pixels = PixelCount(c.Width, c.Height);
+  c.Pixels = static_cast<std::uint64_t>(c.Width) * static_cast<std::uint64_t>(c.Height);
   PixelTotals t;
   TSsimAccumulator ssim(c.Width, c.Height);
   std::vector<std::uint8_t> greyA(static_cast<std::size_t>(c.Width)), greyB(greyA.size());
@@ -200,7 +168,7 @@ TChangesMap MapChanges(const TBitmap& source, const TBitmap& embedded,
                        const std::vector<std::uint32_t>& carrierIndices) {
   RequireSameSize(source, embedded);
   const int width = source.Width();
-  const std::uint64_t pixels = PixelCount(width, source.Height());
+  const std::uint64_t pixels = static_cast<std::uint64_t>(source.PixelCount());
   std::vector<TCarrierMark> marks;
   marks.reserve(carrierIndices.size());
   for (const std::uint32_t index : carrierIndices) {

@@ -1,6 +1,6 @@
-// Figures about a source, a watermark and a marked picture: how much a source
-// can carry, how far two pictures differ (the measures researchers use), which
-// pixels an Encrypt rewrote.
+// Figures about a source, a watermark and a marked picture: how far two
+// pictures differ (the measures researchers use), which pixels an Encrypt
+// rewrote. How much a source can carry is the engine's (Capacity.h).
 #pragma once
 
 #include <cstddef>
@@ -8,27 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Capacity.h"
 #include "pictures/Bitmap.h"
 
 namespace tessaly {
 
 class TRecordList;
-
-// Carriers 0 and 1 hold the watermark's height and width; the rest its pixels.
-inline constexpr std::uint64_t kHeaderCarriers = 2;
-
-struct TCapacity {
-  std::uint64_t Pixels = 0;         // N, the source's pixel count
-  std::uint64_t PayloadPixels = 0;  // N - 2 (0 for fewer than 2 pixels)
-  int LargestSquare = 0;            // floor(sqrt(N - 2)), at most 255
-
-  // A watermark fits when neither side exceeds 255 and its pixels leave the
-  // two header carriers room.
-  bool Fits(int watermarkWidth, int watermarkHeight) const;
-  // Carriers a watermark of that size takes, over N (0 for an empty source).
-  double ShareUsed(int watermarkWidth, int watermarkHeight) const;
-};
-TCapacity CapacityOf(int width, int height);
 
 // How far picture B is from picture A; both 24-bit, of one size.
 struct TComparison {

@@ -1,4 +1,4 @@
-#include "engine/Utility.h"
+#include "engine/PixelValues.h"
 
 #include <algorithm>
 #include <vector>
