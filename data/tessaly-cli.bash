@@ -60,16 +60,16 @@ _tessaly_cli()
             _filedir
             return
             ;;
-        --format)
-            COMPREPLY=($(compgen -W 'bmp png tif webp' -- "$cur"))
-            return
-            ;;
         --shard)
             :
             return
             ;;
         --log)
             _filedir
+            return
+            ;;
+        --format)
+            COMPREPLY=($(compgen -W 'bmp png tif webp' -- "$cur"))
             return
             ;;
         -h | --help | --version)
@@ -82,7 +82,7 @@ _tessaly_cli()
     local i command= nargs=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -o | --output | --lists | --jobs | --watermark | --map | --marked | --attacks | --seed | --save-dir | --channel | --bit | --sources | --files-from | --format | --shard | --log) ((i++)) ;;
+            -o | --output | --lists | --jobs | --watermark | --map | --marked | --attacks | --seed | --save-dir | --channel | --bit | --sources | --files-from | --shard | --log | --format) ((i++)) ;;
             -*) ;;
             *) [[ -z $command ]] && command=${words[i]} || ((nargs++)) ;;
         esac
@@ -118,8 +118,8 @@ _tessaly_cli()
             options='--channel --bit --output -o --quiet -q --help -h'
             ;;
         batch)
-            options='--output -o --watermark --sources --files-from --format --jobs --shard --skip-existing --report --attacks --seed --log --quiet -q --help -h'
-            ((nargs == 0)) && arguments="COMPREPLY=($(compgen -W 'encrypt decrypt compare info analyze attack' -- "$cur"))"
+            options='--output -o --watermark --report --sources --attacks --seed --files-from --jobs --shard --log --format --skip-existing --quiet -q --help -h'
+            ((nargs == 0)) && arguments="COMPREPLY=($(compgen -W 'encrypt decrypt compare info attack analyze' -- "$cur"))"
             ;;
         *) options='--help -h --version' ;;
     esac

@@ -1,65 +1,113 @@
 #include "analysis/BenchReport.h"
 
-#include <charconv>
-#include <cstdio>
 #include <optional>
+
+#include "analysis/FiguresText.h"
 
 namespace tessaly {
 
+const std::array<TBenchColumn, kBenchColumnCount> kBenchColumns = {{{"attack", -1, "-"},
+                                                                     {"strength", -1, "-"},
+                                                                     {"psnr", 2, "inf"},
+                                                                     {"ssim", 4, "-"},
+                                                                     {"bitErrorRate", 6, "-"},
+                                                                     {"nc", 4, "-"},
+                                                                     {"ncc", 4, "-"},
+                                                                     {"header", -1, "-"},
+                                                                     {"exact", -1, "-"}}};
+
+std::array<TBenchCell, kBenchColumnCount> BenchCells(const TAttackOutcome& r) {
+  const auto number = [](const std::optional<double>& v) { return TBenchCell{{}, v, {}}; };
+  const auto flag = [](bool v) { return TBenchCell{{}, {}, v}; };
+  return {TBenchCell{FamilyOf(r.Attack.Kind).Name, {}, {}},
+          number(r.Attack.Strength),
+          number(r.Psnr),
+          number(r.Ssim),
+          number(r.BitErrorRate),
+          number(r.Nc),
+          number(r.Ncc),
+          flag(r.Header),
+          flag(r.Exact)};
+}
+
+std::string BenchCellJson(const TBenchCell& cell) {
+  if (cell.flag) return JsonBool(*cell.flag);
+  if (!cell.word.empty()) return JsonString(cell.word);
+  return JsonNumber(cell.number);
+}
+
+std::string BenchCellText(const TBenchColumn& column, const TBenchCell& cell) {
+  if (cell.flag) return *cell.flag ? "yes" : "no";
+  if (!cell.word.empty()) return cell.word;
+  if (!cell.number) return column.none;
+  return column.decimals < 0 ? JsonNumber(*cell.number) : FixedText(*cell.number, column.decimals);
+}
+
 namespace {
 
+std::string RowJson(const TAttackOutcome& row) {
+  const std::array<TBenchCell, kBenchColumnCount> cells = BenchCells(row);
+  TJsonMembers members;
+  for (std::size_t c = 0; c < kBenchColumnCount; ++c) members.Add(kBenchColumns[c].key, BenchCellJson(cells[c]));
+  return members.Object();
+}
 
-std::string Json(const std::optional<double>& v) { return JsonNumber(v); }
-std::string Json(const std::optional<std::uint64_t>& v) { return v ? std::to_string(*v) : "null"; }
-const char* Json(bool v) { return v ? "true" : "false"; }
-std::string Csv(const std::optional<double>& v) { return v ? JsonNumber(*v) : ""; }
+// The attacks array, each row after `separator`.
+std::string AttacksJson(const std::vector<TAttackOutcome>& rows, const char* separator, const char* end) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < rows.size(); ++i) text += (i ? "," : "") + std::string(separator) + RowJson(rows[i]);
+  return text + (rows.empty() ? "" : end) + "]";
+}
 
-const char* const kColumns[] = {"attack", "strength", "psnr", "ssim", "bitErrorRate", "nc", "ncc", "header", "exact"};
-
-// The row's fields in column order, as JSON values or CSV fields.
-std::vector<std::string> Fields(const TAttackOutcome& r, bool json) {
-  const auto f = json ? [](const std::optional<double>& v) { return Json(v); }
-                      : [](const std::optional<double>& v) { return Csv(v); };
-  const std::string name = FamilyOf(r.Attack.Kind).Name;
-  return {json ? JsonString(name) : name, f(r.Attack.Strength), f(r.Psnr), f(r.Ssim), f(r.BitErrorRate),
-          f(r.Nc), f(r.Ncc), Json(r.Header), Json(r.Exact)};
+TJsonMembers BenchHead(const std::string& source, const std::string& watermark, std::uint64_t seed) {
+  TJsonMembers members;
+  members.Add("source", JsonString(source)).Add("watermark", JsonString(watermark)).Add("seed", JsonNumber(seed));
+  return members;
 }
 
 }  // namespace
 
+TJsonMembers BenchJson(const std::string& source, const std::string& watermark, std::uint64_t seed,
+                       const std::vector<TAttackOutcome>& rows) {
+  return BenchHead(source, watermark, seed).Add("attacks", AttacksJson(rows, " ", ""));
+}
+
 void WriteBenchJson(std::ostream& out, const std::string& source, const std::string& watermark, std::uint64_t seed,
                     const std::vector<TAttackOutcome>& rows) {
-  out << "{\"source\": " << JsonString(source) << ", \"watermark\": " << JsonString(watermark)
-      << ", \"seed\": " << seed << ", \"attacks\": [";
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::vector<std::string> fields = Fields(rows[i], true);
-    out << (i ? ",\n  {" : "\n  {");
-    for (std::size_t c = 0; c < fields.size(); ++c) out << (c ? ", \"" : "\"") << kColumns[c] << "\": " << fields[c];
-    out << '}';
-  }
-  out << (rows.empty() ? "]}\n" : "\n]}\n");
+  out << BenchHead(source, watermark, seed).Add("attacks", AttacksJson(rows, "\n  ", "\n")).Object() << "\n";
 }
 
 void WriteBenchCsv(std::ostream& out, const std::vector<TAttackOutcome>& rows) {
-  for (std::size_t c = 0; c < std::size(kColumns); ++c) out << (c ? "," : "") << kColumns[c];
+  for (std::size_t c = 0; c < kBenchColumnCount; ++c) out << (c ? "," : "") << kBenchColumns[c].key;
   out << '\n';
   for (const TAttackOutcome& r : rows) {
-    const std::vector<std::string> fields = Fields(r, false);
-    for (std::size_t c = 0; c < fields.size(); ++c) out << (c ? "," : "") << fields[c];
+    const std::array<TBenchCell, kBenchColumnCount> cells = BenchCells(r);
+    for (std::size_t c = 0; c < kBenchColumnCount; ++c) {
+      const TBenchCell& cell = cells[c];
+      out << (c ? "," : "")
+          << (cell.flag ? JsonBool(*cell.flag) : !cell.word.empty() ? cell.word : cell.number ? JsonNumber(*cell.number) : "");
+    }
     out << '\n';
   }
 }
 
+TJsonMembers WholenessJson(const std::string& source, const std::string& marked, const TWholeness& w) {
+  const auto count = [](const std::optional<std::uint64_t>& v) { return v ? JsonNumber(*v) : std::string("null"); };
+  TJsonMembers box;
+  if (w.Box) box.Add("x", JsonNumber(w.Box->X)).Add("y", JsonNumber(w.Box->Y)).Add("width", JsonNumber(w.Box->Width)).Add("height", JsonNumber(w.Box->Height));
+  TJsonMembers members;
+  members.Add("source", JsonString(source))
+      .Add("marked", JsonString(marked))
+      .Add("sameSize", JsonBool(w.SameSize))
+      .Add("whole", JsonBool(w.Whole()))
+      .Add("tamperedPixels", count(w.TamperedPixels))
+      .Add("box", w.Box ? box.Object() : "null")
+      .Add("tamperedCarriers", count(w.TamperedCarriers));
+  return members;
+}
+
 void WriteWholenessJson(std::ostream& out, const std::string& source, const std::string& marked, const TWholeness& w) {
-  out << "{\"source\": " << JsonString(source) << ", \"marked\": " << JsonString(marked)
-      << ", \"sameSize\": " << Json(w.SameSize) << ", \"whole\": " << Json(w.Whole())
-      << ", \"tamperedPixels\": " << Json(w.TamperedPixels) << ", \"box\": ";
-  if (w.Box)
-    out << "{\"x\": " << w.Box->X << ", \"y\": " << w.Box->Y << ", \"width\": " << w.Box->Width
-        << ", \"height\": " << w.Box->Height << '}';
-  else
-    out << "null";
-  out << ", \"tamperedCarriers\": " << Json(w.TamperedCarriers) << "}\n";
+  out << WholenessJson(source, marked, w).Object() << "\n";
 }
 
 }  // namespace tessaly

@@ -2,7 +2,9 @@
 // for every caller. Numbers at their shortest exact (round-trip) text.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,9 +16,34 @@
 
 namespace tessaly {
 
+// The columns of the bench's table, in order: the keys of its JSON rows and
+// CSV heading, and how a table of text shows them.
+struct TBenchColumn {
+  const char* key;   // "psnr"
+  int decimals;      // in a table of text; -1: the shortest exact text
+  const char* none;  // a table's text where the figure does not exist
+};
+inline constexpr std::size_t kBenchColumnCount = 9;
+extern const std::array<TBenchColumn, kBenchColumnCount> kBenchColumns;
+
+// One row's value in a column: a word (the attack), a number (none where it
+// does not exist) or a flag.
+struct TBenchCell {
+  std::string word;
+  std::optional<double> number;
+  std::optional<bool> flag;
+};
+std::array<TBenchCell, kBenchColumnCount> BenchCells(const TAttackOutcome& row);
+std::string BenchCellJson(const TBenchCell& cell);
+// As a table of text shows it: flags "yes" and "no".
+std::string BenchCellText(const TBenchColumn& column, const TBenchCell& cell);
+
 // {"source", "watermark", "seed", "attacks": [{"attack", "strength", "psnr",
 // "ssim", "bitErrorRate", "nc", "ncc", "header", "exact"}, ...]}; strength
 // null for attacks that take none, figures null where they do not exist.
+// BenchJson on one line; WriteBenchJson a row a line.
+TJsonMembers BenchJson(const std::string& source, const std::string& watermark, std::uint64_t seed,
+                       const std::vector<TAttackOutcome>& rows);
 void WriteBenchJson(std::ostream& out, const std::string& source, const std::string& watermark, std::uint64_t seed,
                     const std::vector<TAttackOutcome>& rows);
 // A heading line, then one line per row: attack, strength, psnr, ssim,
@@ -25,6 +52,7 @@ void WriteBenchJson(std::ostream& out, const std::string& source, const std::str
 void WriteBenchCsv(std::ostream& out, const std::vector<TAttackOutcome>& rows);
 // {"source", "marked", "sameSize", "whole", "tamperedPixels", "box": {"x",
 // "y", "width", "height"} or null, "tamperedCarriers": n or null}.
+TJsonMembers WholenessJson(const std::string& source, const std::string& marked, const TWholeness& w);
 void WriteWholenessJson(std::ostream& out, const std::string& source, const std::string& marked, const TWholeness& w);
 
 }  // namespace tessaly

@@ -8,11 +8,15 @@ namespace tessaly {
 
 std::string JsonNumber(double v) {
   if (!std::isfinite(v)) return "null";
+  if (v == 0) return "0";  // -0 too
   char buf[32];
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 std::string JsonNumber(const std::optional<double>& v) { return v ? JsonNumber(*v) : "null"; }
+std::string JsonNumber(std::int64_t v) { return std::to_string(v); }
+std::string JsonNumber(std::uint64_t v) { return std::to_string(v); }
+std::string JsonBool(bool v) { return v ? "true" : "false"; }
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
@@ -29,6 +33,22 @@ std::string JsonString(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+
+TJsonMembers& TJsonMembers::Add(std::string_view key, std::string_view json) {
+  if (!text_.empty()) text_ += ", ";
+  text_ += JsonString(key);
+  text_ += ": ";
+  text_ += json;
+  return *this;
+}
+
+TJsonMembers& TJsonMembers::Add(const TJsonMembers& more) {
+  if (more.text_.empty()) return *this;
+  if (!text_.empty()) text_ += ", ";
+  text_ += more.text_;
+  return *this;
 }
 
 }  // namespace tessaly

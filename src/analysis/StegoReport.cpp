@@ -6,23 +6,6 @@
 
 namespace tessaly {
 
-const char* const kStegoJsonHelp =
-    "  analyze:\n"
-    "    file, width, height  the picture\n"
-    "    channels           {\"r\": {...}, \"g\": {...}, \"b\": {...}}, each with:\n"
-    "      chi2P            chi-square attack (Westfeld and Pfitzmann 1999):\n"
-    "                       probability that the value pairs are evened out\n"
-    "      rs               RS analysis (Fridrich, Goljan and Du 2001)\n"
-    "      spa              sample pair analysis (Dumitrescu, Wu and Wang 2003)\n"
-    "      ws               weighted stego (Fridrich and Goljan 2004; Ker and\n"
-    "                       Boehme 2008): rs, spa and ws estimate the share of\n"
-    "                       values whose lowest bit was replaced; null where an\n"
-    "                       estimate does not exist\n"
-    "    histogram          {\"r\": [256 counts], \"g\": [...], \"b\": [...]}\n"
-    "  encrypt --report:\n"
-    "    detectSource, detectMarked  the estimates of the source and of the\n"
-    "                       marked picture, shaped like channels\n";
-
 namespace {
 
 const char* const kChannelKeys[] = {"r", "g", "b"};
@@ -70,10 +53,14 @@ TPictureAnalysis AnalyzePicture(const TBitmap& picture) {
   return {picture.Width(), picture.Height(), EstimateChannels(picture), CountChannelValues(picture)};
 }
 
-std::string AnalysisJson(const std::string& file, const TPictureAnalysis& a) {
-  return "{\"file\": " + JsonString(file) + ", \"width\": " + std::to_string(a.Width) +
-         ", \"height\": " + std::to_string(a.Height) + ", \"channels\": " + EstimatesJson(a.Estimates) +
-         ", \"histogram\": " + HistogramJson(a.Histograms) + "}";
+TJsonMembers AnalysisJson(const std::string& file, const TPictureAnalysis& a) {
+  TJsonMembers members;
+  members.Add("file", JsonString(file))
+      .Add("width", JsonNumber(a.Width))
+      .Add("height", JsonNumber(a.Height))
+      .Add("channels", EstimatesJson(a.Estimates))
+      .Add("histogram", HistogramJson(a.Histograms));
+  return members;
 }
 
 std::vector<std::pair<const char*, std::string>> DetectMembers(const TChannelEstimates& source,

@@ -29,8 +29,8 @@ struct TPictureAnalysis {
 TPictureAnalysis AnalyzePicture(const TBitmap& picture);
 
 // {"file": …, "width": …, "height": …, "channels": {…}, "histogram": {…}},
-// without a line end.
-std::string AnalysisJson(const std::string& file, const TPictureAnalysis& analysis);
+// on one line.
+TJsonMembers AnalysisJson(const std::string& file, const TPictureAnalysis& analysis);
 
 // The members "detectSource" and "detectMarked" of a report on an Encrypt,
 // each shaped like EstimatesJson.
@@ -42,8 +42,5 @@ std::vector<std::pair<const char*, std::string>> DetectMembers(const TChannelEst
 std::vector<TFigureLine> EstimateLines(const TChannelEstimates& estimates);
 // A heading line, then per channel each estimate as "source / marked".
 std::vector<TFigureLine> DetectLines(const TChannelEstimates& source, const TChannelEstimates& marked);
-
-// The part of --help that documents the keys above.
-extern const char* const kStegoJsonHelp;
 
 }  // namespace tessaly

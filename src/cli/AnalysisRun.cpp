@@ -1,6 +1,7 @@
 #include "cli/AnalysisRun.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <charconv>
 #include <cstdio>
 #include <ostream>
@@ -67,49 +68,45 @@ std::string NotWholeText(const TWholeness& w) {
   return text;
 }
 
-namespace {
-
-std::string Cell(const std::optional<double>& v, int decimals, const char* none) {
-  return v ? FixedText(*v, decimals) : none;
-}
-
-}  // namespace
 
 void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows) {
-  char line[160];
-  const char* const kFormat = "%-11s %8s %7s %8s %12s %8s %8s %6s %5s\n";
-  std::snprintf(line, sizeof line, kFormat, "attack", "strength", "psnr", "ssim", "bitErrorRate", "nc", "ncc",
-                "header", "exact");
-  out << line;
+  // Column widths: the name's column left-aligned, the others right-aligned.
+  static constexpr int kWidths[kBenchColumnCount] = {-11, 8, 7, 8, 12, 8, 8, 6, 5};
+  const auto write = [&out](const auto& text) {
+    for (std::size_t c = 0; c < kBenchColumnCount; ++c) {
+      const std::string cell = text(c);
+      const std::size_t width = static_cast<std::size_t>(std::abs(kWidths[c]));
+      const std::string pad(cell.size() < width ? width - cell.size() : 0, ' ');
+      out << (c ? " " : "") << (kWidths[c] < 0 ? cell + pad : pad + cell);
+    }
+    out << "\n";
+  };
+  write([](std::size_t c) { return std::string(kBenchColumns[c].key); });
   for (const TAttackOutcome& r : rows) {
-    const std::string strength = r.Attack.Strength ? JsonNumber(*r.Attack.Strength) : "-";
-    std::snprintf(line, sizeof line, kFormat, FamilyOf(r.Attack.Kind).Name, strength.c_str(),
-                  Cell(r.Psnr, 2, "inf").c_str(), Cell(r.Ssim, 4, "-").c_str(),
-                  Cell(r.BitErrorRate, 6, "-").c_str(), Cell(r.Nc, 4, "-").c_str(), Cell(r.Ncc, 4, "-").c_str(),
-                  r.Header ? "yes" : "no", r.Exact ? "yes" : "no");
-    out << line;
+    const auto cells = BenchCells(r);
+    write([&cells](std::size_t c) { return BenchCellText(kBenchColumns[c], cells[c]); });
   }
 }
 
 void WriteAnalysis(const std::string& file, bool json, std::ostream& out) {
   const TPictureAnalysis analysis = AnalyzePicture(LoadPictureFile(file));
   if (json) {
-    out << AnalysisJson(file, analysis) << "\n";
+    out << AnalysisJson(file, analysis).Object() << "\n";
     return;
   }
   out << LineText({"Size", SizeText(analysis.Width, analysis.Height)}) << "\n";
   for (const TFigureLine& line : EstimateLines(analysis.Estimates)) out << LineText(line) << "\n";
 }
 
-void WriteSourceBench(const std::string& source, const std::string& watermark, const TBitmap& watermarkPicture,
-                      const std::vector<TAttackSpec>& attacks, std::uint64_t seed, std::ostream& out) {
+TJsonMembers SourceBenchJson(const std::string& source, const std::string& watermark, const TBitmap& watermarkPicture,
+                             const std::vector<TAttackSpec>& attacks, std::uint64_t seed) {
   const TBitmap sourcePicture = LoadPictureFile(source);
   const TMarking marked = MarkPicture(sourcePicture, watermarkPicture);
   const TAttackBench bench(sourcePicture, *marked.Embedded, watermarkPicture);
   TBenchOptions options;
   options.Seed = seed;
   options.Jobs = 1;
-  WriteBenchJson(out, source, watermark, seed, bench.Run(attacks, options));
+  return BenchJson(source, watermark, seed, bench.Run(attacks, options));
 }
 
 }  // namespace tessaly

@@ -35,7 +35,7 @@ void WriteAnalysis(const std::string& file, bool json, std::ostream& out);
 
 // The JSON object of attack for a source and watermark given as files,
 // Encrypt run first: what batch attack adds to its lines.
-void WriteSourceBench(const std::string& source, const std::string& watermark, const TBitmap& watermarkPicture,
-                      const std::vector<TAttackSpec>& attacks, std::uint64_t seed, std::ostream& out);
+TJsonMembers SourceBenchJson(const std::string& source, const std::string& watermark, const TBitmap& watermarkPicture,
+                             const std::vector<TAttackSpec>& attacks, std::uint64_t seed);
 
 }  // namespace tessaly

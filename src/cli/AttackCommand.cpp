@@ -32,10 +32,7 @@ const TOptionSyntax kCsvOption{"--csv", nullptr, nullptr, "attack: print the tab
 class TBenchSink {
  public:
   TBenchSink(const TCliIo& io, bool progress, std::size_t all, std::string dir)
-      : io_(io), progress_(progress), all_(all), dir_(std::move(dir)) {}
-  ~TBenchSink() {
-    if (drawn_) io_.err << "\r\033[K" << std::flush;
-  }
+      : progress_(io.err, progress, std::chrono::milliseconds(0)), all_(all), dir_(std::move(dir)) {}
   void Done(const TAttackOutcome& outcome, const TAttackPicture& attacked) {
     const std::lock_guard lock(mutex_);
     if (!dir_.empty()) {
@@ -44,22 +41,33 @@ class TBenchSink {
       if (outcome.Rebuilt) outcome.Rebuilt->ToBitmap().SaveToFile(stem + "-watermark.png");
     }
     ++done_;
-    if (!progress_) return;
-    constexpr std::size_t kCells = 20;
-    const std::size_t filled = all_ ? done_ * kCells / all_ : kCells;
-    io_.err << "\r\033[K[" << std::string(filled, '#') << std::string(kCells - filled, ' ') << "] " << done_ << "/"
-            << all_ << " attacks" << std::flush;
-    drawn_ = true;
+    progress_.Show(done_, all_, std::to_string(done_) + "/" + std::to_string(all_) + " attacks");
   }
 
  private:
-  const TCliIo& io_;
-  const bool progress_;
+  TProgressLine progress_;
   const std::size_t all_;
   const std::string dir_;
   std::mutex mutex_;
   std::size_t done_ = 0;
-  bool drawn_ = false;
+};
+
+// Each source of a batch marked with the one watermark and put through the
+// attacks on its own thread.
+class TAttackWork final : public IBatchWork {
+ public:
+  TAttackWork(std::string watermarkFile, TBitmap watermark, std::vector<TAttackSpec> attacks, std::uint64_t seed)
+      : watermarkFile_(std::move(watermarkFile)), watermark_(std::move(watermark)), attacks_(std::move(attacks)),
+        seed_(seed) {}
+  TJsonMembers Run(const TBatchJob& job) const override {
+    return SourceBenchJson(job.input, watermarkFile_, watermark_, attacks_, seed_);
+  }
+
+ private:
+  const std::string watermarkFile_;
+  const TBitmap watermark_;
+  const std::vector<TAttackSpec> attacks_;
+  const std::uint64_t seed_;
 };
 
 }  // namespace
@@ -83,7 +91,21 @@ const TCommandSyntax& TAttackCommand::Syntax() const {
        {&kJobsOption},
        {&kSaveDirOption},
        {&kJsonOption},
-       {&kCsvOption}}};
+       {&kCsvOption}},
+      TCompletion::Picture,
+      "",
+      "  attack:\n"
+      "    source, watermark, seed  as given\n"
+      "    attacks            one object per attacked picture, in the list's order:\n"
+      "      attack, strength the attack's name and strength (null for none)\n"
+      "      psnr, ssim       the attacked picture against the marked one, as for\n"
+      "                       compare (psnr null for identical pictures)\n"
+      "      bitErrorRate     payload bits read back wrong / (8 x watermark pixels)\n"
+      "      nc, ncc          NC of the payload bytes against the watermark's grey\n"
+      "                       levels, and its zero-mean form (Pearson's); null\n"
+      "                       where either is all 0 (nc) or constant (ncc)\n"
+      "      header           true when carriers 0 and 1 still read the size\n"
+      "      exact            header true and bitErrorRate 0\n"};
   return syntax;
 }
 
@@ -122,6 +144,17 @@ int TAttackCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   else if (args.Has(kCsvOption)) WriteBenchCsv(io.out, rows);
   else WriteBenchTable(io.out, rows);
   return 0;
+}
+
+const TBatchSyntax* TAttackCommand::BatchSyntax() const {
+  static const TBatchSyntax batch{false, TBatchPartner::None, nullptr,
+                                  {{&kWatermarkOption, nullptr, true}, {&kAttacksOption}, {&kSeedOption}}};
+  return &batch;
+}
+
+std::unique_ptr<IBatchWork> TAttackCommand::BatchWork(const TCliArgs& args) const {
+  return std::make_unique<TAttackWork>(args.Value(kWatermarkOption), LoadPictureFile(args.Value(kWatermarkOption)),
+                                       AttackListOf(args), SeedOf(args));
 }
 
 }  // namespace tessaly

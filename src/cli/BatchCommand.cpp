@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "cli/BatchInputs.h"
-#include "cli/AnalysisRun.h"
+#include "cli/AnalysisRun.h"  // JobsOf
 #include "cli/BatchRun.h"
 #include "cli/CommandTable.h"
 #include "pictures/Bitmap.h"
@@ -22,10 +22,6 @@ namespace {
 
 const TOptionSyntax kOutDirOption{"--output", "-o", "DIR",
                                 "batch: the folder of the outputs, created when missing", TCompletion::Folder};
-const TOptionSyntax kSourcesOption{"--sources", nullptr, "DIR",
-                                 "batch decrypt: the folder of the sources, each paired with\n"
-                                 "the marked picture of the same name stem",
-                                 TCompletion::Folder};
 const TOptionSyntax kFilesFromOption{"--files-from", nullptr, "FILE",
                                    "batch: more inputs, one path a line (- is standard input)", TCompletion::File};
 const TOptionSyntax kFormatOption{"--format", nullptr, "FORMAT",
@@ -39,28 +35,64 @@ const TOptionSyntax kShardOption{"--shard", nullptr, "I/N",
 const TOptionSyntax kSkipExistingOption{"--skip-existing", nullptr, nullptr,
                                       "batch: pass over pictures whose output exists (to go on\n"
                                       "after an interruption)"};
-const TOptionSyntax kBatchReportOption{"--report", nullptr, nullptr,
-                                     "batch encrypt: add the figures of encrypt --report to\neach JSON line"};
 const TOptionSyntax kLogOption{"--log", nullptr, "FILE",
                              "batch: the JSON lines to FILE instead of standard output\n"
                              "(appended to with --skip-existing)",
                              TCompletion::File};
 
-struct TActionRule {
-  const char* name;
-  TBatchAction action;
-  const TOptionSyntax* needs;  // besides the inputs
-};
-constexpr TActionRule kActions[] = {{"encrypt", TBatchAction::Encrypt, &kWatermarkOption},
-                                    {"decrypt", TBatchAction::Decrypt, &kSourcesOption},
-                                    {"compare", TBatchAction::Compare, nullptr},
-                                    {"info", TBatchAction::Info, nullptr},
-                                    {"analyze", TBatchAction::Analyze, nullptr},
-                                    {"attack", TBatchAction::Attack, &kWatermarkOption}};
+// The batch's own options, which every action takes, and those only an
+// action that writes pictures takes.
+const TOptionSyntax* const kOwnOptions[] = {&kFilesFromOption, &kJobsOption, &kShardOption, &kLogOption};
+const TOptionSyntax* const kWritingOptions[] = {&kOutDirOption, &kFormatOption, &kSkipExistingOption};
+
+// Every command batch runs.
+std::vector<const ICliCommand*> Actions() {
+  std::vector<const ICliCommand*> actions;
+  for (const ICliCommand* command : CliCommands())
+    if (command->BatchSyntax()) actions.push_back(command);
+  return actions;
+}
+
+// The batch's options, then those of its actions, each once.
+std::vector<TOptionUse> BatchOptions() {
+  std::vector<TOptionUse> options = {{&kOutDirOption}};
+  const auto add = [&options](const TOptionSyntax* option) {
+    for (const TOptionUse& use : options)
+      if (use.option == option) return;
+    options.push_back({option});
+  };
+  for (const ICliCommand* action : Actions()) {
+    const TBatchSyntax& batch = *action->BatchSyntax();
+    for (const TOptionUse& use : batch.options) add(use.option);
+    if (batch.partnerOption) add(batch.partnerOption);
+  }
+  for (const TOptionSyntax* option : kOwnOptions) add(option);
+  for (const TOptionSyntax* option : kWritingOptions) add(option);
+  return options;
+}
+
+std::string ActionNames() {
+  std::string names;
+  for (const ICliCommand* action : Actions()) names += (names.empty() ? "" : " ") + std::string(action->Syntax().name);
+  return names;
+}
+
+std::string JsonKeys() {
+  std::string keys =
+      "  batch (each line; then the keys of the action's --json or --report):\n"
+      "    input, inputB, output  the picture, its partner (compare), the file\n"
+      "                       written (null unless the action writes pictures)\n"
+      "    status             \"ok\", \"failed\" or \"skipped\"\n"
+      "    error              the failure's message, as the single command gives it\n"
+      "    ms                 the milliseconds the picture took\n";
+  for (const ICliCommand* action : Actions()) keys += action->BatchSyntax()->jsonKeys;
+  return keys;
+}
 
 }  // namespace
 
 const TCommandSyntax& TBatchCommand::Syntax() const {
+  static const std::string words = ActionNames(), keys = JsonKeys();
   static const TCommandSyntax syntax{
       "batch",
       "ACTION [INPUTS...]",
@@ -77,57 +109,52 @@ const TCommandSyntax& TBatchCommand::Syntax() const {
       "error, ms, and the keys of the single command's --json), then a summary\n"
       "on standard error. A failed picture never stops the others.",
       "tessaly-cli batch encrypt --watermark mark.bmp -o marked photos/",
-      {{&kOutDirOption},
-       {&kWatermarkOption},
-       {&kSourcesOption},
-       {&kFilesFromOption},
-       {&kFormatOption},
-       {&kJobsOption},
-       {&kShardOption},
-       {&kSkipExistingOption},
-       {&kBatchReportOption},
-       {&kAttacksOption},
-       {&kSeedOption},
-       {&kLogOption}},
+      BatchOptions(),
       TCompletion::Picture,
-      "encrypt decrypt compare info analyze attack"};
+      words.c_str(),
+      keys.c_str()};
   return syntax;
 }
 
 namespace {
 
-// The options each action takes besides -o, --files-from, --jobs, --shard and --log.
-bool Takes(TBatchAction action, const TOptionSyntax& option) {
-  const bool writes = action == TBatchAction::Encrypt || action == TBatchAction::Decrypt;
-  if (&option == &kWatermarkOption) return action == TBatchAction::Encrypt || action == TBatchAction::Attack;
-  if (&option == &kAttacksOption || &option == &kSeedOption) return action == TBatchAction::Attack;
-  if (&option == &kBatchReportOption) return action == TBatchAction::Encrypt;
-  if (&option == &kSourcesOption) return action == TBatchAction::Decrypt;
-  if (&option == &kFormatOption || &option == &kSkipExistingOption || &option == &kOutDirOption) return writes;
-  return true;
+bool Among(const TOptionSyntax* option, const std::vector<TOptionUse>& uses) {
+  for (const TOptionUse& use : uses)
+    if (use.option == option) return true;
+  return false;
 }
 
-const TActionRule& CheckAction(const TCliArgs& args) {
-  const TActionRule* rule = nullptr;
-  for (const TActionRule& r : kActions)
-    if (args.arguments[0] == r.name) rule = &r;
-  if (!rule) throw EUsage{"unknown batch action " + args.arguments[0]};
-  const std::string name = std::string("batch ") + rule->name;
+// The action named first, once its options are checked against its batch form.
+const ICliCommand& CheckAction(const TCliArgs& args) {
+  const ICliCommand* action = nullptr;
+  for (const ICliCommand* a : Actions())
+    if (args.arguments[0] == a->Syntax().name) action = a;
+  if (!action) throw EUsage{"unknown batch action " + args.arguments[0]};
+  const TBatchSyntax& batch = *action->BatchSyntax();
+  const std::string name = std::string("batch ") + action->Syntax().name;
+  const auto takes = [&](const TOptionSyntax* option) {
+    for (const TOptionSyntax* own : kOwnOptions)
+      if (own == option) return true;
+    for (const TOptionSyntax* writing : kWritingOptions)
+      if (writing == option) return batch.writes;
+    return option == batch.partnerOption || Among(option, batch.options);
+  };
   for (const TOptionUse& use : TBatchCommand().Syntax().options)
-    if (args.Has(*use.option) && !Takes(rule->action, *use.option))
-      throw EUsage{name + " takes no " + use.option->name};
-  const bool writes = Takes(rule->action, kOutDirOption);
-  if (writes && !args.Has(kOutDirOption)) throw EUsage{name + " needs -o DIR"};
-  if (rule->needs && !args.Has(*rule->needs))
-    throw EUsage{name + " needs " + rule->needs->name + " " + rule->needs->valueName};
-  if (rule->action == TBatchAction::Compare && (args.arguments.size() != 3 || args.Has(kFilesFromOption)))
-    throw EUsage{"batch compare takes two folders, A_DIR B_DIR"};
+    if (args.Has(*use.option) && !takes(use.option)) throw EUsage{name + " takes no " + use.option->name};
+  if (batch.writes && !args.Has(kOutDirOption)) throw EUsage{name + " needs -o DIR"};
+  for (const TOptionUse& use : batch.options)
+    if (use.required && !args.Has(*use.option))
+      throw EUsage{name + " needs " + use.option->name + " " + use.option->valueName};
+  if (batch.partnerOption && !args.Has(*batch.partnerOption))
+    throw EUsage{name + " needs " + batch.partnerOption->name + " " + batch.partnerOption->valueName};
+  if (batch.partner == TBatchPartner::SecondFolder && (args.arguments.size() != 3 || args.Has(kFilesFromOption)))
+    throw EUsage{name + " takes two folders, A_DIR B_DIR"};
   if (args.Has(kFormatOption)) {
     bool known = false;
     for (const TPictureFormatNames& f : PictureFormats()) known = known || (f.written && args.Value(kFormatOption) == f.name);
     if (!known) throw EUsage{"--format " + args.Value(kFormatOption) + " is not a format written here"};
   }
-  return *rule;
+  return *action;
 }
 
 using TFileId = std::pair<dev_t, ino_t>;
@@ -139,19 +166,19 @@ void AddId(std::set<TFileId>& ids, const std::string& path) {
 
 // The jobs of this shard, paired and named; EUsage for what a batch refuses
 // before any work: two inputs of one stem, an output that is a file it reads.
-std::vector<TBatchJob> MakeJobs(const TActionRule& rule, const TCliArgs& args, const std::vector<std::string>& all,
+std::vector<TBatchJob> MakeJobs(const TBatchSyntax& batch, const TCliArgs& args, const std::vector<std::string>& all,
                                 const std::vector<std::string>& mine) {
-  const bool writes = Takes(rule.action, kOutDirOption);
-  if (const std::string both = writes ? SharedStem(all) : std::string(); !both.empty())
+  if (const std::string both = batch.writes ? SharedStem(all) : std::string(); !both.empty())
     throw EUsage{"two inputs have one name stem, and so one output: " + both};
-  const std::string second = rule.action == TBatchAction::Decrypt   ? args.Value(kSourcesOption)
-                             : rule.action == TBatchAction::Compare ? args.arguments[2]
-                                                                    : std::string();
+  const std::string second = batch.partner == TBatchPartner::OptionFolder   ? args.Value(*batch.partnerOption)
+                             : batch.partner == TBatchPartner::SecondFolder ? args.arguments[2]
+                                                                            : std::string();
   const auto partners = second.empty() ? std::map<std::string, std::string>() : PicturesByStem(second);
   std::set<TFileId> read;
   for (const std::string& path : all) AddId(read, path);
   for (const auto& [stem, path] : partners) AddId(read, path);
-  if (args.Has(kWatermarkOption)) AddId(read, args.Value(kWatermarkOption));
+  for (const TOptionUse& use : batch.options)
+    if (use.option->completion == TCompletion::Picture && args.Has(*use.option)) AddId(read, args.Value(*use.option));
   std::vector<TBatchJob> jobs;
   for (const std::string& input : mine) {
     TBatchJob job{input, {}, {}, {}};
@@ -161,7 +188,7 @@ std::vector<TBatchJob> MakeJobs(const TActionRule& rule, const TCliArgs& args, c
       else if (it->second.empty()) job.fault = "two pictures named " + Stem(input) + " in " + second;
       else job.inputB = it->second;
     }
-    if (writes) {
+    if (batch.writes) {
       job.output = args.Value(kOutDirOption) + "/" + Stem(input) + "." + OutputExtension(input, args.Value(kFormatOption));
       std::set<TFileId> out;
       AddId(out, job.output);
@@ -176,20 +203,23 @@ std::vector<TBatchJob> MakeJobs(const TActionRule& rule, const TCliArgs& args, c
 }  // namespace
 
 int TBatchCommand::Run(const TCliArgs& args, const TCliIo& io) const {
-  const TActionRule& rule = CheckAction(args);
+  const ICliCommand& action = CheckAction(args);
+  const TBatchSyntax& batch = *action.BatchSyntax();
+  const std::string name = action.Syntax().name;
   const unsigned threads = JobsOf(args);
   std::size_t shard = 0, shards = 1;
   if (args.Has(kShardOption) && !ParseShard(args.Value(kShardOption), shard, shards))
     throw EUsage{"--shard takes I/N with 0 <= I < N, not " + args.Value(kShardOption)};
-  TBitmap watermark;
+  std::unique_ptr<IBatchWork> work;
   std::vector<TBatchJob> jobs;
   try {
+    const bool twoFolders = batch.partner == TBatchPartner::SecondFolder;
     const std::vector<std::string> named(args.arguments.begin() + 1,
-                                         args.arguments.begin() + (rule.action == TBatchAction::Compare ? 2 : args.arguments.size()));
+                                         args.arguments.begin() + (twoFolders ? 2 : args.arguments.size()));
     const std::vector<std::string> all = GatherInputs(named, args.Value(kFilesFromOption), std::cin);
-    jobs = MakeJobs(rule, args, all, ShardOf(all, shard, shards));
+    jobs = MakeJobs(batch, args, all, ShardOf(all, shard, shards));
     if (args.Has(kOutDirOption)) PrepareFolderFor(args.Value(kOutDirOption) + "/.");
-    if (args.Has(kWatermarkOption)) watermark = LoadPictureFile(args.Value(kWatermarkOption));
+    work = action.BatchWork(args);
   } catch (const EPlatformError& e) {
     return io.Fail(e);
   }
@@ -198,14 +228,12 @@ int TBatchCommand::Run(const TCliArgs& args, const TCliIo& io) const {
     log.open(args.Value(kLogOption), args.Has(kSkipExistingOption) ? std::ios::app : std::ios::trunc);
     if (!log) return io.Fail(msg::CannotCreateFile(args.Value(kLogOption)) + ".");
   }
-  TBatchSettings settings{rule.action, threads, args.Has(kSkipExistingOption), args.Has(kBatchReportOption),
-                          io.terminal && !args.Has(kQuietOption), &watermark, args.Value(kWatermarkOption),
-                          rule.action == TBatchAction::Attack ? AttackListOf(args) : std::vector<TAttackSpec>(),
-                          SeedOf(args)};
-  const TBatchTally t = RunBatch(jobs, settings, args.Has(kLogOption) ? log : io.out, io.err);
+  const TBatchSettings settings{threads, args.Has(kSkipExistingOption), io.terminal && !args.Has(kQuietOption),
+                                batch.partner == TBatchPartner::SecondFolder};
+  const TBatchTally t = RunBatch(jobs, *work, settings, args.Has(kLogOption) ? log : io.out, io.err);
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.1f", t.seconds > 0 ? static_cast<double>(t.done) / t.seconds : 0.0);
-  io.err << "tessaly-cli: batch " << rule.name << ": " << t.done << " done, " << t.failed << " failed, " << t.skipped
+  io.err << "tessaly-cli: batch " << name << ": " << t.done << " done, " << t.failed << " failed, " << t.skipped
          << " skipped, " << rate << " pictures per second\n";
   if (log.is_open() && !log.flush()) return io.Fail(msg::CannotCreateFile(args.Value(kLogOption)) + ".");
   return t.failed ? 1 : 0;

@@ -14,13 +14,9 @@
 #include <sstream>
 #include <thread>
 
-#include "analysis/Wholeness.h"
-#include "cli/AnalysisRun.h"
-#include "cli/CryptRun.h"
-#include "cli/FiguresCommands.h"
-#include "engine/CryptEngine.h"
-#include "engine/Marking.h"
-#include "pictures/PictureFile.h"
+#include "cli/CommandSupport.h"
+#include "engine/CryptEngine.h"  // ERefused
+#include "pictures/Bitmap.h"
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -45,58 +41,12 @@ void KeepBigBuffers() {
 // save without one could leave its temporary file behind when interrupted.
 std::counting_semaphore<> gSaves(12);
 
-void Save(const TBitmap& picture, const std::string& path) {
-  gSaves.acquire();
-  try {
-    picture.SaveToFile(path);
-  } catch (...) {
-    gSaves.release();
-    throw;
-  }
-  gSaves.release();
-}
-
-// The members of the single command's JSON object, without its braces, on
-// one line (a line end can only stand between values: strings escape theirs).
-std::string Members(const std::string& object) {
-  const std::size_t open = object.find('{'), close = object.rfind('}');
-  if (open == std::string::npos || close == std::string::npos || close <= open + 1) return {};
-  std::string members = object.substr(open + 1, close - open - 1);
-  std::erase(members, '\n');
-  return members;
-}
-
-// Does one job; returns the JSON members the single command would print.
-std::string Work(const TBatchJob& job, const TBatchSettings& s) {
-  std::ostringstream json;
-  if (s.action == TBatchAction::Compare) {
-    WriteComparison(job.input, job.inputB, true, json);
-  } else if (s.action == TBatchAction::Info) {
-    WriteInfo(job.input, true, json);
-  } else if (s.action == TBatchAction::Analyze) {
-    WriteAnalysis(job.input, true, json);
-  } else if (s.action == TBatchAction::Attack) {
-    WriteSourceBench(job.input, s.watermarkFile, *s.watermark, s.attacks, s.seed, json);
-  } else {
-    const bool encrypt = s.action == TBatchAction::Encrypt;
-    const TMarking m = encrypt ? MarkPicture(LoadPictureFile(job.input), *s.watermark)
-                               : ExtractWatermark(LoadPictureFile(job.inputB), LoadPictureFile(job.input));
-    Save(*(encrypt ? m.Embedded : m.Extracted), job.output);
-    if (encrypt && s.report) WriteEncryptReport(*m.Source, *m.Watermark, *m.Embedded, true, json);
-    if (!encrypt) {
-      const auto changed = CheckWholeness(*m.Source, *m.Embedded).TamperedPixels;
-      json << "{\"tamperedPixels\": " << (changed ? std::to_string(*changed) : "null") << "}";
-    }
-  }
-  return Members(json.str());
-}
-
 struct Outcome {
   const char* status = "ok";
   std::string error, members;
 };
 
-Outcome Attempt(const TBatchJob& job, const TBatchSettings& s) {
+Outcome Attempt(const TBatchJob& job, const IBatchWork& work, const TBatchSettings& s) {
   Outcome o;
   struct stat st {};
   if (!job.fault.empty()) {
@@ -106,7 +56,7 @@ Outcome Attempt(const TBatchJob& job, const TBatchSettings& s) {
     return o;
   } else {
     try {
-      o.members = Work(job, s);
+      o.members = work.Run(job).Text();
       return o;
     } catch (const EPlatformError& e) {
       o.error = DisplayText(e.Message()) + (e.Reason().empty() ? "" : ": " + e.Reason());
@@ -123,26 +73,28 @@ Outcome Attempt(const TBatchJob& job, const TBatchSettings& s) {
 }
 
 std::string Line(const TBatchJob& job, const TBatchSettings& s, const Outcome& o, long long ms) {
-  std::string line = "{\"input\": " + JsonText(job.input);
-  if (s.action == TBatchAction::Compare) line += ", \"inputB\": " + JsonText(job.inputB);
-  line += ", \"output\": " + (job.output.empty() ? std::string("null") : JsonText(job.output));
-  line += ", \"status\": \"" + std::string(o.status) + "\", \"error\": ";
-  line += o.error.empty() ? std::string("null") : JsonText(o.error);
-  line += ", \"ms\": " + std::to_string(ms);
-  if (!o.members.empty()) line += ", " + o.members;
-  return line + "}\n";
+  TJsonMembers line;
+  line.Add("input", JsonString(job.input));
+  if (s.showInputB) line.Add("inputB", JsonString(job.inputB));
+  line.Add("output", job.output.empty() ? "null" : JsonString(job.output));
+  line.Add("status", JsonString(o.status));
+  line.Add("error", o.error.empty() ? "null" : JsonString(o.error));
+  line.Add("ms", JsonNumber(std::int64_t{ms}));
+  if (!o.members.empty()) return "{" + line.Text() + ", " + o.members + "}\n";
+  return line.Object() + "\n";
 }
 
 // The shared state of the workers: the next job, the tally, the output.
 class TBatch {
  public:
-  TBatch(const std::vector<TBatchJob>& jobs, const TBatchSettings& s, std::ostream& lines, std::ostream& err)
-      : jobs_(jobs), s_(s), lines_(lines), err_(err) {}
+  TBatch(const std::vector<TBatchJob>& jobs, const IBatchWork& work, const TBatchSettings& s, std::ostream& lines,
+         std::ostream& err)
+      : jobs_(jobs), work_(work), s_(s), lines_(lines), progress_(err, s.progress, std::chrono::milliseconds(100)) {}
 
   void Work() {
     for (std::size_t i = next_++; i < jobs_.size(); i = next_++) {
       const auto start = Clock::now();
-      const Outcome o = Attempt(jobs_[i], s_);
+      const Outcome o = Attempt(jobs_[i], work_, s_);
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       try {
         Report(Line(jobs_[i], s_, o, ms), o.status);
@@ -153,7 +105,7 @@ class TBatch {
     }
   }
   TBatchTally Tally() {
-    EndProgress();
+    progress_.Clear();
     tally_.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     return tally_;
   }
@@ -167,62 +119,45 @@ class TBatch {
     DrawProgress();
   }
   void DrawProgress();
-  void EndProgress() {
-    if (s_.progress && drawn_) err_ << "\r\033[K" << std::flush;
-  }
 
   const std::vector<TBatchJob>& jobs_;
+  const IBatchWork& work_;
   const TBatchSettings& s_;
   std::ostream& lines_;
-  std::ostream& err_;
+  TProgressLine progress_;
   std::atomic<std::size_t> next_{0};
   std::mutex mutex_;
   TBatchTally tally_;
   const Clock::time_point start_ = Clock::now();
-  Clock::time_point drawnAt_{};
-  bool drawn_ = false;
 };
 
 void TBatch::DrawProgress() {
-  const auto now = Clock::now();
   const std::size_t ended = tally_.done + tally_.failed + tally_.skipped, all = jobs_.size();
-  if (!s_.progress || (ended < all && now - drawnAt_ < std::chrono::milliseconds(100))) return;
-  drawnAt_ = now;
-  const double seconds = std::chrono::duration<double>(now - start_).count();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
   const double rate = seconds > 0 ? static_cast<double>(ended) / seconds : 0;
   const long left = rate > 0 ? static_cast<long>(static_cast<double>(all - ended) / rate + 0.5) : 0;
-  constexpr std::size_t kCells = 20;
-  const std::size_t filled = all ? ended * kCells / all : kCells;
   char text[96];
-  std::snprintf(text, sizeof text, "] %zu/%zu pictures, %.1f/s, %ld:%02ld left", ended, all, rate, left / 60,
-                left % 60);
-  err_ << "\r\033[K[" << std::string(filled, '#') << std::string(kCells - filled, ' ') << text << std::flush;
-  drawn_ = true;
+  std::snprintf(text, sizeof text, "%zu/%zu pictures, %.1f/s, %ld:%02ld left", ended, all, rate, left / 60, left % 60);
+  progress_.Show(ended, all, text, ended == all);
 }
 
 }  // namespace
 
-std::string JsonText(const std::string& text) {
-  std::string json = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      json += escape;
-    } else {
-      json += static_cast<char>(c);
-    }
+void SaveBatchPicture(const TBitmap& picture, const std::string& path) {
+  gSaves.acquire();
+  try {
+    picture.SaveToFile(path);
+  } catch (...) {
+    gSaves.release();
+    throw;
   }
-  return json + "\"";
+  gSaves.release();
 }
 
-TBatchTally RunBatch(const std::vector<TBatchJob>& jobs, const TBatchSettings& settings, std::ostream& lines,
-                     std::ostream& err) {
+TBatchTally RunBatch(const std::vector<TBatchJob>& jobs, const IBatchWork& work, const TBatchSettings& settings,
+                     std::ostream& lines, std::ostream& err) {
   KeepBigBuffers();
-  TBatch batch(jobs, settings, lines, err);
+  TBatch batch(jobs, work, settings, lines, err);
   std::vector<std::thread> helpers;
   // This thread is a worker too; a helper that cannot start leaves its share to the others.
   for (unsigned i = 1; i < settings.threads && i < jobs.size(); ++i) {

@@ -1,38 +1,23 @@
-// Running a batch: the pictures on N threads, one JSON line each, a progress
-// bar on a terminal.
+// Running a batch: the pictures on N threads through one command's batch
+// work, one JSON line each, a progress bar on a terminal.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "analysis/Attacks.h"
+#include "cli/Command.h"
 
 namespace tessaly {
 
 class TBitmap;
 
-enum class TBatchAction { Encrypt, Decrypt, Compare, Info, Analyze, Attack };
-
-struct TBatchJob {
-  std::string input;
-  std::string inputB;  // decrypt: the source; compare: picture B
-  std::string output;  // encrypt, decrypt
-  std::string fault;   // why it cannot run, found while pairing
-};
-
 struct TBatchSettings {
-  TBatchAction action = TBatchAction::Info;
   unsigned threads = 1;
   bool skipExisting = false;
-  bool report = false;
   bool progress = false;
-  const TBitmap* watermark = nullptr;  // encrypt, attack
-  std::string watermarkFile;           // attack
-  std::vector<TAttackSpec> attacks;    // attack
-  std::uint64_t seed = 1;              // attack
+  bool showInputB = false;  // each line names the partner as inputB
 };
 
 struct TBatchTally {
@@ -40,13 +25,15 @@ struct TBatchTally {
   double seconds = 0;
 };
 
-// A string as a JSON string literal.
-std::string JsonText(const std::string& text);
-
 // Every job, each on one of the threads with one picture at a time: at most
 // settings.threads pictures are held at once. Each job's JSON line goes to
 // lines as soon as it ends; the progress bar to err.
-TBatchTally RunBatch(const std::vector<TBatchJob>& jobs, const TBatchSettings& settings, std::ostream& lines,
-                     std::ostream& err);
+TBatchTally RunBatch(const std::vector<TBatchJob>& jobs, const IBatchWork& work, const TBatchSettings& settings,
+                     std::ostream& lines, std::ostream& err);
+
+// How a batch work saves a picture: never more saves at once than the
+// interrupt guard can watch, so that an interrupted save leaves no partial
+// file behind.
+void SaveBatchPicture(const TBitmap& picture, const std::string& path);
 
 }  // namespace tessaly

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "analysis/StegoReport.h"
-#include "cli/FiguresCommands.h"
 
 namespace tessaly {
 
@@ -81,7 +80,8 @@ void WriteHelp(std::ostream& out) {
   }
   out << "Options:\n";
   for (const TOptionSyntax* o : AllOptions()) WriteOption(out, *o);
-  out << "\n" << kExitStatus << kFiguresHelp << kStegoJsonHelp << kBatchJsonHelp;
+  out << "\n" << kExitStatus << "\nJSON keys (numbers are plain JSON numbers; null where a figure does not exist):\n";
+  for (const ICliCommand* command : CliCommands()) out << command->Syntax().jsonKeys;
 }
 
 void WriteCommandHelp(const TCommandSyntax& syntax, std::ostream& out) {

@@ -1,14 +1,19 @@
 // A command of tessaly-cli as an object: what it takes, declared as data, and
-// Run. --help, COMMAND --help, the bash completion and the manual page's check
-// are all made from these declarations, so a new command is one file with its
-// object plus one line in the table of CommandTable.cpp.
+// Run; a command that also runs over many pictures declares its batch form
+// and the work for one picture. --help, COMMAND --help, batch's actions and
+// options, the bash completion and the manual page's check are all made from
+// these declarations, so a new command is one file with its object plus one
+// line in the table of CommandTable.h.
 #pragma once
 
 #include <cstddef>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "analysis/Json.h"
 
 namespace tessaly {
 
@@ -51,6 +56,48 @@ struct TCommandSyntax {
   std::vector<TOptionUse> options;
   TCompletion argumentCompletion = TCompletion::Picture;
   const char* argumentWords = "";  // the first argument's values, when it is a word of these
+  // The keys of its --json object, for --help's "JSON keys" (lines indented
+  // by four spaces, each key then what it holds).
+  const char* jsonKeys = "";
+};
+
+// One picture of a batch.
+struct TBatchJob {
+  std::string input;
+  std::string inputB;  // its partner: decrypt's source, compare's picture B
+  std::string output;  // for a command that writes a picture
+  std::string fault;   // why it cannot run, found while pairing
+};
+
+// Where a batch finds each input's partner, by name stem.
+enum class TBatchPartner {
+  None,
+  OptionFolder,  // in the folder of TBatchSyntax::partnerOption
+  SecondFolder,  // the inputs are two folders, A_DIR B_DIR
+};
+
+// How a command runs as `batch NAME`.
+struct TBatchSyntax {
+  bool writes = false;  // one picture per input into -o DIR, named as --format says
+  TBatchPartner partner = TBatchPartner::None;
+  const TOptionSyntax* partnerOption = nullptr;  // OptionFolder: --sources
+  // What it takes besides batch's own options; a required one is one the
+  // batch cannot run without.
+  std::vector<TOptionUse> options;
+  // The keys its lines carry besides batch's own and its --json object's,
+  // as jsonKeys is written.
+  const char* jsonKeys = "";
+};
+
+// A command's work on one picture of a batch, made once per batch from the
+// command line (it loads what every picture shares). Run is called on
+// several threads at once.
+class IBatchWork {
+ public:
+  virtual ~IBatchWork() = default;
+  // The members of the picture's JSON line; throws as the single command
+  // fails (EPlatformError, ERefused, std::bad_alloc).
+  virtual TJsonMembers Run(const TBatchJob& job) const = 0;
 };
 
 inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
@@ -105,6 +152,11 @@ class ICliCommand {
   // Exit status: 0 done, 1 failed (said on io.err). Throws EUsage for a
   // command line the syntax alone cannot judge wrong.
   virtual int Run(const TCliArgs& args, const TCliIo& io) const = 0;
+  // The batch form, or null for a command that batch does not run.
+  virtual const TBatchSyntax* BatchSyntax() const { return nullptr; }
+  // The work for batch's command line, already checked against the batch
+  // form. Throws EPlatformError when what every picture shares cannot be read.
+  virtual std::unique_ptr<IBatchWork> BatchWork(const TCliArgs&) const { return nullptr; }
 };
 
 // Every command, in the order of --help.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -59,9 +60,25 @@ std::vector<TRoleFile> ListFiles(const std::string& dir) {
   return {{"list file", dir + "/Unsort.txt"}, {"list file", dir + "/Sort.txt"}, {"list file", dir + "/NewPicture.txt"}};
 }
 
+void TProgressLine::Show(std::size_t done, std::size_t all, const std::string& text, bool force) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && drawn_ && now - last_ < every_) return;
+  last_ = now;
+  constexpr std::size_t kCells = 20;
+  const std::size_t filled = all ? std::min(done, all) * kCells / all : kCells;
+  err_ << "\r\033[K[" << std::string(filled, '#') << std::string(kCells - filled, ' ') << "] " << text << std::flush;
+  drawn_ = true;
+}
+
+void TProgressLine::Clear() {
+  if (enabled_ && drawn_) err_ << "\r\033[K" << std::flush;
+  drawn_ = false;
+}
+
 void TTerminalProgress::SetStatus(const std::string& text) {
   status_ = text;
-  Draw(true);
+  line_.Show(static_cast<std::size_t>(progress_.Position), static_cast<std::size_t>(progress_.Max), status_, true);
 }
 
 void TTerminalProgress::StepProgress() {
@@ -71,24 +88,8 @@ void TTerminalProgress::StepProgress() {
 }
 
 void TTerminalProgress::ProcessMessages() {
-  if (enabled_ && ++calls_ % 4096 == 0) Draw(false);
-}
-
-void TTerminalProgress::Finish() {
-  if (enabled_ && drawn_) err_ << "\r\033[K" << std::flush;
-  drawn_ = false;
-}
-
-void TTerminalProgress::Draw(bool force) {
-  if (!enabled_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (!force && now - last_ < std::chrono::milliseconds(50)) return;
-  last_ = now;
-  constexpr int kCells = 20;
-  const int filled = progress_.Position * kCells / progress_.Max;
-  err_ << "\r\033[K[" << std::string(static_cast<std::size_t>(filled), '#')
-       << std::string(static_cast<std::size_t>(kCells - filled), ' ') << "] " << status_ << std::flush;
-  drawn_ = true;
+  if (enabled_ && ++calls_ % 4096 == 0)
+    line_.Show(static_cast<std::size_t>(progress_.Position), static_cast<std::size_t>(progress_.Max), status_);
 }
 
 }  // namespace tessaly

@@ -36,27 +36,45 @@ int RefuseWrites(const TCliIo& io, const std::vector<TRoleFile>& read, const std
 // The three list files of --lists DIR, in the order they are written.
 std::vector<TRoleFile> ListFiles(const std::string& dir);
 
-// A progress bar on a terminal, redrawn at most every 50 ms.
+// The one progress bar of the command line: 20 cells and a text on one
+// terminal line, drawn over itself, and wiped when done. Not for several
+// threads at once: callers that share one hold their own lock.
+class TProgressLine {
+ public:
+  TProgressLine(std::ostream& err, bool enabled, std::chrono::milliseconds every)
+      : err_(err), enabled_(enabled), every_(every) {}
+  ~TProgressLine() { Clear(); }
+  TProgressLine(const TProgressLine&) = delete;
+  TProgressLine& operator=(const TProgressLine&) = delete;
+  // done of all cells' worth, then text; skipped when the last drawing is
+  // less than `every` old, unless forced.
+  void Show(std::size_t done, std::size_t all, const std::string& text, bool force = false);
+  void Clear();
+
+ private:
+  std::ostream& err_;
+  const bool enabled_;
+  const std::chrono::milliseconds every_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// The progress of one Encrypt or Decrypt, redrawn at most every 50 ms.
 class TTerminalProgress final : public IBusyIndicator {
  public:
-  TTerminalProgress(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
-  ~TTerminalProgress() override { Finish(); }
+  TTerminalProgress(std::ostream& err, bool enabled) : line_(err, enabled, std::chrono::milliseconds(50)), enabled_(enabled) {}
   void SetStatus(const std::string& text) override;
   void StepProgress() override;
   void ProcessMessages() override;
   void ResultReady(const TBitmap&) override {}
-  void Finish();
+  void Finish() { line_.Clear(); }
 
  private:
-  void Draw(bool force);
-
-  std::ostream& err_;
-  bool enabled_;
-  bool drawn_ = false;
+  TProgressLine line_;
+  const bool enabled_;
   std::string status_;
   TProgressPosition progress_;
   unsigned calls_ = 0;
-  std::chrono::steady_clock::time_point last_{};
 };
 
 }  // namespace tessaly

@@ -1,30 +1,41 @@
 // The table of tessaly-cli's commands, in the order of --help. A command is
-// a file that defines Syntax() and Run() of its class, plus one line here.
+// a file that defines Syntax() and Run() of its class, plus one line here:
+// X for a command of one run, B for one that batch runs too (it also defines
+// BatchSyntax() and BatchWork()).
 #pragma once
 
 #include "cli/Command.h"
 
-#define TESSALY_CLI_COMMANDS(X) \
-  X(TConvertCommand)            \
-  X(TEncryptCommand)            \
-  X(TDecryptCommand)            \
-  X(TCompareCommand)            \
-  X(TInfoCommand)               \
-  X(TVerifyCommand)             \
-  X(TAttackCommand)             \
-  X(TAnalyzeCommand)            \
-  X(TBitplaneCommand)           \
+#define TESSALY_CLI_COMMANDS(X, B) \
+  X(TConvertCommand)               \
+  B(TEncryptCommand)               \
+  B(TDecryptCommand)               \
+  B(TCompareCommand)               \
+  B(TInfoCommand)                  \
+  X(TVerifyCommand)                \
+  B(TAttackCommand)                \
+  B(TAnalyzeCommand)               \
+  X(TBitplaneCommand)              \
   X(TBatchCommand)
 
 namespace tessaly {
 
-#define TESSALY_DECLARE_CLI_COMMAND(Name)                                \
-  class Name final : public ICliCommand {                                \
-   public:                                                               \
-    const TCommandSyntax& Syntax() const override;                           \
-    int Run(const TCliArgs& args, const TCliIo& io) const override;      \
+#define TESSALY_DECLARE_CLI_COMMAND(Name)                           \
+  class Name final : public ICliCommand {                           \
+   public:                                                          \
+    const TCommandSyntax& Syntax() const override;                  \
+    int Run(const TCliArgs& args, const TCliIo& io) const override; \
   };
-TESSALY_CLI_COMMANDS(TESSALY_DECLARE_CLI_COMMAND)
+#define TESSALY_DECLARE_BATCH_COMMAND(Name)                                        \
+  class Name final : public ICliCommand {                                          \
+   public:                                                                         \
+    const TCommandSyntax& Syntax() const override;                                 \
+    int Run(const TCliArgs& args, const TCliIo& io) const override;                \
+    const TBatchSyntax* BatchSyntax() const override;                              \
+    std::unique_ptr<IBatchWork> BatchWork(const TCliArgs& args) const override;    \
+  };
+TESSALY_CLI_COMMANDS(TESSALY_DECLARE_CLI_COMMAND, TESSALY_DECLARE_BATCH_COMMAND)
 #undef TESSALY_DECLARE_CLI_COMMAND
+#undef TESSALY_DECLARE_BATCH_COMMAND
 
 }  // namespace tessaly

@@ -5,7 +5,7 @@
 
 #include "analysis/Wholeness.h"
 #include "cli/CommandSupport.h"
-#include "cli/FiguresCommands.h"
+#include "analysis/FigureReports.h"
 #include "engine/CryptEngine.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
@@ -89,7 +89,7 @@ int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io) {
       io.err << "tessaly-cli: note: " << note << "\n";
     if (!warning.empty()) io.err << "tessaly-cli: warning: " << warning << "\n";
     if (args.Has(kReportOption))
-      WriteEncryptReport(*engine.Source(), *engine.Watermark(), *engine.Embedded(), args.Has(kJsonOption), io.out);
+      EncryptReport(*engine.Source(), *engine.Watermark(), *engine.Embedded()).Write(io.out, args.Has(kJsonOption));
   } catch (const EPlatformError& e) {
     progress.Finish();
     return io.Fail(e);

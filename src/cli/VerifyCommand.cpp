@@ -53,7 +53,17 @@ const TCommandSyntax& TVerifyCommand::Syntax() const {
       "hidden bits differ from what Encrypt writes. Exit status 3 when it is\n"
       "not whole or not of the source's size.",
       "tessaly-cli verify photo.bmp photo-marked.bmp --map tampered.png",
-      {{&kWatermarkOption}, {&kMapOption}, {&kJsonOption}}};
+      {{&kWatermarkOption}, {&kMapOption}, {&kJsonOption}},
+      TCompletion::Picture,
+      "",
+      "  verify:\n"
+      "    source, marked     the two pictures as named\n"
+      "    sameSize           true when the sizes match; else the counts are null\n"
+      "    whole              true when nothing differs beyond the hidden bits\n"
+      "    tamperedPixels     pixels that differ beyond the hidden bits\n"
+      "    box                {\"x\", \"y\", \"width\", \"height\"} around them; null when none\n"
+      "    tamperedCarriers   carriers whose hidden bits differ from what Encrypt\n"
+      "                       writes; null without --watermark\n"};
   return syntax;
 }
 

@@ -38,7 +38,7 @@ TEST(StegoJson, AnalysisHasTheDocumentedShape) {
   const std::string want = R"({"file": "a\"b.png", "width": 1, "height": 1, "channels": {"r": )" + nulls +
                            R"(, "g": )" + nulls + R"(, "b": )" + nulls + R"(}, "histogram": {"r": )" + counts(1) +
                            R"(, "g": )" + counts(11) + R"(, "b": )" + counts(21) + "}}";
-  EXPECT_EQ(AnalysisJson("a\"b.png", AnalyzePicture(picture)), want);
+  EXPECT_EQ(AnalysisJson("a\"b.png", AnalyzePicture(picture)).Object(), want);
 }
 
 TEST(StegoJson, DetectMembersCarryBothPictures) {
