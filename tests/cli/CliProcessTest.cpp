@@ -71,7 +71,8 @@ TEST(CliProcess, AFifoAsInputIsRefusedAtOnce) {
 #ifndef TESSALY_SANITIZED  // a sanitizer reserves more address space than any limit here
 // Memory running out anywhere is an error and status 1, never an abort: "Out
 // of memory" where a picture cannot be held or converted, "Unable to insert a
-// line" where a record list cannot grow.
+// line" where a record list cannot grow. A failed decrypt leaves no watermark
+// written; the check after it only warns when it cannot run.
 TEST(CliProcess, MemoryRunningOutIsAnError) {
   TempDir dir;
   RandomBitmap24(3000, 2000, 5).SaveToFile(dir.File("source.bmp"));
@@ -79,15 +80,22 @@ TEST(CliProcess, MemoryRunningOutIsAnError) {
   marked.SetPixelFormat(TPixelFormat::pf32bit);
   marked.SaveToFile(dir.File("marked.bmp"));
   const int startKb = StartupKb(dir);
-  for (const int workKb : {20000, 35000}) {
+  for (int workKb = 20000; workKb <= 100000; workKb += 10000) {
+    std::filesystem::remove(dir.File("out.bmp"));
     const std::string limitKb = std::to_string(startKb + workKb);
     const ProcessRun r = Shell("ulimit -v " + limitKb + "; exec \"$CLI\" decrypt '" +
                                    dir.File("source.bmp") + "' '" + dir.File("marked.bmp") + "' -o '" +
                                    dir.File("out.bmp") + "'",
                                dir);
-    EXPECT_EQ(r.status, 1) << limitKb << ": " << r.err;
-    EXPECT_TRUE(r.err == "tessaly-cli: Out of memory.\n" || r.err == "tessaly-cli: Unable to insert a line.\n")
-        << limitKb << ": " << r.err;
+    if (workKb <= 35000) EXPECT_EQ(r.status, 1) << limitKb << ": " << r.err;
+    if (r.status == 1) {
+      EXPECT_TRUE(r.err == "tessaly-cli: Out of memory.\n" || r.err == "tessaly-cli: Unable to insert a line.\n")
+          << limitKb << ": " << r.err;
+      EXPECT_FALSE(std::filesystem::exists(dir.File("out.bmp"))) << limitKb;
+    } else {
+      EXPECT_EQ(r.status, 0) << limitKb << ": " << r.err;
+      EXPECT_TRUE(std::filesystem::exists(dir.File("out.bmp"))) << limitKb;
+    }
   }
 }
 
