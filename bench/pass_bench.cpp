@@ -8,19 +8,11 @@
 #include <string>
 
 #include "engine/CryptEngine.h"
+#include "engine/Marking.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
 using namespace tessaly;
-
-namespace {
-
-TBitmap Load(const char* path) {
-  TBitmap b;
-  b.LoadFromFile(path);
-  return b;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
@@ -29,14 +21,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool encrypt = command == "encrypt";
-  TRecordList unsort, sort, newPicture;
-  TSilentBusyIndicator busy;
-  TCryptEngine engine(unsort, sort, newPicture, busy);
-  engine.KeepRecordLists(argc > 5 && std::string(argv[5]) == "lists");
   try {
-    engine.SetSource(Load(argv[2]));
-    if (encrypt) engine.SetWatermark(Load(argv[3]));
-    else engine.SetEmbedded(Load(argv[3]));
+    if (argc <= 5 || std::string(argv[5]) != "lists") {
+      const TMarking m = encrypt ? MarkPicture(LoadPictureFile(argv[2]), LoadPictureFile(argv[3]))
+                                 : ExtractWatermark(LoadPictureFile(argv[2]), LoadPictureFile(argv[3]));
+      (encrypt ? m.Embedded : m.Extracted)->SaveToFile(argv[4]);
+      return 0;
+    }
+    TRecordList unsort, sort, newPicture;
+    TSilentBusyIndicator busy;
+    TCryptEngine engine(unsort, sort, newPicture, busy);
+    engine.SetSource(LoadPictureFile(argv[2]));
+    if (encrypt) engine.SetWatermark(LoadPictureFile(argv[3]));
+    else engine.SetEmbedded(LoadPictureFile(argv[3]));
     encrypt ? engine.Encrypt() : engine.Decrypt();
     (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(argv[4]);
   } catch (const EPlatformError& e) {
