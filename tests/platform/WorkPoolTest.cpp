@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -52,6 +53,7 @@ struct TShape {
   unsigned threads;
   std::size_t count;
 };
+void PrintTo(const TShape& s, std::ostream* os) { *os << s.threads << " threads, " << s.count << " items"; }
 
 class WorkPoolShape : public testing::TestWithParam<TShape> {};
 
@@ -75,7 +77,11 @@ TEST_P(WorkPoolShape, EveryItemRunsOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Threads, WorkPoolShape,
                          testing::Values(TShape{1, 100}, TShape{2, 100}, TShape{8, 5000}, TShape{16, 3}, TShape{0, 100},
-                                         TShape{4, 0}));
+                                         TShape{4, 0}),
+                         [](const testing::TestParamInfo<TShape>& info) {
+                           return std::to_string(info.param.threads) + "Threads" + std::to_string(info.param.count) +
+                                  "Items";
+                         });
 
 // The first failure ends the run once the other threads have finished their
 // items, and no item is handed out after it; it reaches the caller as thrown,
