@@ -29,13 +29,14 @@ void ShareWork(std::size_t count, const TWorkOptions& options, const std::functi
   // The helpers' bodies catch everything, so their own error slots stay
   // empty and Join() never throws; joining orders every write of theirs,
   // error_ among them, before the reads below.
+  // A helper the system cannot start ("Out of memory" from TGuardedThread),
+  // or no memory to hold it: fewer threads do the same work.
   std::vector<std::unique_ptr<TGuardedThread>> helpers;
   try {
     helpers.reserve(threads - 1);
     while (helpers.size() < threads - 1)
       helpers.push_back(std::make_unique<TGuardedThread>([&] { queue.Work(worker); }));
   } catch (const EPlatformError&) {
-    // No thread to be had (TGuardedThread's word for it): fewer do the same work.
   } catch (const std::bad_alloc&) {
   }
   queue.Work(worker);
