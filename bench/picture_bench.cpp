@@ -1,6 +1,7 @@
-// Times reading and writing one picture as BMP and as PNG, and libspng's own
-// decode of the same PNG from memory beside ours. Prints the median of RUNS
-// runs of each, in milliseconds.
+// Times reading and writing one picture as BMP, PNG and TIFF (Deflate strips,
+// shared among the cores both ways), and libspng's own decode of the same PNG
+// from memory beside ours. Prints the median of RUNS runs of each, in
+// milliseconds.
 //   tessaly-picturebench PICTURE.bmp WORKDIR [RUNS]
 #include <spng.h>
 
@@ -64,9 +65,10 @@ int main(int argc, char** argv) {
   try {
     TBitmap picture;
     picture.LoadFromFile(argv[1]);
-    const std::string bmp = work + "/bench.bmp", png = work + "/bench.png";
+    const std::string bmp = work + "/bench.bmp", png = work + "/bench.png", tif = work + "/bench.tif";
     picture.SaveToFile(bmp);
     picture.SaveToFile(png);
+    picture.SaveToFile(tif);
     std::ifstream in(png, std::ios::binary);
     const std::vector<char> pngBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::printf("%d x %d, PNG %.1f MB, BMP %.1f MB, medians of %d runs\n%-22s %9s %9s\n", picture.Width(),
@@ -76,8 +78,10 @@ int main(int argc, char** argv) {
     Row("read BMP", runs, [&] { b.LoadFromFile(bmp); });
     Row("read PNG", runs, [&] { b.LoadFromFile(png); });
     Row("libspng decode alone", runs, [&] { SpngDecode(pngBytes); });
+    Row("read TIFF", runs, [&] { b.LoadFromFile(tif); });
     Row("write BMP", runs, [&] { picture.SaveToFile(bmp); });
     Row("write PNG", runs, [&] { picture.SaveToFile(png); });
+    Row("write TIFF", runs, [&] { picture.SaveToFile(tif); });
   } catch (const EPlatformError& e) {
     std::fprintf(stderr, "tessaly-picturebench: %s\n", e.Message().c_str());
     return 1;

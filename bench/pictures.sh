@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times reading a 4000 x 3000 photo stand-in as BMP and as PNG (with libspng's
-# own decode beside ours) and writing it as BMP and PNG: medians of RUNS runs.
+# Times reading a 4000 x 3000 photo stand-in as BMP, PNG (with libspng's own
+# decode beside ours) and Deflate TIFF, and writing it as each: medians of RUNS
+# runs.
 # Then tessaly-cli convert of a JPEG, a WebP and a TIFF beside each library's
 # own tool (djpeg -dct int -bmp, dwebp -bmp, tiffcp -c none; TIFF also beside
 # tiffcp -c zip, which compresses as our writer does, and TIFF to BMP, the

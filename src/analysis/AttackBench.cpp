@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "engine/PixelRanking.h"
 #include "engine/CryptEngine.h"  // GreyLevels, kMaxWatermarkSide
 #include "analysis/Figures.h"
-#include "engine/ListViews.h"    // PayloadOf
+#include "engine/ListViews.h"  // PayloadOf
+#include "platform/WorkPool.h"
 
 namespace tessaly {
 
@@ -99,39 +96,15 @@ TAttackOutcome TAttackBench::Measure(const TAttackSpec& attack, const TAttackPic
 std::vector<TAttackOutcome> TAttackBench::Run(const std::vector<TAttackSpec>& attacks,
                                               const TBenchOptions& options) const {
   std::vector<std::optional<TAttackOutcome>> done(attacks.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  const auto stop = [&] { return failed.load() || (options.Cancel && options.Cancel->load()); };
-  const auto work = [&] {
-    TAttackPicture attacked;
-    for (std::size_t i; !stop() && (i = next++) < attacks.size();) {
-      try {
-        ApplyAttack(attacks[i], marked_, options.Seed, attacked);
-        done[i] = Measure(attacks[i], attacked);
-        if (options.OnDone) options.OnDone(i, *done[i], attacked);
-      } catch (...) {
-        const std::lock_guard lock(failureLock);
-        if (!failure) failure = std::current_exception();
-        failed = true;
-      }
-    }
-  };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t jobs =
-      std::min<std::size_t>(options.Jobs > 0 ? static_cast<std::size_t>(options.Jobs) : cores, attacks.size());
-  std::vector<std::thread> threads;
-  for (std::size_t t = 1; t < jobs; ++t) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads do the same work
-    }
-  }
-  work();
-  for (auto& t : threads) t.join();
-  if (failure) std::rethrow_exception(failure);
+  ShareWork(attacks.size(), {options.Jobs > 0 ? static_cast<unsigned>(options.Jobs) : 0u, options.Cancel},
+            [&](TWorkQueue& queue) {
+              TAttackPicture attacked;
+              for (std::size_t i = 0; queue.Take(i);) {
+                ApplyAttack(attacks[i], marked_, options.Seed, attacked);
+                done[i] = Measure(attacks[i], attacked);
+                if (options.OnDone) options.OnDone(i, *done[i], attacked);
+              }
+            });
   std::vector<TAttackOutcome> out;
   for (auto& d : done)
     if (d) out.push_back(std::move(*d));

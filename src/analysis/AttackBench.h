@@ -56,8 +56,9 @@ class TAttackBench {
   TAttackBench(const TBitmap& source, const TBitmap& marked, const TBitmap& watermark);
 
   // The outcomes in the order of the list, each independent of the others,
-  // of the list and of the number of threads. An attack's failure ends the
-  // run with its error once the running ones are done.
+  // of the list and of the number of threads (ShareWork's). An attack's
+  // failure ends the run with its error once the running ones are done,
+  // memory running out as "Out of memory".
   std::vector<TAttackOutcome> Run(const std::vector<TAttackSpec>& attacks, const TBenchOptions& options = {}) const;
 
   // One attacked picture measured.

@@ -5,19 +5,19 @@
 #include <malloc.h>
 #endif
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <ostream>
 #include <semaphore>
 #include <sstream>
-#include <thread>
 
 #include "cli/CommandSupport.h"
 #include "engine/CryptEngine.h"  // ERefused
 #include "pictures/Bitmap.h"
 #include "platform/Error.h"
+#include "platform/InterruptGuard.h"
+#include "platform/WorkPool.h"
 
 namespace tessaly {
 
@@ -39,7 +39,7 @@ void KeepBigBuffers() {
 
 // Each save in progress takes a watch place of the interrupt guard, and a
 // save without one could leave its temporary file behind when interrupted.
-std::counting_semaphore<> gSaves(12);
+std::counting_semaphore<> gSaves(kInterruptWatchPlaces);
 
 struct Outcome {
   const char* status = "ok";
@@ -91,17 +91,15 @@ class TBatch {
          std::ostream& err)
       : jobs_(jobs), work_(work), s_(s), lines_(lines), progress_(err, s.progress, std::chrono::milliseconds(100)) {}
 
-  void Work() {
-    for (std::size_t i = next_++; i < jobs_.size(); i = next_++) {
-      const auto start = Clock::now();
-      const Outcome o = Attempt(jobs_[i], work_, s_);
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      try {
-        Report(Line(jobs_[i], s_, o, ms), o.status);
-      } catch (const std::bad_alloc&) {
-        const std::lock_guard lock(mutex_);  // no line without memory; the tally still counts it
-        ++tally_.failed;
-      }
+  void Do(std::size_t i) {
+    const auto start = Clock::now();
+    const Outcome o = Attempt(jobs_[i], work_, s_);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    try {
+      Report(Line(jobs_[i], s_, o, ms), o.status);
+    } catch (const std::bad_alloc&) {
+      const std::lock_guard lock(mutex_);  // no line without memory; the tally still counts it
+      ++tally_.failed;
     }
   }
   TBatchTally Tally() {
@@ -125,7 +123,6 @@ class TBatch {
   const TBatchSettings& s_;
   std::ostream& lines_;
   TProgressLine progress_;
-  std::atomic<std::size_t> next_{0};
   std::mutex mutex_;
   TBatchTally tally_;
   const Clock::time_point start_ = Clock::now();
@@ -158,17 +155,9 @@ TBatchTally RunBatch(const std::vector<TBatchJob>& jobs, const IBatchWork& work,
                      std::ostream& lines, std::ostream& err) {
   KeepBigBuffers();
   TBatch batch(jobs, work, settings, lines, err);
-  std::vector<std::thread> helpers;
-  // This thread is a worker too; a helper that cannot start leaves its share to the others.
-  for (unsigned i = 1; i < settings.threads && i < jobs.size(); ++i) {
-    try {
-      helpers.emplace_back([&batch] { batch.Work(); });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  batch.Work();
-  for (std::thread& t : helpers) t.join();
+  // At most settings.threads pictures at once; a helper thread that cannot
+  // start leaves its share to the others.
+  ShareItems(jobs.size(), {settings.threads}, [&batch](std::size_t i) { batch.Do(i); });
   return batch.Tally();
 }
 

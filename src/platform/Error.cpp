@@ -9,6 +9,7 @@ const char* const kBitmapInvalid = "Bitmap image is not valid";
 const char* const kStreamRead = "Stream read error";
 const char* const kUnableToInsert = "Unable to insert a line";
 const char* const kOutOfMemory = "Out of memory";
+const char* const kInternalError = "Internal error";
 
 std::string CannotOpenFile(const std::string& fileName) { return "Cannot open file " + fileName; }
 std::string CannotCreateFile(const std::string& fileName) { return "Cannot create file " + fileName; }

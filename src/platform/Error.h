@@ -35,7 +35,12 @@ extern const char* const kBitmapInvalid;                    // "Bitmap image is 
 extern const char* const kStreamRead;                       // "Stream read error"
 extern const char* const kUnableToInsert;                   // "Unable to insert a line"
 extern const char* const kOutOfMemory;                      // "Out of memory"
+extern const char* const kInternalError;                    // "Internal error"
 }  // namespace msg
+
+// A fault of the program itself, neither the input's nor the system's:
+// "Internal error", with what went wrong as the reason.
+inline EPlatformError InternalError(std::string what) { return EPlatformError(msg::kInternalError, std::move(what)); }
 
 // Runs f, turning memory running out into the platform error "Out of memory".
 template <class F>

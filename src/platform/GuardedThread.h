@@ -1,4 +1,4 @@
-// A worker thread from which no exception escapes.
+// A thread from which no exception escapes: how the program starts one.
 #pragma once
 
 #include <exception>
@@ -13,6 +13,11 @@ namespace tessaly {
 // std::terminate with its temporary files still on disk. A thread the system
 // cannot start (no memory for its stack, too many threads) is "Out of memory"
 // too, thrown by the constructor.
+//
+// Work that splits into items goes to ShareWork (WorkPool.h), which starts
+// its helpers as these and lets fewer threads do the work when one cannot
+// start. This is for a thread that must run beside its starter, as a producer
+// beside its consumer (ListText.cpp): without it there is no way to go on.
 class TGuardedThread {
  public:
   explicit TGuardedThread(std::function<void()> body);

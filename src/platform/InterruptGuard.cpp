@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <mutex>
 
 namespace tessaly {
@@ -16,21 +15,32 @@ namespace {
 // Everything the signal handler reads lives in fixed static storage and is
 // read through lock-free atomics, which are safe to use in a handler.
 using Flag = std::atomic<std::sig_atomic_t>;
-static_assert(Flag::is_always_lock_free);
+using Count = std::atomic<unsigned long>;
+static_assert(Flag::is_always_lock_free && Count::is_always_lock_free && std::atomic<char>::is_always_lock_free);
 
 enum : std::sig_atomic_t { kFree, kClaimed, kWatched };
 
+// A slot's path is rewritten in place when another save takes it, maybe
+// while the handler reads it on another thread, or in a handler that
+// interrupted the writer itself, which it cannot wait for. So the path goes
+// with a sequence count, odd while it is being written (a seqlock): the
+// handler copies the path and removes the copy only when the count read
+// even and unchanged around the copy. A copy taken while any byte changed
+// sees the count changed (the writer's release fence before the bytes, the
+// handler's acquire fence after them), so a half-written path, a mix of two
+// names, is never removed. Passing over a slot whose path is being rewritten
+// leaves nothing behind: its old file was forgotten (renamed into place, or
+// never made) and its new one is made only after Watch returns.
 struct Slot {
   Flag state{kFree};
-  Flag interrupted{0};
-  char path[PATH_MAX];
+  Count sequence{0};
+  Count removed{1};  // the sequence count of the path the handler removed; odd: none
+  std::atomic<char> path[PATH_MAX];
 };
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
-constexpr int kSlotCount = 16;
-
-Slot gSlots[kSlotCount];
+Slot gSlots[kInterruptWatchPlaces];
 struct sigaction gPrevious[kSignalCount];
 bool gInstalled[kSignalCount];
 std::mutex gMutex;  // guards gGuards and the (un)installing, never taken by the handler
@@ -39,9 +49,16 @@ int gGuards = 0;
 void OnSignal(int sig, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   for (Slot& s : gSlots) {
-    if (s.state.load() != kWatched) continue;
-    ::unlink(s.path);
-    s.interrupted.store(1);
+    const unsigned long before = s.sequence.load(std::memory_order_acquire);
+    if (before % 2 != 0 || s.state.load() != kWatched) continue;
+    char path[PATH_MAX];
+    std::size_t n = 0;
+    while (n < PATH_MAX - 1 && (path[n] = s.path[n].load(std::memory_order_relaxed)) != '\0') ++n;
+    path[n] = '\0';
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (s.sequence.load(std::memory_order_relaxed) != before) continue;
+    ::unlink(path);
+    s.removed.store(before);
   }
   int i = 0;
   while (i < kSignalCount - 1 && kSignals[i] != sig) ++i;
@@ -110,13 +127,19 @@ TInterruptGuard::~TInterruptGuard() {
 void TInterruptGuard::Watch(const std::string& path) {
   Forget();
   if (path.size() >= PATH_MAX) return;
-  for (int i = 0; i < kSlotCount; ++i) {
+  for (int i = 0; i < kInterruptWatchPlaces; ++i) {
+    Slot& s = gSlots[i];
     std::sig_atomic_t expected = kFree;
-    if (!gSlots[i].state.compare_exchange_strong(expected, kClaimed)) continue;
-    std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
-    gSlots[i].interrupted.store(0);
-    gSlots[i].state.store(kWatched);
+    if (!s.state.compare_exchange_strong(expected, kClaimed)) continue;
+    // Claimed: no other writer until we free it again.
+    const unsigned long count = s.sequence.load(std::memory_order_relaxed);
+    s.sequence.store(count + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (std::size_t k = 0; k <= path.size(); ++k) s.path[k].store(path.c_str()[k], std::memory_order_relaxed);
+    s.sequence.store(count + 2, std::memory_order_release);
+    s.state.store(kWatched);
     slot_ = i;
+    generation_ = count + 2;
     return;
   }
 }
@@ -127,6 +150,6 @@ void TInterruptGuard::Forget() {
   slot_ = -1;
 }
 
-bool TInterruptGuard::Interrupted() const { return slot_ >= 0 && gSlots[slot_].interrupted.load() != 0; }
+bool TInterruptGuard::Interrupted() const { return slot_ >= 0 && gSlots[slot_].removed.load() == generation_; }
 
 }  // namespace tessaly
