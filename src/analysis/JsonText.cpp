@@ -8,6 +8,8 @@ namespace tessaly {
 
 std::string JsonNumber(double v) {
   if (!std::isfinite(v)) return "null";
+  // -0 compares equal to 0 and becomes it: a reader may take "-0" for text.
+  if (v == 0) v = 0;
   char buf[32];
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }

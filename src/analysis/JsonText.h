@@ -7,8 +7,8 @@
 
 namespace tessaly {
 
-// The shortest text that reads back as the same double; null for NaN and
-// infinities, which JSON cannot carry.
+// The shortest text that reads back as the same double, 0 for -0; null for
+// NaN and infinities, which JSON cannot carry.
 std::string JsonNumber(double v);
 std::string JsonNumber(const std::optional<double>& v);
 // text in double quotes, with ", \ and control characters escaped; bytes from

@@ -1,13 +1,13 @@
 #include "cli/FiguresCommands.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
 
+#include "analysis/JsonText.h"
 #include "analysis/StegoReport.h"
 #include "cli/BatchRun.h"
 #include "engine/Figures.h"
@@ -96,11 +96,8 @@ namespace {
 std::string Json(bool v) { return v ? "true" : "false"; }
 std::string Json(std::uint64_t v) { return std::to_string(v); }
 std::string Json(int v) { return std::to_string(v); }
-std::string Json(double v) {
-  char buf[32];
-  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-std::string Json(const std::optional<double>& v) { return v ? Json(*v) : "null"; }
+std::string Json(double v) { return JsonNumber(v); }
+std::string Json(const std::optional<double>& v) { return JsonNumber(v); }
 
 // The figures in order: each a line of text and one or more JSON members.
 class Report {
