@@ -255,7 +255,7 @@ bool RecognisesJpeg(const std::uint8_t* head, std::size_t n) {
 }  // namespace
 
 const TPictureCodec& JpegCodec() {
-  static const TPictureCodec codec{TPictureFormat::Jpeg, RecognisesJpeg, DecodeJpeg, DescribeJpeg, nullptr};
+  static const TPictureCodec codec{TPictureFormat::Jpeg, RecognisesJpeg, DecodeJpeg, DescribeJpeg, nullptr, nullptr};
   return codec;
 }
 

@@ -396,8 +396,10 @@ void SetMetadataChunks(spng_ctx* ctx, const TPictureMetadata& m, std::string& xm
   }
 }
 
+std::string PngRefusal(const TBitmap& bitmap) { return bitmap.Empty() ? "PNG has no picture of 0 pixels" : ""; }
+
 void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
-  if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // PNG has no picture of 0 pixels
+  if (const std::string why = PngRefusal(bitmap); !why.empty()) Fail(TPictureFault::Unsupported, why);
   TBitmap converted;
   const TBitmap& rgb = As24Bit(bitmap, converted);
   const bool grey = AllGrey(rgb);
@@ -428,7 +430,7 @@ void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
 }  // namespace
 
 const TPictureCodec& PngCodec() {
-  static const TPictureCodec codec{TPictureFormat::Png, RecognisesPng, DecodePng, DescribePng, EncodePng};
+  static const TPictureCodec codec{TPictureFormat::Png, RecognisesPng, DecodePng, DescribePng, EncodePng, PngRefusal};
   return codec;
 }
 

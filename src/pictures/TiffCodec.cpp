@@ -10,6 +10,7 @@
 // finished file.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -350,23 +351,32 @@ void WriteStrips(const TTiffFile& file, const TBitmap& rgb, bool grey, std::uint
   }
 }
 
+// A tag of the file being written; a value the library refuses fails the
+// encoding with the library's words.
+template <class... Values>
+void SetTag(const TTiffFile& file, ttag_t tag, Values... values) {
+  if (TIFFSetField(file.Handle(), tag, values...) != 1)
+    file.Fail(("Cannot set TIFF tag " + std::to_string(tag)).c_str());
+}
+
+std::string TiffRefusal(const TBitmap& bitmap) { return bitmap.Empty() ? "TIFF has no picture of 0 pixels" : ""; }
+
 void EncodeTiff(const TBitmap& bitmap, IFileSink& sink) {
-  if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // TIFF has no picture of 0 pixels
+  if (const std::string why = TiffRefusal(bitmap); !why.empty()) Fail(TPictureFault::Unsupported, why);
   TBitmap converted;
   const TBitmap& rgb = As24Bit(bitmap, converted);
   const bool grey = AllGrey(rgb);
   TTiffFile file;
-  TIFF* tif = file.Handle();
   const std::uint32_t rowBytes = static_cast<std::uint32_t>(rgb.Width()) * (grey ? 1 : 3);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rgb.Width()));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rgb.Height()));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 3);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
   const std::uint32_t stripRows = std::max<std::uint32_t>(1, kWriteStripBytes / std::max(rowBytes, 1u));
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
+  SetTag(file, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rgb.Width()));
+  SetTag(file, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rgb.Height()));
+  SetTag(file, TIFFTAG_BITSPERSAMPLE, 8);
+  SetTag(file, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 3);
+  SetTag(file, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  SetTag(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  SetTag(file, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  SetTag(file, TIFFTAG_ROWSPERSTRIP, stripRows);
   WriteStrips(file, rgb, grey, stripRows);
   std::vector<std::uint8_t> bytes = file.Finish();
   AddMetadataToTiffFile(bytes, bitmap.Metadata());
@@ -376,7 +386,8 @@ void EncodeTiff(const TBitmap& bitmap, IFileSink& sink) {
 }  // namespace
 
 const TPictureCodec& TiffCodec() {
-  static const TPictureCodec codec{TPictureFormat::Tiff, RecognisesTiff, DecodeTiff, DescribeTiff, EncodeTiff};
+  static const TPictureCodec codec{TPictureFormat::Tiff, RecognisesTiff, DecodeTiff,
+                                   DescribeTiff,         EncodeTiff,     TiffRefusal};
   return codec;
 }
 

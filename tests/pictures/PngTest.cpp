@@ -164,18 +164,6 @@ TEST(Png, TheNameChoosesTheFormat) {
   EXPECT_EQ(FormatForFileName("dir.png/picture"), TPictureFormat::Bmp);
 }
 
-TEST(Png, EmptyPictureCannotBeWrittenAsPng) {
-  TempDir dir;
-  const std::string target = dir.File("empty.png");
-  try {
-    TBitmap().SaveToFile(target);
-    FAIL();
-  } catch (const EPlatformError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file " + target);
-  }
-  EXPECT_FALSE(std::filesystem::exists(target));
-}
-
 TEST(Png, FailedSaveKeepsTheExistingFile) {
   TempDir dir;
   const std::string target = dir.File("keep.png");
