@@ -5,6 +5,7 @@
 
 #include "../TestSupport.h"
 #include "BmpBuilder.h"
+#include "PngChunks.h"
 #include "pictures/PictureCodec.h"
 #include "pictures/PictureLimits.h"
 #include "platform/Error.h"
@@ -13,27 +14,6 @@ using namespace tessaly;
 using namespace tessaly::test;
 
 namespace {
-
-std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-void Be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
-  Be32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  Be32(out, Crc32(out.data() + start, out.size() - start));
-}
 
 // A PNG of a header, a few bytes of image data and its end: what it claims
 // is all there is.
@@ -44,9 +24,9 @@ std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t width, std::uint32_t heigh
   Be32(ihdr, width);
   Be32(ihdr, height);
   ihdr.insert(ihdr.end(), {depth, colourType, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
-  Chunk(out, "IHDR", ihdr);
-  Chunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00});
-  Chunk(out, "IEND", {});
+  PngChunk(out, "IHDR", ihdr);
+  PngChunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00});
+  PngChunk(out, "IEND", {});
   return out;
 }
 
