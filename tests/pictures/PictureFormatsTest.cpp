@@ -329,6 +329,7 @@ struct RegressionCase {
   const char* file;
   const char* message;       // "" when it loads
   std::uint64_t pixels = 0;  // declared; refused only past the size limit
+  const char* reason = "";   // how the reason begins
 };
 
 class FormatRegressions : public ::testing::TestWithParam<RegressionCase> {};
@@ -345,6 +346,7 @@ TEST_P(FormatRegressions, KeepTheirOutcome) {
     EXPECT_EQ(info.height, b.Height());
   } catch (const EPlatformError& e) {
     EXPECT_EQ(e.Message(), GetParam().message);
+    EXPECT_EQ(e.Reason().substr(0, std::strlen(GetParam().reason)), GetParam().reason);
   }
 }
 
@@ -354,5 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegressionCase{"tiff-orientation-6-described-unturned.tif", ""},
                       RegressionCase{"webp-animation-canvas-350m-pixels.webp", "WebP image is not valid", 350749056},
                       RegressionCase{"webp-animation-canvases-250m-pixels.webp", "WebP image is not valid"},
-                      RegressionCase{"webp-animation-canvas-140m-pixels-434-bytes.webp", "WebP image is not valid"}),
+                      RegressionCase{"webp-animation-canvas-140m-pixels-434-bytes.webp", "WebP image is not valid"},
+                      RegressionCase{"jpeg-60000x60000-size-limit-skipped.jpg", "JPEG image is not valid", 0,
+                                     "too large: 60000 x 60000 pixels, more than 268435456 pixels"}),
     [](const auto& info) { return TestNameOf(info.param.file); });

@@ -5,6 +5,7 @@
 
 #include "../TestSupport.h"
 #include "BmpBuilder.h"
+#include "PictureWriters.h"
 #include "PngChunks.h"
 #include "pictures/PictureCodec.h"
 #include "pictures/PictureLimits.h"
@@ -30,6 +31,24 @@ std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t width, std::uint32_t heigh
   return out;
 }
 
+// A JPEG made of a small picture whose frame header then claims a large one,
+// padded with a comment so that its size could hold the pixels.
+std::vector<std::uint8_t> JpegClaiming(std::uint16_t width, std::uint16_t height, bool progressive) {
+  TJpegOptions o{JCS_YCbCr, progressive};
+  o.fullChroma = true;
+  o.commentBytes = 65000;
+  std::vector<std::uint8_t> file = WriteJpeg(PatternSamples(16, 16, 3), o);
+  for (std::size_t i = 0; i + 9 < file.size(); ++i)
+    if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+      file[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      file[i + 6] = static_cast<std::uint8_t>(height);
+      file[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      file[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  return file;
+}
+
 std::vector<std::uint8_t> Rle8(std::int32_t width, std::int32_t height) {
   return BuildBmp({.width = width, .height = height, .bpp = 8, .compression = 1, .colorsUsed = 1, .palette = {0}, .pixels = {0, 1}});
 }
@@ -52,6 +71,9 @@ TEST(PictureLimits, SmallFilesClaimingHugePicturesAreRefusedAsTooLarge) {
       {"RLE8 BMP, 1 x 2^27: rows padded to 4 bytes, and their 24-bit copy", Rle8(1, 1 << 27), msg::kBitmapInvalid,
        true},
       {"RLE8 BMP, 4000 x 3000: fits", Rle8(4000, 3000), "", false},
+      {"JPEG, 60000 x 60000", JpegClaiming(60000, 60000, false), "JPEG image is not valid", true},
+      {"JPEG, 16000 x 16000 progressive, chroma at every pixel: 1.5 GB of coefficients beside the rows",
+       JpegClaiming(16000, 16000, true), "JPEG image is not valid", true},
   };
   for (const auto& c : cases) {
     std::string message, reason;

@@ -39,6 +39,8 @@ struct TJpegOptions {
   int quality = 90;
   // Written as APP2 (the library's ICC chunks) and APP1 markers when not empty.
   std::vector<std::uint8_t> icc, exif, xmp;
+  bool fullChroma = false;    // every component sampled at every pixel (4:4:4)
+  unsigned commentBytes = 0;  // a COM marker of that many zeros (at most 65533)
 };
 
 // A JPEG of the samples (1 channel grey, 3 RGB, 4 CMYK as stored).
@@ -57,8 +59,14 @@ inline std::vector<std::uint8_t> WriteJpeg(const TSamples& s, const TJpegOptions
   jpeg_set_defaults(&c);
   jpeg_set_colorspace(&c, o.space);
   jpeg_set_quality(&c, o.quality, TRUE);
+  if (o.fullChroma)
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
   if (o.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
+  if (o.commentBytes) {
+    const std::vector<std::uint8_t> zeros(o.commentBytes);
+    jpeg_write_marker(&c, JPEG_COM, zeros.data(), o.commentBytes);
+  }
   if (!o.icc.empty()) jpeg_write_icc_profile(&c, o.icc.data(), static_cast<unsigned>(o.icc.size()));
   const auto app1 = [&](const char* signature, std::size_t n, const std::vector<std::uint8_t>& body) {
     std::vector<std::uint8_t> marker(signature, signature + n);
