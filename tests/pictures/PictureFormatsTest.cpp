@@ -171,6 +171,49 @@ INSTANTIATE_TEST_SUITE_P(
                       TiffCase{"rgb16SeparateTiled", {kRgb, 16, 3, kSeparate, COMPRESSION_LZW, true}, 3}),
     [](const auto& info) { return info.param.name; });
 
+// Kinds of TIFF we do not read: refused with what is not read as the reason.
+struct TiffRefusalCase {
+  const char* name;
+  TTiffOptions options;
+  const char* reason;
+};
+
+class RefusedTiffKinds : public ::testing::TestWithParam<TiffRefusalCase> {};
+
+TEST_P(RefusedTiffKinds, SayWhatIsNotRead) {
+  const TTiffOptions& o = GetParam().options;
+  const std::size_t rowBytes = (std::size_t{8} * o.samples * o.bits + 7) / 8;
+  const std::vector<std::uint8_t> file = WriteTiff(8, 4, PatternSamples(int(rowBytes), 4, 1).data, o);
+  try {
+    (void)Load(file);
+    FAIL() << "loaded";
+  } catch (const EPlatformError& e) {
+    EXPECT_EQ(e.Message(), "TIFF image is not valid");
+    EXPECT_EQ(e.Reason(), GetParam().reason);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, RefusedTiffKinds,
+    ::testing::Values(
+        TiffRefusalCase{"float32",
+                        {.photometric = kGrey, .bits = 32, .samples = 1, .sampleFormat = SAMPLEFORMAT_IEEEFP},
+                        "32-bit float samples"},
+        TiffRefusalCase{"signed16",
+                        {.photometric = kGrey, .bits = 16, .samples = 1, .sampleFormat = SAMPLEFORMAT_INT},
+                        "16-bit signed samples"},
+        TiffRefusalCase{"grey12", {.photometric = kGrey, .bits = 12, .samples = 1}, "12-bit grey samples"},
+        TiffRefusalCase{"rgb4", {.photometric = kRgb, .bits = 4, .samples = 3}, "4-bit RGB samples"},
+        TiffRefusalCase{"palette16",
+                        {.photometric = kPalette, .bits = 16, .samples = 1, .colourMap = GreyMap(16)},
+                        "16-bit palette indices"},
+        TiffRefusalCase{"cmyk", {.photometric = PHOTOMETRIC_SEPARATED, .bits = 8, .samples = 4}, "CMYK pictures"},
+        TiffRefusalCase{"lab", {.photometric = PHOTOMETRIC_CIELAB, .bits = 8, .samples = 3}, "L*a*b* pictures"},
+        TiffRefusalCase{"group4",
+                        {.photometric = kWhite, .bits = 1, .samples = 1, .compression = COMPRESSION_CCITTFAX4},
+                        "CCITT Group 4 compression"}),
+    [](const auto& info) { return info.param.name; });
+
 // 3 x 2 pixels a b c / d e f as a viewer shows them, and how a file with
 // each EXIF orientation stores them.
 struct OrientationCase {
@@ -358,5 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegressionCase{"webp-animation-canvases-250m-pixels.webp", "WebP image is not valid"},
                       RegressionCase{"webp-animation-canvas-140m-pixels-434-bytes.webp", "WebP image is not valid"},
                       RegressionCase{"jpeg-60000x60000-size-limit-skipped.jpg", "JPEG image is not valid", 0,
-                                     "too large: 60000 x 60000 pixels, more than 268435456 pixels"}),
+                                     "too large: 60000 x 60000 pixels, more than 268435456 pixels"},
+                      RegressionCase{"tiff-1x268m-grey-padded-rows-uncounted.tif", "TIFF image is not valid", 0,
+                                     "too large: 1 x 268435456 pixels take "}),
     [](const auto& info) { return TestNameOf(info.param.file); });

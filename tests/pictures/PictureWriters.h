@@ -132,8 +132,23 @@ struct TTiffOptions {
   bool tiled = false;
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
   std::vector<std::uint16_t> colourMap;  // red, green then blue entries
-  std::vector<std::uint8_t> icc, xmp;     // written as their tags when not empty
+  std::vector<std::uint8_t> icc, xmp;    // written as their tags when not empty
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  bool bigTiff = false;  // offsets of 8 bytes
 };
+
+// The colour samples of a pixel; further samples are extra (alpha).
+inline int TiffColours(std::uint16_t photometric) {
+  switch (photometric) {
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_CIELAB:
+      return 3;
+    case PHOTOMETRIC_SEPARATED:
+      return 4;
+    default:
+      return 1;
+  }
+}
 
 // A TIFF of raw samples: `raw` holds each row packed as the file stores it
 // (contiguous), or each plane's rows one after another (separate).
@@ -142,7 +157,7 @@ inline std::vector<std::uint8_t> WriteTiff(int width, int height, const std::vec
   char path[] = "/tmp/tessaly-tiff-XXXXXX";
   const int fd = mkstemp(path);
   ::close(fd);
-  TIFF* t = TIFFOpen(path, "w");
+  TIFF* t = TIFFOpen(path, o.bigTiff ? "w8" : "w");
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, o.bits);
@@ -151,10 +166,10 @@ inline std::vector<std::uint8_t> WriteTiff(int width, int height, const std::vec
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, o.planar);
   TIFFSetField(t, TIFFTAG_COMPRESSION, o.compression);
   TIFFSetField(t, TIFFTAG_ORIENTATION, o.orientation);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, o.sampleFormat);
   if (!o.icc.empty()) TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(o.icc.size()), o.icc.data());
   if (!o.xmp.empty()) TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(o.xmp.size()), o.xmp.data());
-  const int colours = o.photometric == PHOTOMETRIC_RGB ? 3 : 1;
-  if (o.samples > colours) {
+  if (o.samples > TiffColours(o.photometric)) {
     const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
   }
