@@ -1,6 +1,6 @@
 // The TIFF reader and writer of TBitmap, on libtiff.
 //
-// Reading takes the first page, in strips or tiles, contiguous or in
+// Reading takes the first page of a TIFF or BigTIFF, in strips or tiles, contiguous or in
 // separate planes: bilevel and grey (1 to 16 bits) become 8-bit grey,
 // palette pictures 8-bit palette pictures, RGB (8 or 16 bits, or JPEG's
 // YCbCr turned to RGB by the library) 24 bits; 16-bit samples are rounded to
@@ -413,8 +413,12 @@ TPictureInfo DescribeTiff(const ByteSource& src) {
   return info;
 }
 
+// Classic TIFF, and BigTIFF (43 for 42: offsets of 8 bytes).
 bool RecognisesTiff(const std::uint8_t* head, std::size_t n) {
-  return n >= 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0);
+  if (n < 4) return false;
+  for (const char* signature : {"II*\0", "MM\0*", "II+\0", "MM\0+"})
+    if (std::memcmp(head, signature, 4) == 0) return true;
+  return false;
 }
 
 // The strips compressed here on every core, then stored as they are: the

@@ -154,6 +154,12 @@ constexpr std::uint16_t kGrey = PHOTOMETRIC_MINISBLACK, kWhite = PHOTOMETRIC_MIN
                         kPalette = PHOTOMETRIC_PALETTE, kSeparate = PLANARCONFIG_SEPARATE,
                         kContig = PLANARCONFIG_CONTIG;
 
+// The same, written as BigTIFF.
+TTiffOptions Big(TTiffOptions o) {
+  o.bigTiff = true;
+  return o;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pictures, TiffKinds,
     ::testing::Values(TiffCase{"bilevel", {kWhite, 1, 1, kContig, COMPRESSION_NONE}, 1},
@@ -168,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TiffCase{"rgba8", {kRgb, 8, 4, kContig, COMPRESSION_ADOBE_DEFLATE}, 3},
                       TiffCase{"rgb8Separate", {kRgb, 8, 3, kSeparate, COMPRESSION_ADOBE_DEFLATE}, 3},
                       TiffCase{"rgb16", {kRgb, 16, 3, kContig, COMPRESSION_NONE}, 3},
-                      TiffCase{"rgb16SeparateTiled", {kRgb, 16, 3, kSeparate, COMPRESSION_LZW, true}, 3}),
+                      TiffCase{"rgb16SeparateTiled", {kRgb, 16, 3, kSeparate, COMPRESSION_LZW, true}, 3},
+                      TiffCase{"rgb8BigTiff", Big({kRgb, 8, 3, kContig, COMPRESSION_LZW}), 3},
+                      TiffCase{"grey8DeflateBigTiff", Big({kGrey, 8, 1, kContig, COMPRESSION_ADOBE_DEFLATE}), 1},
+                      TiffCase{"rgb16SeparateTiledBigTiff", Big({kRgb, 16, 3, kSeparate, COMPRESSION_LZW, true}), 3}),
     [](const auto& info) { return info.param.name; });
 
 // Kinds of TIFF we do not read: refused with what is not read as the reason.
