@@ -1,10 +1,10 @@
 // The TIFF reader and writer of TBitmap, on libtiff.
 //
-// Reading takes the first page of a TIFF or BigTIFF, in strips or tiles, contiguous or in
-// separate planes: bilevel and grey (1 to 16 bits) become 8-bit grey,
-// palette pictures 8-bit palette pictures, RGB (8 or 16 bits, or JPEG's
-// YCbCr turned to RGB by the library) 24 bits; 16-bit samples are rounded to
-// 8 and extra samples (alpha) ignored. Writing is 8-bit RGB, or grey when
+// Reading takes the first page of a TIFF or BigTIFF, in strips or tiles,
+// contiguous or in separate planes: bilevel and grey (1 to 16 bits) become
+// 8-bit grey, palette pictures 8-bit palette pictures, RGB (8 or 16 bits, or
+// JPEG's YCbCr turned to RGB by the library) 24 bits; 16-bit samples are
+// rounded to 8 and extra samples (alpha) ignored. Writing is 8-bit RGB, or grey when
 // every pixel is grey, Deflate-compressed in strips of about 256 KiB,
 // little-endian so that the profile and metadata can be added to the
 // finished file.
