@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
 #include "pictures/Bitmap.h"
@@ -23,6 +25,9 @@ int TConvertCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   if (RefuseWrites(io, {{"source", args.arguments[0]}}, {{"output", output}})) return 1;
   try {
     TBitmap picture = LoadPictureFile(args.arguments[0]);
+    // The input's fault, not the output's: named as such.
+    if (const std::optional<EPlatformError> refused = WhyPictureNotWritable(picture, output, args.arguments[0]))
+      return io.Fail(*refused);
     picture.SetPixelFormat(TPixelFormat::pf24bit);
     picture.SaveToFile(output);
     if (const std::string note = MetadataLeftOutNote(picture, output); !note.empty())

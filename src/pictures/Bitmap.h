@@ -114,16 +114,19 @@ class TBitmap {
   // past kMaxPixels or when memory runs out.
   void Allocate(int width, int height, TPixelFormat format);
 
-  // Loads a BMP or PNG file, told apart by its first bytes (see
-  // PictureFile.h). Errors: "Cannot open file %s", "Bitmap image is not
-  // valid", "PNG image is not valid", "Stream read error", "Out of memory".
-  // A file of length 0 gives an empty bitmap.
+  // Loads a BMP, PNG, JPEG, TIFF or WebP file, told apart by its first bytes
+  // (see PictureFile.h). Errors: "Cannot open file %s", "Bitmap image is not
+  // valid", "PNG image is not valid" (and so on for each format read),
+  // "Stream read error", "Out of memory", the library's words or the kind
+  // refused as the reason. A file of length 0 gives an empty bitmap.
   void LoadFromFile(const std::string& fileName);
   void LoadFromMemory(const std::uint8_t* data, std::size_t size);
-  // Writes PNG when the name ends in .png (any case), BMP otherwise, through
-  // a temporary file beside the target, renamed over it only once complete;
-  // on any failure the target is untouched and the error is "Cannot create
-  // file %s".
+  // Writes the format the name's extension calls for in the format table
+  // (.png, .tif, .webp, any case), BMP otherwise, through a temporary file
+  // beside the target, renamed over it only once complete. A picture the
+  // format has no room for is refused first, as WhyPictureNotWritable
+  // (PictureFile.h) says; on any other failure the target is untouched and
+  // the error is "Cannot create file %s".
   void SaveToFile(const std::string& fileName) const;
   std::vector<std::uint8_t> SaveToMemory() const;  // as BMP
 

@@ -381,7 +381,7 @@ bool RecognisesBmp(const std::uint8_t* head, std::size_t size) { return size >= 
 }  // namespace
 
 const TPictureCodec& BmpCodec() {
-  static const TPictureCodec codec{TPictureFormat::Bmp, RecognisesBmp, DecodeBmp, DescribeBmp, EncodeBmp};
+  static const TPictureCodec codec{TPictureFormat::Bmp, RecognisesBmp, DecodeBmp, DescribeBmp, EncodeBmp, nullptr};
   return codec;
 }
 

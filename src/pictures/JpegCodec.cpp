@@ -9,11 +9,13 @@
 // The library reports errors by calling back; ours jump back to the setjmp
 // in Guarded. No object with a destructor lives in the frames jumped over:
 // buffers belong to TJpegState, made before the jump point.
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jerror.h>
@@ -23,6 +25,7 @@
 #include "pictures/ByteSource.h"
 #include "pictures/CodecSupport.h"
 #include "pictures/PictureCodec.h"
+#include "pictures/PictureLimits.h"
 
 namespace tessaly {
 
@@ -160,8 +163,6 @@ class TJpegState {
   bool created_ = false;
 };
 
-bool IsInk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
-
 // R = ((255 - C)(255 - K) + 127) div 255 on ink values; Adobe's files store
 // the inks inverted, so that 255 - C is the stored value itself.
 void InksToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, int width, bool adobeInverted) {
@@ -175,9 +176,41 @@ void InksToBgr(const std::uint8_t* cmyk, std::uint8_t* bgr, int width, bool adob
   }
 }
 
+bool IsInk(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
+
+std::uint64_t DivUp(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// The library's whole-image buffer: a file of several scans (progressive, or
+// its components one after another) is held whole as DCT coefficients, 64 of
+// 2 bytes a block, each component in whole MCUs. A file of one scan holds a
+// few rows of blocks at a time, small beside the picture.
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct& c) {
+  if (!c.progressive_mode && c.comps_in_scan >= c.num_components) return 0;
+  int maxH = 1, maxV = 1;
+  for (int i = 0; i < c.num_components; ++i) {
+    maxH = std::max(maxH, c.comp_info[i].h_samp_factor);
+    maxV = std::max(maxV, c.comp_info[i].v_samp_factor);
+  }
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < c.num_components; ++i) {
+    const std::uint64_t h = static_cast<std::uint64_t>(std::max(c.comp_info[i].h_samp_factor, 1));
+    const std::uint64_t v = static_cast<std::uint64_t>(std::max(c.comp_info[i].v_samp_factor, 1));
+    const std::uint64_t across = DivUp(std::uint64_t{c.image_width} * h, std::uint64_t(maxH) * DCTSIZE);
+    const std::uint64_t down = DivUp(std::uint64_t{c.image_height} * v, std::uint64_t(maxV) * DCTSIZE);
+    bytes += DivUp(across, h) * h * DivUp(down, v) * v * DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes;
+}
+
+// Sides below 2^16 and at most 10 components keep every product in range.
 void CheckDeclaredSize(const TJpegState& s) {
-  const std::uint64_t pixels = std::uint64_t{s.cinfo.image_width} * s.cinfo.image_height;
-  if (pixels > kMaxPixels || pixels / kMaxPixelsPerByte > s.InputSize()) Fail(TPictureFault::TooLarge);
+  const std::uint64_t width = s.cinfo.image_width, height = s.cinfo.image_height;
+  const bool grey = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  const std::uint64_t inks = IsInk(s.cinfo.jpeg_color_space) ? 4 * width : 0;
+  RequirePictureSize(width, height, grey ? 8 : 24, CoefficientBytes(s.cinfo) + inks);
+  if (width * height / kMaxPixelsPerByte > s.InputSize())
+    Fail(TPictureFault::TooLarge, std::to_string(s.InputSize()) + " bytes cannot hold " + std::to_string(width) +
+                                      " x " + std::to_string(height) + " pixels");
 }
 
 void DecodeRows(TJpegState& s, TBitmap& bmp, bool ink) {
@@ -255,7 +288,7 @@ bool RecognisesJpeg(const std::uint8_t* head, std::size_t n) {
 }  // namespace
 
 const TPictureCodec& JpegCodec() {
-  static const TPictureCodec codec{TPictureFormat::Jpeg, RecognisesJpeg, DecodeJpeg, DescribeJpeg, nullptr};
+  static const TPictureCodec codec{TPictureFormat::Jpeg, RecognisesJpeg, DecodeJpeg, DescribeJpeg, nullptr, nullptr};
   return codec;
 }
 

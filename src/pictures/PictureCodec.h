@@ -40,6 +40,11 @@ struct TPictureCodec {
   TPictureInfo (*Describe)(const ByteSource& src);
   // Writes the whole file into the sink; nullptr for a format only read.
   void (*Encode)(const TBitmap& bitmap, IFileSink& sink);
+  // Why the format has no room for this picture ("PNG has no picture of 0
+  // pixels"), "" when it has; nullptr when it holds every picture or is not
+  // written. The encoder refuses such a picture itself as well, as
+  // TPictureFault::Unsupported with this text.
+  std::string (*Refusal)(const TBitmap& bitmap);
 };
 
 const TPictureCodec& BmpCodec();

@@ -105,6 +105,16 @@ std::string LowerExtension(const std::string& fileName) {
   return ext;
 }
 
+// The error for a picture the format has no room for; nothing when it has.
+std::optional<EPlatformError> Refused(const TBitmap& bitmap, TPictureFormat format, const std::string& picture) {
+  const TPictureCodec& codec = CodecFor(format);
+  const std::string why = codec.Refusal ? codec.Refusal(bitmap) : "";
+  if (why.empty()) return std::nullopt;
+  const std::string size = std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()) + " pixels";
+  const std::string named = picture.empty() ? "A picture of " + size : picture + " (" + size + ")";
+  return EPlatformError(named + " cannot be saved as " + PictureFormatName(format), why);
+}
+
 // The size as the picture stands once loaded: orientations 5 to 8 turn it
 // a quarter.
 TPictureInfo Upright(TPictureInfo info) {
@@ -120,6 +130,11 @@ TPictureFormat FormatForFileName(const std::string& fileName) {
 
 std::optional<std::string> WhyNotWritable(const std::string& fileName) {
   return RefusalForExtension(LowerExtension(fileName));
+}
+
+std::optional<EPlatformError> WhyPictureNotWritable(const TBitmap& bitmap, const std::string& fileName,
+                                                    const std::string& picture) {
+  return Refused(bitmap, FormatForFileName(fileName), picture);
 }
 
 std::string MetadataLeftOutNote(const TBitmap& bitmap, const std::string& fileName) {
@@ -164,6 +179,7 @@ std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, TPictureFormat fo
   VectorSink sink;
   const TPictureCodec& codec = CodecFor(format);
   if (!codec.Encode) throw EPlatformError(msg::CannotCreateFile(""));
+  if (std::optional<EPlatformError> refused = Refused(bitmap, format, "")) throw *refused;
   try {
     codec.Encode(bitmap, sink);
   } catch (const EPictureFault& e) {
@@ -185,6 +201,7 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
 std::vector<std::uint8_t> TBitmap::SaveToMemory() const { return EncodePicture(*this, TPictureFormat::Bmp); }
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
+  if (std::optional<EPlatformError> refused = WhyPictureNotWritable(*this, fileName)) throw *refused;
   const TPictureCodec& codec = CodecFor(FormatForFileName(fileName));
   SaveFileSafely(fileName, [&](IFileSink& sink) {
     try {

@@ -11,6 +11,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/PictureMetadata.h"
+#include "platform/Error.h"
 
 namespace tessaly {
 
@@ -55,7 +56,8 @@ TPictureFormat FormatForFileName(const std::string& fileName);
 
 // The whole file of the picture in that format, in memory (for tests and
 // tools; saving to disk is TBitmap::SaveToFile). A format we do not write
-// fails with "Cannot create file" text of an empty name.
+// fails with "Cannot create file" text of an empty name, a picture the
+// format has no room for as WhyPictureNotWritable says.
 std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, TPictureFormat format);
 
 // Why a picture cannot be saved under this name (the extension of a format
@@ -63,6 +65,15 @@ std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, TPictureFormat fo
 // nothing when it can: names of the written formats, and names without a
 // known picture extension (written as BMP).
 std::optional<std::string> WhyNotWritable(const std::string& fileName);
+
+// The error for saving this picture under this name when the format it gets
+// has no room for it (PNG, TIFF and WebP have no picture of 0 pixels, WebP
+// none past 16383 pixels a side), as TBitmap::SaveToFile throws it; nothing
+// when it can be saved. The text names the picture as `picture` (the input
+// it comes from), or by its size when that is empty: "A picture of 0 x 5
+// pixels cannot be saved as PNG"; the reason is the format's.
+std::optional<EPlatformError> WhyPictureNotWritable(const TBitmap& bitmap, const std::string& fileName,
+                                                    const std::string& picture = "");
 
 // The note for saving this picture under this name when the format written
 // has no place for the picture's colour profile and metadata (BMP), "" when

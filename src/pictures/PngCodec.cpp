@@ -219,21 +219,35 @@ void DecodeRows(spng_ctx* ctx, const spng_ihdr& h, TBitmap& bmp) {
   for (int y = 0; y < bmp.Height(); ++y) ConvertRow(h, image.get() + rowBytes * y, bmp.ScanLine(y));
 }
 
-// The bytes of image data (IDAT chunks) the file holds, found by walking
-// its chunk headers; and whether the walk reached the closing IEND.
+// What walking the file's chunk headers finds: the bytes of image data
+// (IDAT chunks) it holds, whether the walk reached the closing IEND, and an
+// animation (APNG), which the library does not know: its frame count when
+// its acTL chunk comes before the image data, and whether a frame's fcTL
+// does too, making the still picture the first frame.
 struct ImageData {
   std::uint64_t bytes = 0;
   bool complete = false;
+  std::uint32_t frames = 0;
+  bool firstFrameIsImage = false;
 };
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
 
 ImageData FindImageData(const ByteSource& src) {
   ImageData d;
   std::uint64_t pos = sizeof kSignature;
-  std::uint8_t head[8];
-  while (pos <= src.Size() && src.Size() - pos >= sizeof head) {
-    src.Read(pos, head, sizeof head);
-    const std::uint64_t length = (std::uint64_t{head[0]} << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
-    if (std::memcmp(head + 4, "IDAT", 4) == 0) d.bytes += std::min(length, src.Size() - pos - sizeof head);
+  std::uint8_t head[12];
+  while (pos <= src.Size() && src.Size() - pos >= 8) {
+    const std::uint64_t left = src.Size() - pos;
+    src.Read(pos, head, static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof head)));
+    const std::uint64_t length = Be32(head);
+    const bool beforeImage = d.bytes == 0;
+    if (std::memcmp(head + 4, "IDAT", 4) == 0) d.bytes += std::min(length, left - 8);
+    if (beforeImage && length >= 8 && left >= sizeof head && std::memcmp(head + 4, "acTL", 4) == 0)
+      d.frames = Be32(head + 8);
+    if (beforeImage && std::memcmp(head + 4, "fcTL", 4) == 0) d.firstFrameIsImage = true;
     if (std::memcmp(head + 4, "IEND", 4) == 0) {
       d.complete = true;
       break;
@@ -241,6 +255,13 @@ ImageData FindImageData(const ByteSource& src) {
     pos += length + 12;
   }
   return d;
+}
+
+// What loading leaves out of an animated PNG ("" for a still one).
+std::string AnimationNote(const ImageData& d) {
+  if (d.frames == 0) return "";
+  const std::string frames = "animation of " + std::to_string(d.frames) + " frames";
+  return d.firstFrameIsImage ? frames + "; the first is read" : frames + " beside the still picture, which is read";
 }
 
 // Deflate makes at most 1032 bytes of one: a file too short to hold the
@@ -330,6 +351,7 @@ TPictureInfo DescribePng(const ByteSource& src) {
   info.interlaced = h.interlace_method != SPNG_INTERLACE_NONE;
   info.orientation = PngOrientation(ctx.get());
   info.metadata = FileMetadata(ctx.get());
+  info.note = AnimationNote(FindImageData(src));
   info.width = h.width;
   info.height = h.height;
   return info;
@@ -396,8 +418,10 @@ void SetMetadataChunks(spng_ctx* ctx, const TPictureMetadata& m, std::string& xm
   }
 }
 
+std::string PngRefusal(const TBitmap& bitmap) { return bitmap.Empty() ? "PNG has no picture of 0 pixels" : ""; }
+
 void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
-  if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // PNG has no picture of 0 pixels
+  if (const std::string why = PngRefusal(bitmap); !why.empty()) Fail(TPictureFault::Unsupported, why);
   TBitmap converted;
   const TBitmap& rgb = As24Bit(bitmap, converted);
   const bool grey = AllGrey(rgb);
@@ -428,7 +452,7 @@ void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
 }  // namespace
 
 const TPictureCodec& PngCodec() {
-  static const TPictureCodec codec{TPictureFormat::Png, RecognisesPng, DecodePng, DescribePng, EncodePng};
+  static const TPictureCodec codec{TPictureFormat::Png, RecognisesPng, DecodePng, DescribePng, EncodePng, PngRefusal};
   return codec;
 }
 

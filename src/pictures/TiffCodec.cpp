@@ -1,15 +1,16 @@
 // The TIFF reader and writer of TBitmap, on libtiff.
 //
-// Reading takes the first page, in strips or tiles, contiguous or in
-// separate planes: bilevel and grey (1 to 16 bits) become 8-bit grey,
-// palette pictures 8-bit palette pictures, RGB (8 or 16 bits, or JPEG's
-// YCbCr turned to RGB by the library) 24 bits; 16-bit samples are rounded to
-// 8 and extra samples (alpha) ignored. Writing is 8-bit RGB, or grey when
+// Reading takes the first page of a TIFF or BigTIFF, in strips or tiles,
+// contiguous or in separate planes: bilevel and grey (1 to 16 bits) become
+// 8-bit grey, palette pictures 8-bit palette pictures, RGB (8 or 16 bits, or
+// JPEG's YCbCr turned to RGB by the library) 24 bits; 16-bit samples are
+// rounded to 8 and extra samples (alpha) ignored. Writing is 8-bit RGB, or grey when
 // every pixel is grey, Deflate-compressed in strips of about 256 KiB,
 // little-endian so that the profile and metadata can be added to the
 // finished file.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "pictures/CodecSupport.h"
 #include "pictures/DeflateStrips.h"
 #include "pictures/PictureCodec.h"
+#include "pictures/PictureLimits.h"
 #include "pictures/TiffFile.h"
 #include "pictures/TiffStructure.h"
 #include "platform/SafeFile.h"
@@ -47,21 +49,75 @@ T Field(TIFF* tif, ttag_t tag, T fallback) {
   return TIFFGetFieldDefaulted(tif, tag, &value) == 1 ? value : fallback;
 }
 
-bool Supported(const TTiffLayout& l) {
-  const bool compression = l.compression == COMPRESSION_NONE || l.compression == COMPRESSION_LZW ||
-                           l.compression == COMPRESSION_ADOBE_DEFLATE || l.compression == COMPRESSION_DEFLATE ||
-                           l.compression == COMPRESSION_PACKBITS || l.compression == COMPRESSION_JPEG;
-  if (!compression || l.sampleFormat != SAMPLEFORMAT_UINT) return false;
+bool SupportedCompression(std::uint16_t compression) {
+  return compression == COMPRESSION_NONE || compression == COMPRESSION_LZW ||
+         compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE ||
+         compression == COMPRESSION_PACKBITS || compression == COMPRESSION_JPEG;
+}
+
+const char* SampleFormatName(std::uint16_t format) {
+  switch (format) {
+    case SAMPLEFORMAT_INT:
+      return "signed";
+    case SAMPLEFORMAT_IEEEFP:
+      return "float";
+    case SAMPLEFORMAT_COMPLEXINT:
+      return "complex integer";
+    case SAMPLEFORMAT_COMPLEXIEEEFP:
+      return "complex float";
+    default:
+      return "untyped";
+  }
+}
+
+const char* PhotometricRefusal(std::uint16_t photometric) {
+  switch (photometric) {
+    case PHOTOMETRIC_SEPARATED:
+      return "CMYK pictures";
+    case PHOTOMETRIC_YCBCR:
+      return "YCbCr pictures other than 8-bit JPEG";
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+      return "L*a*b* pictures";
+    case PHOTOMETRIC_MASK:
+      return "transparency masks";
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_LOGLUV:
+      return "LogLuv pictures";
+    case PHOTOMETRIC_CFA:
+      return "raw sensor data";
+    default:
+      return nullptr;
+  }
+}
+
+bool OneOf(std::uint16_t bits, std::initializer_list<std::uint16_t> allowed) {
+  return std::find(allowed.begin(), allowed.end(), bits) != allowed.end();
+}
+
+// What in the layout we do not read, as the user reads it under "TIFF image
+// is not valid" ("32-bit float samples"); "" when we read it all.
+std::string Refusal(const TTiffLayout& l) {
+  const std::string bits = std::to_string(l.bits) + "-bit ";
+  if (!SupportedCompression(l.compression)) {
+    const TIFFCodec* codec = TIFFFindCODEC(l.compression);
+    return codec && codec->name ? std::string(codec->name) + " compression"
+                                : "compression " + std::to_string(l.compression);
+  }
+  if (l.sampleFormat != SAMPLEFORMAT_UINT) return bits + SampleFormatName(l.sampleFormat) + " samples";
   switch (l.photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
-      return l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 || l.bits == 16;
+      return OneOf(l.bits, {1, 2, 4, 8, 16}) ? "" : bits + "grey samples";
     case PHOTOMETRIC_PALETTE:
-      return l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8;
+      return OneOf(l.bits, {1, 2, 4, 8}) ? "" : bits + "palette indices";
     case PHOTOMETRIC_RGB:
-      return (l.bits == 8 || l.bits == 16) && l.samples >= 3;
+      if (!OneOf(l.bits, {8, 16})) return bits + "RGB samples";
+      return l.samples >= 3 ? "" : "RGB of " + std::to_string(l.samples) + " samples a pixel";
     default:
-      return false;
+      if (const char* kind = PhotometricRefusal(l.photometric)) return kind;
+      return "photometric interpretation " + std::to_string(l.photometric);
   }
 }
 
@@ -91,9 +147,9 @@ TTiffLayout DecodingLayout(const TTiffFile& file) {
     if (TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1) file.Fail("Bad JPEG colour mode");
     l.photometric = PHOTOMETRIC_RGB;
   }
-  if (!Supported(l)) Fail(TPictureFault::Unsupported, "Unsupported TIFF kind");
-  if (l.width == 0 || l.height == 0 || l.blockWidth == 0 || l.blockHeight == 0) Fail(TPictureFault::BadHeader);
-  if (std::uint64_t{l.width} * l.height > kMaxPixels) Fail(TPictureFault::TooLarge);
+  if (const std::string why = Refusal(l); !why.empty()) Fail(TPictureFault::Unsupported, why);
+  if (l.width == 0 || l.height == 0) Fail(TPictureFault::BadHeader, "a picture 0 pixels wide or high");
+  if (l.blockWidth == 0 || l.blockHeight == 0) Fail(TPictureFault::BadHeader, "a strip or tile 0 pixels wide or high");
   l.channels = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
   return l;
 }
@@ -111,18 +167,24 @@ std::uint64_t RequireData(const TTiffFile& file, const TTiffLayout& l) {
   std::uint64_t stored = 0, largest = 0;
   for (std::uint32_t i = 0, n = BlockCount(tif, l); i < n; ++i) {
     const std::uint64_t count = TIFFGetStrileByteCount(tif, i);
-    if (count > file.InputSize()) Fail(TPictureFault::Truncated);
+    if (count > file.InputSize())
+      Fail(TPictureFault::Truncated,
+           "a strip or tile of " + std::to_string(count) + " bytes in a file of " + std::to_string(file.InputSize()));
     stored += count;
     largest = std::max(largest, count);
   }
   const std::uint64_t planes = l.planar == PLANARCONFIG_SEPARATE ? 1 : l.samples;
   const std::uint64_t least = (std::uint64_t{l.width} * planes * l.bits + 7) / 8 * l.height;
-  if (stored * Expansion(l) < least) Fail(TPictureFault::TooLarge);
+  if (stored * Expansion(l) < least)
+    Fail(TPictureFault::TooLarge, std::to_string(stored) + " bytes of strips or tiles cannot hold " +
+                                      std::to_string(l.width) + " x " + std::to_string(l.height) + " pixels");
   return largest;
 }
 
-std::size_t BlockRowBytes(const TTiffLayout& l, int samplesInBlock) {
-  return (std::size_t{l.blockWidth} * samplesInBlock * l.bits + 7) / 8;
+// Below 2^52: a block is narrower than 2^32 pixels of fewer than 2^16
+// samples of at most 16 bits, once the layout is one we read.
+std::uint64_t BlockRowBytes(const TTiffLayout& l, int samplesInBlock) {
+  return (std::uint64_t{l.blockWidth} * static_cast<std::uint64_t>(samplesInBlock) * l.bits + 7) / 8;
 }
 
 std::uint32_t SampleAt(const std::uint8_t* row, std::size_t index, int bits) {
@@ -182,19 +244,24 @@ void PlaceBlock(const std::uint8_t* data, const TTiffLayout& l, const TBlock& b,
 
 // Strips on every core: the compression is all there is to undo here, and
 // there are many strips to share out.
-unsigned StripThreads() { return std::max(1u, std::min(8u, std::thread::hardware_concurrency())); }
+constexpr unsigned kMostStripThreads = 8;
+unsigned StripThreads() { return std::max(1u, std::min(kMostStripThreads, std::thread::hardware_concurrency())); }
 
 // Deflate strips of samples of up to 8 bits, the channels together, and
-// nothing for the library to do after inflating (no predictor, no bit order):
-// inflated on every core straight from the file's bytes. Gives the strips
-// placed; none when the file is not of that kind or is refused below.
+// nothing for the library to do after inflating (no predictor, no bit order)
+// are inflated on every core straight from the file's bytes.
+bool InflatedOnCores(TIFF* tif, const TTiffLayout& l) {
+  return !l.tiled && l.planar == PLANARCONFIG_CONTIG && l.bits <= 8 &&
+         (l.compression == COMPRESSION_ADOBE_DEFLATE || l.compression == COMPRESSION_DEFLATE) &&
+         Field<std::uint16_t>(tif, TIFFTAG_PREDICTOR, PREDICTOR_NONE) == PREDICTOR_NONE &&
+         Field<std::uint16_t>(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) == FILLORDER_MSB2LSB;
+}
+
+// Gives the strips placed; none when the file is not of that kind or is
+// refused below.
 std::vector<bool> InflateOnCores(const TTiffFile& file, const TTiffLayout& l, tmsize_t size, TBitmap& bmp) {
   TIFF* tif = file.Handle();
-  if (l.tiled || l.planar != PLANARCONFIG_CONTIG || l.bits > 8 ||
-      (l.compression != COMPRESSION_ADOBE_DEFLATE && l.compression != COMPRESSION_DEFLATE) ||
-      Field<std::uint16_t>(tif, TIFFTAG_PREDICTOR, PREDICTOR_NONE) != PREDICTOR_NONE ||
-      Field<std::uint16_t>(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) != FILLORDER_MSB2LSB)
-    return {};
+  if (!InflatedOnCores(tif, l)) return {};
   const std::uint32_t count = TIFFNumberOfStrips(tif);
   std::vector<TPackedStrip> packed(count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -213,13 +280,32 @@ std::vector<bool> InflateOnCores(const TTiffFile& file, const TTiffLayout& l, tm
       StripThreads());
 }
 
-void ReadBlocks(const TTiffFile& file, const TTiffLayout& l, std::uint64_t largest, TBitmap& bmp) {
+// The library's buffer for one block, which must hold the block's rows.
+tmsize_t BlockBytes(const TTiffFile& file, const TTiffLayout& l) {
+  TIFF* tif = file.Handle();
+  const tmsize_t size = l.tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+  const std::uint64_t rowBytes = BlockRowBytes(l, l.planar == PLANARCONFIG_SEPARATE ? 1 : l.samples);
+  if (size <= 0 || rowBytes > static_cast<std::uint64_t>(size) / l.blockHeight) file.Fail("Bad block size");
+  return size;
+}
+
+// What decoding reserves beside the picture: the library's block, and the
+// strips inflating at once on the most cores we use (so that a file loads,
+// or not, on every machine alike).
+std::uint64_t DecoderBytes(const TTiffFile& file, const TTiffLayout& l, tmsize_t blockBytes) {
+  const std::uint64_t inFlight =
+      1 + (InflatedOnCores(file.Handle(), l) ? std::min<std::uint64_t>(BlockCount(file.Handle(), l), kMostStripThreads)
+                                             : 0);
+  const auto block = static_cast<std::uint64_t>(blockBytes);
+  return block > UINT64_MAX / inFlight ? UINT64_MAX : block * inFlight;
+}
+
+[[noreturn]] void BlocksTooShort() { Fail(TPictureFault::TooLarge, "a strip or tile too short for its pixels"); }
+
+void ReadBlocks(const TTiffFile& file, const TTiffLayout& l, tmsize_t size, std::uint64_t largest, TBitmap& bmp) {
   TIFF* tif = file.Handle();
   const bool separate = l.planar == PLANARCONFIG_SEPARATE;
-  const tmsize_t size = l.tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-  if (size <= 0 || BlockRowBytes(l, separate ? 1 : l.samples) * l.blockHeight > static_cast<std::uint64_t>(size))
-    file.Fail("Bad block size");
-  if (static_cast<std::uint64_t>(size) / Expansion(l) > largest) Fail(TPictureFault::TooLarge);
+  if (static_cast<std::uint64_t>(size) / Expansion(l) > largest) BlocksTooShort();
   const std::vector<bool> placed = InflateOnCores(file, l, size, bmp);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
   for (int plane = 0; plane < (separate ? l.channels : 1); ++plane)
@@ -230,7 +316,7 @@ void ReadBlocks(const TTiffFile& file, const TTiffLayout& l, std::uint64_t large
         if (index < placed.size() && placed[index]) continue;
         const std::uint64_t stored = TIFFGetStrileByteCount(tif, index);
         if (l.compression != COMPRESSION_NONE && static_cast<std::uint64_t>(size) / kMaxExpansion > stored)
-          Fail(TPictureFault::TooLarge);
+          BlocksTooShort();
         const tmsize_t got = l.tiled ? TIFFReadEncodedTile(tif, index, buffer.data(), size)
                                      : TIFFReadEncodedStrip(tif, index, buffer.data(), size);
         const std::uint32_t rows = std::min(l.blockHeight, l.height - y);
@@ -257,13 +343,15 @@ void DecodeTiff(const ByteSource& src, TBitmap& out) {
   const std::vector<std::uint8_t> bytes = ReadAll(src);
   const TTiffFile file(bytes.data(), bytes.size());
   const TTiffLayout l = DecodingLayout(file);
+  const tmsize_t blockBytes = BlockBytes(file, l);
+  RequirePictureSize(l.width, l.height, l.channels == 3 ? 24 : 8, DecoderBytes(file, l, blockBytes));
   const std::uint64_t largest = RequireData(file, l);
   TBitmap bmp;
   bmp.Allocate(static_cast<int>(l.width), static_cast<int>(l.height),
                l.channels == 3 ? TPixelFormat::pf24bit : TPixelFormat::pf8bit);
   if (l.channels == 1)
     bmp.SetPalette(l.photometric == PHOTOMETRIC_PALETTE ? FilePalette(file.Handle(), l.bits) : GreyPalette());
-  ReadBlocks(file, l, largest, bmp);
+  ReadBlocks(file, l, blockBytes, largest, bmp);
   ApplyOrientation(bmp, l.orientation);
   bmp.SetMetadata(TiffFileMetadata(bytes.data(), bytes.size()));
   out = std::move(bmp);
@@ -325,8 +413,12 @@ TPictureInfo DescribeTiff(const ByteSource& src) {
   return info;
 }
 
+// Classic TIFF, and BigTIFF (43 for 42: offsets of 8 bytes).
 bool RecognisesTiff(const std::uint8_t* head, std::size_t n) {
-  return n >= 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0);
+  if (n < 4) return false;
+  for (const char* signature : {"II*\0", "MM\0*", "II+\0", "MM\0+"})
+    if (std::memcmp(head, signature, 4) == 0) return true;
+  return false;
 }
 
 // The strips compressed here on every core, then stored as they are: the
@@ -350,23 +442,32 @@ void WriteStrips(const TTiffFile& file, const TBitmap& rgb, bool grey, std::uint
   }
 }
 
+// A tag of the file being written; a value the library refuses fails the
+// encoding with the library's words.
+template <class... Values>
+void SetTag(const TTiffFile& file, ttag_t tag, Values... values) {
+  if (TIFFSetField(file.Handle(), tag, values...) != 1)
+    file.Fail(("Cannot set TIFF tag " + std::to_string(tag)).c_str());
+}
+
+std::string TiffRefusal(const TBitmap& bitmap) { return bitmap.Empty() ? "TIFF has no picture of 0 pixels" : ""; }
+
 void EncodeTiff(const TBitmap& bitmap, IFileSink& sink) {
-  if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // TIFF has no picture of 0 pixels
+  if (const std::string why = TiffRefusal(bitmap); !why.empty()) Fail(TPictureFault::Unsupported, why);
   TBitmap converted;
   const TBitmap& rgb = As24Bit(bitmap, converted);
   const bool grey = AllGrey(rgb);
   TTiffFile file;
-  TIFF* tif = file.Handle();
   const std::uint32_t rowBytes = static_cast<std::uint32_t>(rgb.Width()) * (grey ? 1 : 3);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rgb.Width()));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rgb.Height()));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 3);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
   const std::uint32_t stripRows = std::max<std::uint32_t>(1, kWriteStripBytes / std::max(rowBytes, 1u));
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, stripRows);
+  SetTag(file, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rgb.Width()));
+  SetTag(file, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rgb.Height()));
+  SetTag(file, TIFFTAG_BITSPERSAMPLE, 8);
+  SetTag(file, TIFFTAG_SAMPLESPERPIXEL, grey ? 1 : 3);
+  SetTag(file, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  SetTag(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  SetTag(file, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  SetTag(file, TIFFTAG_ROWSPERSTRIP, stripRows);
   WriteStrips(file, rgb, grey, stripRows);
   std::vector<std::uint8_t> bytes = file.Finish();
   AddMetadataToTiffFile(bytes, bitmap.Metadata());
@@ -376,7 +477,8 @@ void EncodeTiff(const TBitmap& bitmap, IFileSink& sink) {
 }  // namespace
 
 const TPictureCodec& TiffCodec() {
-  static const TPictureCodec codec{TPictureFormat::Tiff, RecognisesTiff, DecodeTiff, DescribeTiff, EncodeTiff};
+  static const TPictureCodec codec{TPictureFormat::Tiff, RecognisesTiff, DecodeTiff,
+                                   DescribeTiff,         EncodeTiff,     TiffRefusal};
   return codec;
 }
 

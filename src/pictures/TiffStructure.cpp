@@ -20,38 +20,65 @@ constexpr std::uint16_t kIfd0Kept[] = {0x010F, 0x0110, 0x0131, 0x0132, 0x013B, 0
 constexpr std::uint16_t kPointers[] = {0x8769, 0x8825, 0xA005, 0x014A};
 constexpr std::uint16_t kShort = 3, kLong = 4, kUndefined = 7, kByte = 1;
 
+// The last type of classic TIFF (IFD); BigTIFF adds LONG8, SLONG8 and IFD8.
+constexpr std::uint16_t kLastClassicType = 13;
+
 // Bytes per value of a field type and the unit whose byte order flips (a
 // rational is two longs); 0 for a type we do not know.
 std::size_t TypeBytes(std::uint16_t type) {
-  static constexpr std::uint8_t bytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+  static constexpr std::uint8_t bytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
   return type < sizeof bytes ? bytes[type] : 0;
 }
 std::size_t SwapUnit(std::uint16_t type) { return type == 5 || type == 10 ? 4 : TypeBytes(type); }
 
+// A TIFF structure in bytes, classic or BigTIFF. Every read past the end
+// gives 0, and every offset is checked against the size before it is added
+// to, so that no offset of a file (up to 2^64) wraps around.
 struct TIfdReader {
   const std::uint8_t* data;
   std::size_t size;
-  bool big;
+  bool big;           // big-endian ("MM")
+  bool wide = false;  // BigTIFF: counts and offsets of 8 bytes, entries of 20
 
-  // 0 past the end.
-  std::uint32_t U16(std::size_t at) const {
+  std::uint32_t U16(std::uint64_t at) const {
     if (at > size || size - at < 2) return 0;
     return big ? (data[at] << 8) | data[at + 1] : data[at] | (data[at + 1] << 8);
   }
-  std::uint32_t U32(std::size_t at) const {
+  std::uint32_t U32(std::uint64_t at) const {
     if (at > size || size - at < 4) return 0;
     return big ? (U16(at) << 16) | U16(at + 2) : U16(at) | (U16(at + 2) << 16);
   }
+  std::uint64_t U64(std::uint64_t at) const {
+    if (at > size || size - at < 8) return 0;
+    const std::uint64_t first = U32(at), second = U32(at + 4);
+    return big ? (first << 32) | second : first | (second << 32);
+  }
+
+  // An offset or a value count: 4 bytes, 8 in BigTIFF.
+  std::uint64_t Word(std::uint64_t at) const { return wide ? U64(at) : U32(at); }
+  std::uint64_t FirstIfd() const { return wide ? U64(8) : U32(4); }
+  std::uint64_t EntryCount(std::uint64_t ifd) const { return wide ? U64(ifd) : U16(ifd); }
+  // Where entry i of a directory starts, or nothing when it does not lie
+  // whole in the data.
+  bool Entry(std::uint64_t ifd, std::uint64_t i, std::uint64_t& at) const {
+    const std::uint64_t head = wide ? 8 : 2, bytes = wide ? 20 : 12;
+    if (ifd > size || size - ifd < head || i > (size - ifd - head) / bytes) return false;
+    at = ifd + head + bytes * i;
+    return size - at >= bytes;
+  }
+  // Where an entry's value lies when it fits in the entry itself.
+  std::uint64_t InlineValue(std::uint64_t entry) const { return entry + (wide ? 12 : 8); }
 
   // An entry whose value lies outside the data, or is too large, is left out.
-  bool ReadEntry(std::size_t at, TIfdEntry& e) const {
+  bool ReadEntry(std::uint64_t at, TIfdEntry& e) const {
     e.tag = static_cast<std::uint16_t>(U16(at));
     e.type = static_cast<std::uint16_t>(U16(at + 2));
-    e.count = U32(at + 4);
+    const std::uint64_t count = Word(at + 4);
     const std::size_t unit = TypeBytes(e.type);
-    if (unit == 0 || e.count > kMaxMetadataBlock / unit) return false;
+    if (unit == 0 || count > kMaxMetadataBlock / unit) return false;
+    e.count = static_cast<std::uint32_t>(count);
     const std::size_t bytes = unit * e.count;
-    const std::size_t from = bytes <= 4 ? at + 8 : U32(at + 8);
+    const std::uint64_t from = bytes <= (wide ? 8u : 4u) ? InlineValue(at) : Word(InlineValue(at));
     if (from > size || size - from < bytes) return false;
     e.value.assign(data + from, data + from + bytes);
     const std::size_t flip = SwapUnit(e.type);
@@ -60,12 +87,10 @@ struct TIfdReader {
     return true;
   }
 
-  std::vector<TIfdEntry> ReadIfd(std::size_t at) const {
+  std::vector<TIfdEntry> ReadIfd(std::uint64_t ifd) const {
     std::vector<TIfdEntry> entries;
-    const std::uint32_t count = U16(at);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::size_t entry = at + 2 + std::size_t{12} * i;
-      if (entry > size || size - entry < 12) break;
+    std::uint64_t entry = 0;
+    for (std::uint64_t i = 0, count = EntryCount(ifd); i < count && Entry(ifd, i, entry); ++i) {
       TIfdEntry e;
       if (ReadEntry(entry, e)) entries.push_back(std::move(e));
     }
@@ -80,16 +105,21 @@ bool OpenStructure(const std::uint8_t* data, std::size_t size, TIfdReader& r) {
     size -= 6;
   }
   if (size < 8) return false;
-  const bool big = std::memcmp(data, "MM\0*", 4) == 0;
-  if (!big && std::memcmp(data, "II*\0", 4) != 0) return false;
+  const bool big = data[0] == 'M' && data[1] == 'M';
+  if (!big && (data[0] != 'I' || data[1] != 'I')) return false;
   r = TIfdReader{data, size, big};
-  return true;
+  if (r.U16(2) == 42) return true;
+  // BigTIFF: offsets of 8 bytes, then 2 bytes of 0.
+  r.wide = true;
+  return r.U16(2) == 43 && r.U16(4) == 8 && r.U16(6) == 0 && size >= 16;
 }
 
-std::uint32_t ValueU32(const TIfdEntry& e) {
-  if (e.value.size() < 2) return 0;
-  std::uint32_t v = e.value[0] | (e.value[1] << 8);
-  if (e.value.size() >= 4 && e.type != kShort) v |= (std::uint32_t{e.value[2]} << 16) | (std::uint32_t{e.value[3]} << 24);
+// The first value of an offset (SHORT, LONG, IFD, LONG8, IFD8), the bytes
+// being little-endian by now.
+std::uint64_t ValueOffset(const TIfdEntry& e) {
+  const std::size_t n = std::min(TypeBytes(e.type), e.value.size());
+  std::uint64_t v = 0;
+  for (std::size_t i = n; i-- > 0;) v = (v << 8) | e.value[i];
   return v;
 }
 
@@ -102,13 +132,16 @@ struct TExifParts {
 
 TExifParts ReadExifParts(const TIfdReader& r) {
   TExifParts parts;
-  for (TIfdEntry& e : r.ReadIfd(r.U32(4))) {
+  // The tags kept are written again in classic TIFF: BigTIFF's own types
+  // have no place there.
+  for (TIfdEntry& e : r.ReadIfd(r.FirstIfd())) {
     if (e.tag == kExifIfd) {
-      for (TIfdEntry& x : r.ReadIfd(ValueU32(e)))
-        if (!Has(std::begin(kPointers), std::end(kPointers), x.tag)) parts.exif.push_back(std::move(x));
+      for (TIfdEntry& x : r.ReadIfd(ValueOffset(e)))
+        if (!Has(std::begin(kPointers), std::end(kPointers), x.tag) && x.type <= kLastClassicType)
+          parts.exif.push_back(std::move(x));
     } else if (e.tag == kOrientation) {
       parts.ifd0.push_back({kOrientation, kShort, 1, {1, 0}});
-    } else if (Has(std::begin(kIfd0Kept), std::end(kIfd0Kept), e.tag)) {
+    } else if (Has(std::begin(kIfd0Kept), std::end(kIfd0Kept), e.tag) && e.type <= kLastClassicType) {
       parts.ifd0.push_back(std::move(e));
     }
   }
@@ -177,13 +210,11 @@ std::uint32_t AppendIfds(std::vector<std::uint8_t>& out, std::size_t base, std::
 int ExifOrientation(const std::uint8_t* data, std::size_t size) {
   TIfdReader r{};
   if (!OpenStructure(data, size, r)) return 1;
-  const std::size_t ifd = r.U32(4);
-  const std::uint32_t count = r.U16(ifd);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::size_t entry = ifd + 2 + std::size_t{12} * i;
-    if (entry > r.size || r.size - entry < 12) break;
+  const std::uint64_t ifd = r.FirstIfd();
+  std::uint64_t entry = 0;
+  for (std::uint64_t i = 0, count = r.EntryCount(ifd); i < count && r.Entry(ifd, i, entry); ++i) {
     if (r.U16(entry) != kOrientation) continue;
-    const std::uint32_t value = r.U16(entry + 8);  // SHORT, inline, left-justified
+    const std::uint32_t value = r.U16(r.InlineValue(entry));  // SHORT, inline, left-justified
     return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
   }
   return 1;
@@ -204,7 +235,7 @@ TPictureMetadata TiffFileMetadata(const std::uint8_t* data, std::size_t size) {
   TPictureMetadata m;
   TIfdReader r{};
   if (!OpenStructure(data, size, r)) return m;
-  for (TIfdEntry& e : r.ReadIfd(r.U32(4))) {
+  for (TIfdEntry& e : r.ReadIfd(r.FirstIfd())) {
     if (e.tag == kIccProfile) m.icc = std::move(e.value);
     if (e.tag == kXmp) m.xmp = std::move(e.value);
   }
@@ -214,8 +245,8 @@ TPictureMetadata TiffFileMetadata(const std::uint8_t* data, std::size_t size) {
 
 void AddMetadataToTiffFile(std::vector<std::uint8_t>& file, const TPictureMetadata& metadata) {
   TIfdReader r{};
-  if (metadata.Empty() || !OpenStructure(file.data(), file.size(), r) || r.big) return;
-  std::vector<TIfdEntry> ifd0 = r.ReadIfd(r.U32(4));
+  if (metadata.Empty() || !OpenStructure(file.data(), file.size(), r) || r.big || r.wide) return;
+  std::vector<TIfdEntry> ifd0 = r.ReadIfd(r.FirstIfd());
   TExifParts parts;
   TIfdReader exif{};
   if (OpenStructure(metadata.exif.data(), metadata.exif.size(), exif)) parts = ReadExifParts(exif);

@@ -216,8 +216,16 @@ void WriteWithChunks(const WebPData& picture, const TPictureMetadata& m, IFileSi
   sink.Write(out.bytes, out.size);
 }
 
+std::string WebpRefusal(const TBitmap& bitmap) {
+  if (bitmap.Empty()) return "WebP has no picture of 0 pixels";
+  if (bitmap.Width() > WEBP_MAX_DIMENSION || bitmap.Height() > WEBP_MAX_DIMENSION)
+    return "WebP holds at most " + std::to_string(WEBP_MAX_DIMENSION) + " x " + std::to_string(WEBP_MAX_DIMENSION) +
+           " pixels";
+  return "";
+}
+
 void EncodeWebp(const TBitmap& bitmap, IFileSink& sink) {
-  if (bitmap.Empty()) Fail(TPictureFault::Unsupported);  // WebP has no picture of 0 pixels
+  if (const std::string why = WebpRefusal(bitmap); !why.empty()) Fail(TPictureFault::Unsupported, why);
   TBitmap converted;
   const TBitmap& rgb = As24Bit(bitmap, converted);
   WebPConfig config;
@@ -249,7 +257,8 @@ void EncodeWebp(const TBitmap& bitmap, IFileSink& sink) {
 }  // namespace
 
 const TPictureCodec& WebpCodec() {
-  static const TPictureCodec codec{TPictureFormat::Webp, RecognisesWebp, DecodeWebp, DescribeWebp, EncodeWebp};
+  static const TPictureCodec codec{TPictureFormat::Webp, RecognisesWebp, DecodeWebp,
+                                   DescribeWebp,         EncodeWebp,     WebpRefusal};
   return codec;
 }
 

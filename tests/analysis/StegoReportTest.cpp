@@ -20,6 +20,23 @@ TEST(StegoJson, NumbersReadBackExactly) {
   EXPECT_EQ(JsonNumber(std::numeric_limits<double>::quiet_NaN()), "null");
 }
 
+// JSON has no -0 and no infinities: 0 and null stand for them.
+TEST(StegoJson, NumbersHaveOneTextEach) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {-1.5, "-1.5"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonNumber(c.value), c.text) << c.value;
+  EXPECT_EQ(JsonNumber(std::optional<double>(-0.0)), "0");
+}
+
 TEST(StegoJson, StringsAreEscaped) {
   EXPECT_EQ(JsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\u000ad\\u0001\"");
   EXPECT_EQ(JsonString("dir/ä.png"), "\"dir/ä.png\"");

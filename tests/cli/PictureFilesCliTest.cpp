@@ -69,3 +69,65 @@ TEST(CliPictures, LossyOutputIsRefusedBeforeAnyWork) {
   EXPECT_NE(WhyNotWritable("x.jpg")->find("JPEG is lossy and would destroy the hidden bits; use .bmp, .png, .tif or .webp"),
             std::string::npos);
 }
+
+// An empty input is refused by its name, whichever command reads it and
+// wherever it stands among the pictures; nothing is written.
+TEST(CliPictures, EmptyInputsAreRefusedByName) {
+  TempDir dir;
+  const std::string empty = dir.File("empty.png"), good = dir.File("good.bmp"), mark = dir.File("mark.bmp"),
+                    out = dir.File("out.png");
+  WriteFile(empty, {});
+  RandomBitmap24(8, 8, 1).SaveToFile(good);
+  MakeGrey8(2, 2, [](int, int) { return 7; }).SaveToFile(mark);
+  const std::vector<std::string> cases[] = {
+      {"convert", empty, "-o", out},
+      {"encrypt", empty, mark, "-o", out},
+      {"encrypt", good, empty, "-o", out},
+      {"decrypt", good, empty, "-o", out},
+      {"info", empty},
+      {"info", empty, "--json"},
+      {"compare", good, empty},
+      {"verify", empty, good},
+      {"analyze", empty},
+      {"bitplane", empty, "--channel", "r", "--bit", "0", "-o", out},
+  };
+  for (const auto& args : cases) {
+    const CliRun r = Cli(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "tessaly-cli: " + empty + " is empty.\n") << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_FALSE(std::filesystem::exists(out)) << args[0];
+  }
+}
+
+// When the input is at fault, convert says so and never blames the output:
+// a file that does not decode, or a picture the output's format has no room
+// for.
+TEST(CliPictures, ConvertBlamesTheInputNotTheOutput) {
+  TempDir dir;
+  const std::string bad = dir.File("bad.jpg"), zero = dir.File("zero.bmp");
+  WriteFile(bad, {0xFF, 0xD8, 0xFF, 0x1F, 0x00, 0x03, 0x00, 0xFF, 0xD9});  // no such marker
+  TBitmap none;
+  none.Allocate(0, 3, TPixelFormat::pf24bit);
+  none.SaveToFile(zero);
+  const struct {
+    std::string input, output;
+    std::string err;  // how it begins; "" when it converts
+  } cases[] = {
+      {bad, "out.png", "tessaly-cli: JPEG image is not valid.\n"},
+      {zero, "out.png",
+       "tessaly-cli: " + zero + " (0 x 3 pixels) cannot be saved as PNG.\nPNG has no picture of 0 pixels\n"},
+      {zero, "out.tif",
+       "tessaly-cli: " + zero + " (0 x 3 pixels) cannot be saved as TIFF.\nTIFF has no picture of 0 pixels\n"},
+      {zero, "out.webp",
+       "tessaly-cli: " + zero + " (0 x 3 pixels) cannot be saved as WebP.\nWebP has no picture of 0 pixels\n"},
+      {zero, "out.bmp", ""},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = Cli({"convert", c.input, "-o", dir.File(c.output)});
+    EXPECT_EQ(r.status, c.err.empty() ? 0 : 1) << c.output << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.output;
+    EXPECT_EQ(r.err.find("Cannot create file"), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::exists(dir.File(c.output)), c.err.empty()) << c.output;
+  }
+}

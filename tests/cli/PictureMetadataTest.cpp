@@ -95,6 +95,20 @@ const TSource kSources[] = {
        const std::vector<std::uint8_t> only = ExifWithOrientation(6);
        return TPictureMetadata{kIcc, KeptExif(only.data(), only.size()), kXmp};
      }},
+    // BigTIFF: its directory's offsets and counts of 8 bytes.
+    {"bigtif",
+     [] {
+       TTiffOptions o;
+       o.orientation = ORIENTATION_RIGHTTOP;
+       o.icc = kIcc;
+       o.xmp = kXmp;
+       o.bigTiff = true;
+       return WriteTiff(6, 4, PatternSamples(6, 4, 3).data, o);
+     },
+     [] {
+       const std::vector<std::uint8_t> only = ExifWithOrientation(6);
+       return TPictureMetadata{kIcc, KeptExif(only.data(), only.size()), kXmp};
+     }},
     {"png",
      [] {
        TBitmap b = RandomBitmap24(4, 6, 2);

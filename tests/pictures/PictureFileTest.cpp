@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "../TestSupport.h"
 #include "pictures/Bitmap.h"
@@ -131,6 +132,48 @@ TEST(WhyNotWritable, RefusesFormatsWeDoNotWrite) {
       EXPECT_EQ(why.value_or("(writable)"), c.why) << c.name;
     else
       EXPECT_FALSE(why.has_value()) << c.name << ": " << *why;
+  }
+}
+
+// A picture the format has no room for is the picture's fault, not the
+// file's: refused before anything is written, saying so, with the format's
+// reason; BMP holds every picture.
+TEST(WhyPictureNotWritable, NamesThePictureAndTheFormatsLimit) {
+  TBitmap empty;
+  empty.Allocate(0, 5, TPixelFormat::pf24bit);
+  TBitmap wide;
+  wide.Allocate(16384, 1, TPixelFormat::pf24bit);
+  const struct {
+    const TBitmap* bitmap;
+    const char* name;
+    std::string message;  // "" when it is saved
+    const char* reason;
+  } cases[] = {
+      {&empty, "e.png", "A picture of 0 x 5 pixels cannot be saved as PNG", "PNG has no picture of 0 pixels"},
+      {&empty, "e.tif", "A picture of 0 x 5 pixels cannot be saved as TIFF", "TIFF has no picture of 0 pixels"},
+      {&empty, "e.webp", "A picture of 0 x 5 pixels cannot be saved as WebP", "WebP has no picture of 0 pixels"},
+      {&wide, "w.webp", "A picture of 16384 x 1 pixels cannot be saved as WebP",
+       "WebP holds at most 16383 x 16383 pixels"},
+      {&empty, "e.bmp", "", ""},
+      {&wide, "w.png", "", ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::string message, reason;
+    try {
+      c.bitmap->SaveToFile(dir.File(c.name));
+    } catch (const EPlatformError& e) {
+      message = e.Message();
+      reason = e.Reason();
+    }
+    EXPECT_EQ(message, c.message) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+    EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), c.message.empty()) << c.name;
+    const std::optional<EPlatformError> named = WhyPictureNotWritable(*c.bitmap, c.name, "in.bmp");
+    EXPECT_EQ(named.has_value(), !c.message.empty()) << c.name;
+    if (named) {
+      EXPECT_EQ(named->Message().rfind("in.bmp (", 0), 0u) << named->Message();
+    }
   }
 }
 

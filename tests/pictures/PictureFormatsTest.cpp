@@ -154,6 +154,12 @@ constexpr std::uint16_t kGrey = PHOTOMETRIC_MINISBLACK, kWhite = PHOTOMETRIC_MIN
                         kPalette = PHOTOMETRIC_PALETTE, kSeparate = PLANARCONFIG_SEPARATE,
                         kContig = PLANARCONFIG_CONTIG;
 
+// The same, written as BigTIFF.
+TTiffOptions Big(TTiffOptions o) {
+  o.bigTiff = true;
+  return o;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pictures, TiffKinds,
     ::testing::Values(TiffCase{"bilevel", {kWhite, 1, 1, kContig, COMPRESSION_NONE}, 1},
@@ -168,7 +174,53 @@ INSTANTIATE_TEST_SUITE_P(
                       TiffCase{"rgba8", {kRgb, 8, 4, kContig, COMPRESSION_ADOBE_DEFLATE}, 3},
                       TiffCase{"rgb8Separate", {kRgb, 8, 3, kSeparate, COMPRESSION_ADOBE_DEFLATE}, 3},
                       TiffCase{"rgb16", {kRgb, 16, 3, kContig, COMPRESSION_NONE}, 3},
-                      TiffCase{"rgb16SeparateTiled", {kRgb, 16, 3, kSeparate, COMPRESSION_LZW, true}, 3}),
+                      TiffCase{"rgb16SeparateTiled", {kRgb, 16, 3, kSeparate, COMPRESSION_LZW, true}, 3},
+                      TiffCase{"rgb8BigTiff", Big({kRgb, 8, 3, kContig, COMPRESSION_LZW}), 3},
+                      TiffCase{"grey8DeflateBigTiff", Big({kGrey, 8, 1, kContig, COMPRESSION_ADOBE_DEFLATE}), 1},
+                      TiffCase{"rgb16SeparateTiledBigTiff", Big({kRgb, 16, 3, kSeparate, COMPRESSION_LZW, true}), 3}),
+    [](const auto& info) { return info.param.name; });
+
+// Kinds of TIFF we do not read: refused with what is not read as the reason.
+struct TiffRefusalCase {
+  const char* name;
+  TTiffOptions options;
+  const char* reason;
+};
+
+class RefusedTiffKinds : public ::testing::TestWithParam<TiffRefusalCase> {};
+
+TEST_P(RefusedTiffKinds, SayWhatIsNotRead) {
+  const TTiffOptions& o = GetParam().options;
+  const std::size_t rowBytes = (std::size_t{8} * o.samples * o.bits + 7) / 8;
+  const std::vector<std::uint8_t> file = WriteTiff(8, 4, PatternSamples(int(rowBytes), 4, 1).data, o);
+  try {
+    (void)Load(file);
+    FAIL() << "loaded";
+  } catch (const EPlatformError& e) {
+    EXPECT_EQ(e.Message(), "TIFF image is not valid");
+    EXPECT_EQ(e.Reason(), GetParam().reason);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, RefusedTiffKinds,
+    ::testing::Values(
+        TiffRefusalCase{"float32",
+                        {.photometric = kGrey, .bits = 32, .samples = 1, .sampleFormat = SAMPLEFORMAT_IEEEFP},
+                        "32-bit float samples"},
+        TiffRefusalCase{"signed16",
+                        {.photometric = kGrey, .bits = 16, .samples = 1, .sampleFormat = SAMPLEFORMAT_INT},
+                        "16-bit signed samples"},
+        TiffRefusalCase{"grey12", {.photometric = kGrey, .bits = 12, .samples = 1}, "12-bit grey samples"},
+        TiffRefusalCase{"rgb4", {.photometric = kRgb, .bits = 4, .samples = 3}, "4-bit RGB samples"},
+        TiffRefusalCase{"palette16",
+                        {.photometric = kPalette, .bits = 16, .samples = 1, .colourMap = GreyMap(16)},
+                        "16-bit palette indices"},
+        TiffRefusalCase{"cmyk", {.photometric = PHOTOMETRIC_SEPARATED, .bits = 8, .samples = 4}, "CMYK pictures"},
+        TiffRefusalCase{"lab", {.photometric = PHOTOMETRIC_CIELAB, .bits = 8, .samples = 3}, "L*a*b* pictures"},
+        TiffRefusalCase{"group4",
+                        {.photometric = kWhite, .bits = 1, .samples = 1, .compression = COMPRESSION_CCITTFAX4},
+                        "CCITT Group 4 compression"}),
     [](const auto& info) { return info.param.name; });
 
 // 3 x 2 pixels a b c / d e f as a viewer shows them, and how a file with
@@ -329,6 +381,7 @@ struct RegressionCase {
   const char* file;
   const char* message;       // "" when it loads
   std::uint64_t pixels = 0;  // declared; refused only past the size limit
+  const char* reason = "";   // how the reason begins
 };
 
 class FormatRegressions : public ::testing::TestWithParam<RegressionCase> {};
@@ -345,6 +398,7 @@ TEST_P(FormatRegressions, KeepTheirOutcome) {
     EXPECT_EQ(info.height, b.Height());
   } catch (const EPlatformError& e) {
     EXPECT_EQ(e.Message(), GetParam().message);
+    EXPECT_EQ(e.Reason().substr(0, std::strlen(GetParam().reason)), GetParam().reason);
   }
 }
 
@@ -354,5 +408,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RegressionCase{"tiff-orientation-6-described-unturned.tif", ""},
                       RegressionCase{"webp-animation-canvas-350m-pixels.webp", "WebP image is not valid", 350749056},
                       RegressionCase{"webp-animation-canvases-250m-pixels.webp", "WebP image is not valid"},
-                      RegressionCase{"webp-animation-canvas-140m-pixels-434-bytes.webp", "WebP image is not valid"}),
+                      RegressionCase{"webp-animation-canvas-140m-pixels-434-bytes.webp", "WebP image is not valid"},
+                      RegressionCase{"jpeg-60000x60000-size-limit-skipped.jpg", "JPEG image is not valid", 0,
+                                     "too large: 60000 x 60000 pixels, more than 268435456 pixels"},
+                      RegressionCase{"tiff-1x268m-grey-padded-rows-uncounted.tif", "TIFF image is not valid", 0,
+                                     "too large: 1 x 268435456 pixels take "}),
     [](const auto& info) { return TestNameOf(info.param.file); });

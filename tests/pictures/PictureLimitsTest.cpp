@@ -5,6 +5,8 @@
 
 #include "../TestSupport.h"
 #include "BmpBuilder.h"
+#include "PictureWriters.h"
+#include "PngChunks.h"
 #include "pictures/PictureCodec.h"
 #include "pictures/PictureLimits.h"
 #include "platform/Error.h"
@@ -13,27 +15,6 @@ using namespace tessaly;
 using namespace tessaly::test;
 
 namespace {
-
-std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-void Be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
-  Be32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  Be32(out, Crc32(out.data() + start, out.size() - start));
-}
 
 // A PNG of a header, a few bytes of image data and its end: what it claims
 // is all there is.
@@ -44,10 +25,28 @@ std::vector<std::uint8_t> PngHeaderOnly(std::uint32_t width, std::uint32_t heigh
   Be32(ihdr, width);
   Be32(ihdr, height);
   ihdr.insert(ihdr.end(), {depth, colourType, 0, 0, static_cast<std::uint8_t>(interlaced ? 1 : 0)});
-  Chunk(out, "IHDR", ihdr);
-  Chunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00});
-  Chunk(out, "IEND", {});
+  PngChunk(out, "IHDR", ihdr);
+  PngChunk(out, "IDAT", {0x78, 0x9C, 0x03, 0x00});
+  PngChunk(out, "IEND", {});
   return out;
+}
+
+// A JPEG made of a small picture whose frame header then claims a large one,
+// padded with a comment so that its size could hold the pixels.
+std::vector<std::uint8_t> JpegClaiming(std::uint16_t width, std::uint16_t height, bool progressive) {
+  TJpegOptions o{JCS_YCbCr, progressive};
+  o.fullChroma = true;
+  o.commentBytes = 65000;
+  std::vector<std::uint8_t> file = WriteJpeg(PatternSamples(16, 16, 3), o);
+  for (std::size_t i = 0; i + 9 < file.size(); ++i)
+    if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+      file[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      file[i + 6] = static_cast<std::uint8_t>(height);
+      file[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      file[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  return file;
 }
 
 std::vector<std::uint8_t> Rle8(std::int32_t width, std::int32_t height) {
@@ -72,6 +71,9 @@ TEST(PictureLimits, SmallFilesClaimingHugePicturesAreRefusedAsTooLarge) {
       {"RLE8 BMP, 1 x 2^27: rows padded to 4 bytes, and their 24-bit copy", Rle8(1, 1 << 27), msg::kBitmapInvalid,
        true},
       {"RLE8 BMP, 4000 x 3000: fits", Rle8(4000, 3000), "", false},
+      {"JPEG, 60000 x 60000", JpegClaiming(60000, 60000, false), "JPEG image is not valid", true},
+      {"JPEG, 16000 x 16000 progressive, chroma at every pixel: 1.5 GB of coefficients beside the rows",
+       JpegClaiming(16000, 16000, true), "JPEG image is not valid", true},
   };
   for (const auto& c : cases) {
     std::string message, reason;

@@ -39,6 +39,8 @@ struct TJpegOptions {
   int quality = 90;
   // Written as APP2 (the library's ICC chunks) and APP1 markers when not empty.
   std::vector<std::uint8_t> icc, exif, xmp;
+  bool fullChroma = false;    // every component sampled at every pixel (4:4:4)
+  unsigned commentBytes = 0;  // a COM marker of that many zeros (at most 65533)
 };
 
 // A JPEG of the samples (1 channel grey, 3 RGB, 4 CMYK as stored).
@@ -57,8 +59,14 @@ inline std::vector<std::uint8_t> WriteJpeg(const TSamples& s, const TJpegOptions
   jpeg_set_defaults(&c);
   jpeg_set_colorspace(&c, o.space);
   jpeg_set_quality(&c, o.quality, TRUE);
+  if (o.fullChroma)
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
   if (o.progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
+  if (o.commentBytes) {
+    const std::vector<std::uint8_t> zeros(o.commentBytes);
+    jpeg_write_marker(&c, JPEG_COM, zeros.data(), o.commentBytes);
+  }
   if (!o.icc.empty()) jpeg_write_icc_profile(&c, o.icc.data(), static_cast<unsigned>(o.icc.size()));
   const auto app1 = [&](const char* signature, std::size_t n, const std::vector<std::uint8_t>& body) {
     std::vector<std::uint8_t> marker(signature, signature + n);
@@ -124,8 +132,23 @@ struct TTiffOptions {
   bool tiled = false;
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
   std::vector<std::uint16_t> colourMap;  // red, green then blue entries
-  std::vector<std::uint8_t> icc, xmp;     // written as their tags when not empty
+  std::vector<std::uint8_t> icc, xmp;    // written as their tags when not empty
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  bool bigTiff = false;  // offsets of 8 bytes
 };
+
+// The colour samples of a pixel; further samples are extra (alpha).
+inline int TiffColours(std::uint16_t photometric) {
+  switch (photometric) {
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_CIELAB:
+      return 3;
+    case PHOTOMETRIC_SEPARATED:
+      return 4;
+    default:
+      return 1;
+  }
+}
 
 // A TIFF of raw samples: `raw` holds each row packed as the file stores it
 // (contiguous), or each plane's rows one after another (separate).
@@ -134,7 +157,7 @@ inline std::vector<std::uint8_t> WriteTiff(int width, int height, const std::vec
   char path[] = "/tmp/tessaly-tiff-XXXXXX";
   const int fd = mkstemp(path);
   ::close(fd);
-  TIFF* t = TIFFOpen(path, "w");
+  TIFF* t = TIFFOpen(path, o.bigTiff ? "w8" : "w");
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, o.bits);
@@ -143,10 +166,10 @@ inline std::vector<std::uint8_t> WriteTiff(int width, int height, const std::vec
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, o.planar);
   TIFFSetField(t, TIFFTAG_COMPRESSION, o.compression);
   TIFFSetField(t, TIFFTAG_ORIENTATION, o.orientation);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, o.sampleFormat);
   if (!o.icc.empty()) TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(o.icc.size()), o.icc.data());
   if (!o.xmp.empty()) TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(o.xmp.size()), o.xmp.data());
-  const int colours = o.photometric == PHOTOMETRIC_RGB ? 3 : 1;
-  if (o.samples > colours) {
+  if (o.samples > TiffColours(o.photometric)) {
     const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
   }

@@ -6,6 +6,7 @@
 
 #include "../TestSupport.h"
 #include "../data/png/PngReference.h"
+#include "PngChunks.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
@@ -164,16 +165,38 @@ TEST(Png, TheNameChoosesTheFormat) {
   EXPECT_EQ(FormatForFileName("dir.png/picture"), TPictureFormat::Bmp);
 }
 
-TEST(Png, EmptyPictureCannotBeWrittenAsPng) {
-  TempDir dir;
-  const std::string target = dir.File("empty.png");
-  try {
-    TBitmap().SaveToFile(target);
-    FAIL();
-  } catch (const EPlatformError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file " + target);
+// An animated PNG loads as its still picture; the description says what is
+// left out, as a WebP animation's does.
+TEST(Png, AnimationSaysWhichPictureIsRead) {
+  const std::vector<std::uint8_t> still = EncodePicture(RandomBitmap24(5, 4, 1), TPictureFormat::Png);
+  std::vector<std::uint8_t> control, frame, controlData, frameData;
+  for (std::uint32_t v : {3, 0}) Be32(controlData, v);         // frames, plays
+  for (std::uint32_t v : {0, 5, 4, 0, 0}) Be32(frameData, v);  // sequence, size, offset
+  frameData.insert(frameData.end(), {0, 1, 0, 10, 0, 0});      // a tenth of a second, no disposal, no blending
+  PngChunk(control, "acTL", controlData);
+  PngChunk(frame, "fcTL", frameData);
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> chunks;
+    const char* note;
+  } cases[] = {
+      {"still", {}, ""},
+      {"first frame",
+       [&] {
+         std::vector<std::uint8_t> both = control;
+         both.insert(both.end(), frame.begin(), frame.end());
+         return both;
+       }(),
+       "animation of 3 frames; the first is read"},
+      {"still beside the frames", control, "animation of 3 frames beside the still picture, which is read"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> file = WithChunksAfterHeader(still, c.chunks);
+    EXPECT_EQ(DescribePicture(file.data(), file.size()).note, c.note) << c.what;
+    TBitmap b;
+    b.LoadFromMemory(file.data(), file.size());
+    EXPECT_EQ(b.Width(), 5) << c.what;
   }
-  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST(Png, FailedSaveKeepsTheExistingFile) {
