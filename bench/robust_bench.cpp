@@ -7,12 +7,11 @@
 // are made in code: occluding discs of every size (the "dead leaves" model,
 // whose statistics are those of natural pictures) under a smooth sky, with
 // sensor noise.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -75,10 +74,19 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Wall time of f, and in cpu the processor time it took on all threads.
 template <class F>
-double Seconds(F&& f) {
+double Seconds(F&& f, std::vector<double>* cpu = nullptr) {
+  const double c0 = ProcessorSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   f();
+  if (cpu) cpu->push_back(ProcessorSeconds() - c0);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -90,28 +98,32 @@ long StatusKb(const char* field) {
   return 0;
 }
 
-// The peak resident memory of f above what the process held before it, in
-// bytes, measured in a child process so that runs do not see each other.
-long PeakBytes(const std::function<void()>& f) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKb("VmRSS:");
-    f();
-    const long peak = StatusKb("VmHWM:");
-    const long bytes = (peak - before) * 1024;
-    (void)!write(fds[1], &bytes, sizeof bytes);
-    _exit(0);
-  }
-  close(fds[1]);
-  long bytes = -1;
-  (void)!read(fds[0], &bytes, sizeof bytes);
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return bytes;
+// The peak resident memory of marking or reading the picture in file, in a
+// process of its own (this program again, with --peak): bytes above the
+// process with the picture loaded, and in all.
+std::pair<long, long> PeakBytes(const std::string& what, const std::string& file) {
+  // popen runs a shell: this program's own path, not /proc/self/exe.
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return {-1, -1};
+  const std::string command = std::string(self) + " --peak " + what + " '" + file + "'";
+  FILE* child = popen(command.c_str(), "r");
+  long above = -1, total = -1;
+  if (!child) return {above, total};
+  if (std::fscanf(child, "%ld %ld", &above, &total) != 2) above = total = -1;
+  pclose(child);
+  return {above, total};
+}
+
+// --peak mark|read FILE: prints the two figures of PeakBytes.
+int Peak(const std::string& what, const std::string& file) {
+  TBitmap b;
+  b.LoadFromFile(file);
+  const long before = StatusKb("VmRSS:");
+  if (what == "mark") RobustMark(b, kPayload, kKey);
+  else (void)RobustRead(b, kKey);
+  const long peak = StatusKb("VmHWM:");
+  std::printf("%ld %ld\n", (peak - before) * 1024, peak * 1024);
+  return 0;
 }
 
 struct TBenchAttack {
@@ -148,7 +160,8 @@ std::vector<TBenchAttack> BenchAttacks() {
       {"webp 75", [](const TAttackPicture& p) { return WebpRoundTrip(p, 75); }},
   };
   for (const double f : {0.5, 0.6, 0.75, 0.9, 1.1, 1.33, 1.5, 2.0})
-    a.push_back({"resize " + std::to_string(f).substr(0, 4), [f](const TAttackPicture& p) { return ResizedPicture(p, f); }});
+    a.push_back(
+        {"resize " + std::to_string(f).substr(0, 4), [f](const TAttackPicture& p) { return ResizedPicture(p, f); }});
   a.push_back({"resize to 1080 high", [](const TAttackPicture& p) { return ResizedToHeight(p, 1080); }});
   a.push_back({"crop 50% top-left", crop(0.5, 0.5, 0, 0)});
   a.push_back({"crop 50% bottom-right", crop(0.5, 0.5, 1, 1)});
@@ -190,31 +203,35 @@ void BenchPicture(const std::string& name, const TAttackPicture& sourcePicture, 
   const TBitmap source = sourcePicture.ToBitmap();
   const double pixels = static_cast<double>(source.Width()) * source.Height();
   TBitmap marked;
-  std::vector<double> markTimes, readTimes, emptyTimes;
+  std::vector<double> markTimes, readTimes, emptyTimes, markCpu, readCpu, emptyCpu;
   for (int i = 0; i < o.runs; ++i) {
     marked = source;
-    markTimes.push_back(Seconds([&] { RobustMark(marked, kPayload, kKey); }));
+    markTimes.push_back(Seconds([&] { RobustMark(marked, kPayload, kKey); }, &markCpu));
   }
   const TComparison c = Compare(source, marked);
   TRobustReading r;
-  for (int i = 0; i < o.runs; ++i) readTimes.push_back(Seconds([&] { r = RobustRead(marked, kKey); }));
+  for (int i = 0; i < o.runs; ++i) readTimes.push_back(Seconds([&] { r = RobustRead(marked, kKey); }, &readCpu));
   TRobustReading e;
-  for (int i = 0; i < o.runs; ++i) emptyTimes.push_back(Seconds([&] { e = RobustRead(source, kKey); }));
+  for (int i = 0; i < o.runs; ++i) emptyTimes.push_back(Seconds([&] { e = RobustRead(source, kKey); }, &emptyCpu));
   reads += 1 + 1;
   falsePositives += e.Found;
-  const long markPeak = PeakBytes([&] {
-    TBitmap copy = source;
-    RobustMark(copy, kPayload, kKey);
-  });
-  const long copyPeak = PeakBytes([&] { TBitmap copy = source; });
-  const long readPeak = PeakBytes([&] { (void)RobustRead(marked, kKey); });
+  char sourceFile[] = "/tmp/tessaly-robustbench-XXXXXX";
+  close(mkstemp(sourceFile));
+  source.SaveToFile(sourceFile);
+  const auto markPeak = PeakBytes("mark", sourceFile);
+  marked.SaveToFile(sourceFile);
+  const auto readPeak = PeakBytes("read", sourceFile);
+  std::remove(sourceFile);
   std::printf("\n== %s: %d x %d (%.1f MP)\n", name.c_str(), source.Width(), source.Height(), pixels / 1e6);
   std::printf("PSNR %.2f dB, SSIM %.4f, strength %.2f\n", c.Psnr.value_or(99), c.Ssim.value_or(1),
               kRobustDefaultStrength);
   std::printf("mark %.3f s, read %.3f s (%s), read unmarked %.3f s (%s); median of %d\n", Median(markTimes),
-              Median(readTimes), r.Found ? "found" : "NOT FOUND", Median(emptyTimes), e.Found ? "FOUND" : "none", o.runs);
-  std::printf("peak memory above the loaded picture: mark %.2f B/px (in place, of which the copy %.2f), read %.2f B/px\n",
-              markPeak / pixels, copyPeak / pixels, readPeak / pixels);
+              Median(readTimes), r.Found ? "found" : "NOT FOUND", Median(emptyTimes), e.Found ? "FOUND" : "none",
+              o.runs);
+  std::printf("peak memory: mark %.2f B/px above the loaded picture (%.2f B/px in all), read %.2f B/px (%.2f in all)\n",
+              markPeak.first / pixels, markPeak.second / pixels, readPeak.first / pixels, readPeak.second / pixels);
+  std::printf("processor time (both cores together): mark %.3f s, read %.3f s, read unmarked %.3f s\n",
+              Median(markCpu), Median(readCpu), Median(emptyCpu));
   if (!o.attacks) return;
   const TAttackPicture m = TAttackPicture::FromBitmap(marked);
   int read = 0, total = 0;
@@ -249,12 +266,16 @@ void BenchPicture(const std::string& name, const TAttackPicture& sourcePicture, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--peak") return Peak(argv[2], argv[3]);
   TOptions o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--runs" && i + 1 < argc) o.runs = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--unmarked" && i + 1 < argc) o.unmarked = std::max(0, std::atoi(argv[++i]));
-    else if (a == "--attacks" && i + 1 < argc) o.attacks = std::string(argv[++i]) != "none";
+    if (a == "--runs" && i + 1 < argc)
+      o.runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--unmarked" && i + 1 < argc)
+      o.unmarked = std::max(0, std::atoi(argv[++i]));
+    else if (a == "--attacks" && i + 1 < argc)
+      o.attacks = std::string(argv[++i]) != "none";
     else if (a == "--sizes" && i + 1 < argc) {
       o.sizes.clear();
       std::stringstream list(argv[++i]);
@@ -294,7 +315,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", DisplayText(e.Message()).c_str());
     return 1;
   }
-  std::printf("\nfalse positives (a payload from an unmarked picture, a wrong key, or a wrong payload): %d of %d reads\n",
-              falsePositives, reads);
+  std::printf(
+      "\nfalse positives (a payload from an unmarked picture, a wrong key, or a wrong payload): %d of %d reads\n",
+      falsePositives, reads);
   return 0;
 }

@@ -83,7 +83,8 @@ TAttackPicture RotatedPicture(const TAttackPicture& marked, double degrees, bool
     const double a = std::abs(degrees * std::numbers::pi / 180);
     const double c = std::cos(a), s = std::sin(a), w = src.cols, h = src.rows;
     const double k = std::min(w / (w * c + h * s), h / (w * s + h * c));
-    const int cw = std::max(1, static_cast<int>(std::floor(w * k)) - 2), ch = std::max(1, static_cast<int>(std::floor(h * k)) - 2);
+    const int cw = std::max(1, static_cast<int>(std::floor(w * k)) - 2),
+              ch = std::max(1, static_cast<int>(std::floor(h * k)) - 2);
     return FromMat(out(cv::Rect((src.cols - cw) / 2, (src.rows - ch) / 2, cw, ch)).clone());
   });
 }

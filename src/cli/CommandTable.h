@@ -14,6 +14,8 @@
   X(TAttackCommand)             \
   X(TAnalyzeCommand)            \
   X(TBitplaneCommand)           \
+  X(TRobustMarkCommand)         \
+  X(TRobustReadCommand)         \
   X(TBatchCommand)
 
 namespace tessaly {

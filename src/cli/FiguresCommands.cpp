@@ -80,7 +80,22 @@ const char* const kFiguresHelp =
     "                       levels, and its zero-mean form (Pearson's); null\n"
     "                       where either is all 0 (nc) or constant (ncc)\n"
     "      header           true when carriers 0 and 1 still read the size\n"
-    "      exact            header true and bitErrorRate 0\n";
+    "      exact            header true and bitErrorRate 0\n"
+    "  robust-mark:\n"
+    "    source, output     the pictures as named\n"
+    "    payloadBits        64, the bits the mark carries\n"
+    "    psnr, ssim         the marked picture against the source, as for compare\n"
+    "    strength           the strength used\n"
+    "  robust-read:\n"
+    "    picture            the picture as named\n"
+    "    found              true when a mark of this key was read\n"
+    "    text               the payload's text, null when its bytes are no text\n"
+    "    id                 the 64 bits as \"0x\" and 16 hexadecimal digits\n"
+    "    confidence         how clearly the bits were read, 0 (noise) to 1\n"
+    "    scale              the picture's size over the marked picture's\n"
+    "    rotation           degrees, counter-clockwise as seen\n"
+    "    offset             [x, y] where the marked picture's origin lies, known\n"
+    "                       up to a whole tile; all null when none was found\n";
 
 const char* const kBatchJsonHelp =
     "  batch (each line; then the keys of the action's --json or --report):\n"

@@ -49,7 +49,7 @@ int Bit(const std::uint8_t* bytes, int i) { return (bytes[i / 8] >> (7 - i % 8))
 void InitFec() {
   static std::once_flag once;
   std::call_once(once, [] {
-    delete_viterbi27(create_viterbi27(8));
+    delete_viterbi39(create_viterbi39(8));
     (void)parityb(0);
   });
 }
@@ -57,12 +57,12 @@ void InitFec() {
 std::vector<std::uint8_t> Convolve(const std::uint8_t* bytes) {
   std::vector<std::uint8_t> coded;
   coded.reserve(kRobustCodedBits);
-  unsigned state = 0;
+  int state = 0;
   for (int i = 0; i < kRobustMessageBits + kRobustTailBits; ++i) {
     const int bit = i < kRobustMessageBits ? Bit(bytes, i) : 0;
-    state = ((state << 1) | static_cast<unsigned>(bit)) & 0x7F;
-    coded.push_back(static_cast<std::uint8_t>(parityb(static_cast<unsigned char>(state & V27POLYA))));
-    coded.push_back(static_cast<std::uint8_t>(parityb(static_cast<unsigned char>(state & V27POLYB))));
+    state = ((state << 1) | bit) & 0x1FF;
+    for (const int poly : {V39POLYA, V39POLYB, V39POLYC})
+      coded.push_back(static_cast<std::uint8_t>(parity(state & poly)));
   }
   return coded;
 }
@@ -79,14 +79,14 @@ std::optional<TRobustMessage> RobustDecode(const std::vector<std::uint8_t>& symb
                                            std::vector<std::uint8_t>* codeword) {
   if (symbols.size() != static_cast<std::size_t>(kRobustCodedBits)) return std::nullopt;
   InitFec();
-  const std::unique_ptr<void, void (*)(void*)> decoder(create_viterbi27(kRobustMessageBits + kRobustTailBits),
-                                                      delete_viterbi27);
+  const std::unique_ptr<void, void (*)(void*)> decoder(create_viterbi39(kRobustMessageBits + kRobustTailBits),
+                                                       delete_viterbi39);
   if (!decoder) throw std::bad_alloc();
   std::vector<unsigned char> in(symbols.begin(), symbols.end());
-  init_viterbi27(decoder.get(), 0);
-  update_viterbi27_blk(decoder.get(), in.data(), kRobustMessageBits + kRobustTailBits);
+  init_viterbi39(decoder.get(), 0);
+  update_viterbi39_blk(decoder.get(), in.data(), kRobustMessageBits + kRobustTailBits);
   std::array<std::uint8_t, kMessageBytes> bytes{};
-  chainback_viterbi27(decoder.get(), bytes.data(), kRobustMessageBits, 0);
+  chainback_viterbi39(decoder.get(), bytes.data(), kRobustMessageBits, 0);
 
   TRobustMessage m;
   std::uint64_t id = 0, grid = 0, check = 0;

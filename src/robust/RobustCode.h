@@ -1,7 +1,9 @@
 // The robust mark's message and its error-correcting code: the 64 bits of
 // payload, the grid factor (4 bits) and a 32-bit keyed check, under the
-// rate 1/2, constraint length 7 convolutional code (NASA standard
-// polynomials) with six tail bits, decoded by libfec's soft Viterbi decoder.
+// rate 1/3, constraint length 9 convolutional code (libfec's standard
+// polynomials) with eight tail bits, decoded by libfec's soft Viterbi
+// decoder. Against the rate 1/2, K = 7 code on the same degrees of freedom
+// it reads the mark at about 2 dB less signal.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,8 @@ inline constexpr int kRobustGridBits = 4;
 inline constexpr int kRobustMaxGrid = 1 << kRobustGridBits;  // factors 1 to 16
 inline constexpr int kRobustCheckBits = 32;
 inline constexpr int kRobustMessageBits = 64 + kRobustGridBits + kRobustCheckBits;
-inline constexpr int kRobustTailBits = 6;
-inline constexpr int kRobustCodedBits = 2 * (kRobustMessageBits + kRobustTailBits);
+inline constexpr int kRobustTailBits = 8;
+inline constexpr int kRobustCodedBits = 3 * (kRobustMessageBits + kRobustTailBits);
 
 struct TRobustMessage {
   TRobustPayload Payload;

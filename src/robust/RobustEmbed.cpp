@@ -26,11 +26,11 @@ namespace {
 // squared error at 6.25 (+ 1/12 for rounding): PSNR of 40 dB or more.
 constexpr double kLeast = 1.0;
 constexpr double kMost = 2.5;
-constexpr double kPerDeviation = 0.15;   // amplitude per grey level of deviation
-constexpr double kTextureSigma = 2;      // the texture's Gaussian window, tile pixels
-constexpr int kTextureReach = 7;         // rows its kernel reaches, and more
-constexpr int kStripRows = 64;           // tile-grid rows per strip
-constexpr float kAmplitudeUnit = 100;    // the amplitude map's steps per grey level
+constexpr double kPerDeviation = 0.15;  // amplitude per grey level of deviation
+constexpr double kTextureSigma = 2;     // the texture's Gaussian window, tile pixels
+constexpr int kTextureReach = 7;        // rows its kernel reaches, and more
+constexpr int kStripRows = 64;          // tile-grid rows per strip
+constexpr float kAmplitudeUnit = 100;   // the amplitude map's steps per grey level
 
 // The amplitude of block rows [y0, y1) at strength 1, kAmplitudeUnit to a grey level.
 cv::Mat Amplitudes(const TBitmap& picture, int g, int y0, int y1, int gridRows) {
@@ -66,8 +66,8 @@ void RobustMark(TBitmap& picture, const TRobustPayload& payload, std::string_vie
   if (const std::string refusal = RobustSizeRefusal(picture.Width(), picture.Height()); !refusal.empty())
     throw ERobustRefusal(refusal);
   if (!(strength >= kRobustMinStrength && strength <= kRobustMaxStrength))
-    throw ERobustRefusal("the strength must lie between " + std::to_string(kRobustMinStrength).substr(0, 4) +
-                         " and " + std::to_string(kRobustMaxStrength).substr(0, 4));
+    throw ERobustRefusal("the strength must lie between " + std::to_string(kRobustMinStrength).substr(0, 4) + " and " +
+                         std::to_string(kRobustMaxStrength).substr(0, 4));
   GuardMemory([&] {
     if (picture.PixelFormat() != TPixelFormat::pf24bit) picture.SetPixelFormat(TPixelFormat::pf24bit);
     const int w = picture.Width(), h = picture.Height();
@@ -87,26 +87,26 @@ void RobustMark(TBitmap& picture, const TRobustPayload& payload, std::string_vie
 
     const float scale = static_cast<float>(strength) / kAmplitudeUnit;
     RobustParallel(strips, [&](int s) {
-        const int y0 = s * kStripRows, y1 = std::min(gridRows, y0 + kStripRows);
-        // Two rows either side for the interpolation to reach.
-        const int from = std::max(0, y0 - 2), to = std::min(gridRows, y1 + 2);
-        cv::Mat change(to - from, gridCols, CV_32F);
-        for (int y = from; y < to; ++y) {
-          const float* t = tile.data() + static_cast<std::size_t>(y % kRobustTile) * kRobustTile;
-          const std::uint8_t* a = amplitude.ptr<std::uint8_t>(y);
-          float* c = change.ptr<float>(y - from);
-          for (int x = 0; x < gridCols; ++x) c[x] = scale * a[x] * t[x % kRobustTile];
+      const int y0 = s * kStripRows, y1 = std::min(gridRows, y0 + kStripRows);
+      // Two rows either side for the interpolation to reach.
+      const int from = std::max(0, y0 - 2), to = std::min(gridRows, y1 + 2);
+      cv::Mat change(to - from, gridCols, CV_32F);
+      for (int y = from; y < to; ++y) {
+        const float* t = tile.data() + static_cast<std::size_t>(y % kRobustTile) * kRobustTile;
+        const std::uint8_t* a = amplitude.ptr<std::uint8_t>(y);
+        float* c = change.ptr<float>(y - from);
+        for (int x = 0; x < gridCols; ++x) c[x] = scale * a[x] * t[x % kRobustTile];
+      }
+      cv::Mat fine = change;
+      if (g > 1) cv::resize(change, fine, cv::Size(gridCols * g, (to - from) * g), 0, 0, cv::INTER_LINEAR);
+      for (int y = y0 * g, end = std::min(h, y1 * g); y < end; ++y) {
+        const float* c = fine.ptr<float>(y - from * g);
+        std::uint8_t* p = picture.ScanLine(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+          const int d = static_cast<int>(std::lround(c[x]));
+          for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(std::clamp(p[k] + d, 0, 255));
         }
-        cv::Mat fine = change;
-        if (g > 1) cv::resize(change, fine, cv::Size(gridCols * g, (to - from) * g), 0, 0, cv::INTER_LINEAR);
-        for (int y = y0 * g, end = std::min(h, y1 * g); y < end; ++y) {
-          const float* c = fine.ptr<float>(y - from * g);
-          std::uint8_t* p = picture.ScanLine(y);
-          for (int x = 0; x < w; ++x, p += 3) {
-            const int d = static_cast<int>(std::lround(c[x]));
-            for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(std::clamp(p[k] + d, 0, 255));
-          }
-        }
+      }
     });
   });
 }

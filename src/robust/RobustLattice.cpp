@@ -5,64 +5,101 @@
 #include <numbers>
 #include <opencv2/imgproc.hpp>
 
+#include "robust/RobustLayout.h"
+#include "robust/RobustPicture.h"
+
 namespace tessaly {
 
 namespace {
 
-constexpr int kWindow = 1024;             // the autocorrelation's window, at most, each way
-constexpr double kPeriodStep = 1.005;     // the search's steps of period
-constexpr double kAngleStep = 0.25;       // and of rotation, degrees
-constexpr double kSpectrumSigma = 3;      // the whitening's local mean, in frequency bins
-constexpr float kMostWhitened = 25;       // a single bin counts at most this much
+constexpr int kWindow = 1536;          // the spectrum's window, at most, each way
+constexpr int kTaper = 48;             // the window's edges taper off over this many pixels
+constexpr double kPeriodStep = 1.005;  // the search's steps of period
+constexpr double kAngleStep = 0.25;    // and of rotation, degrees
+constexpr double kSpectrumSigma = 2;   // the whitening's local mean, in frequency bins
+constexpr float kMostWhitened = 30;    // a single bin counts at most this much
+// The tile's lines searched for: the band's lines up to this many cycles per
+// tile, where compression and resizing leave most of the mark.
+constexpr double kSearchBand = 16;
+// The detail the spectrum is taken of: scales below 4 working pixels, where
+// the tile's band lies for the periods searched.
+constexpr double kDetailSigma = 4;
 
-// The autocorrelation of the central window of a picture, lag (x, y) at
-// (x mod cols, y mod rows), 1 at lag 0.
-class TAutocorrelation {
+// The largest size of at most n that cv::dft transforms quickly.
+int QuickSize(int n) {
+  for (int m = n; m > 1; --m)
+    if (cv::getOptimalDFTSize(m) == m) return m;
+  return 1;
+}
+
+// Falls from 1 to 0 over the last kTaper of n points at either end.
+std::vector<float> Taper(int n) {
+  std::vector<float> t(static_cast<std::size_t>(n), 1.0f);
+  const int reach = std::min(kTaper, n / 4);
+  for (int i = 0; i < reach; ++i) {
+    const float v = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * (i + 0.5) / reach));
+    t[static_cast<std::size_t>(i)] = t[static_cast<std::size_t>(n - 1 - i)] = v;
+  }
+  return t;
+}
+
+// The power spectrum of (the central window of) a picture, its edges
+// tapered so that they do not leak along the axes, each bin divided by the
+// picture's own spectrum around it: the tile's spectral lines stand out,
+// about 1 where there is no line.
+class TRobustSpectrum {
  public:
-  TAutocorrelation(const cv::Mat& luminance, int maxLag) {
-    const int w = std::min(luminance.cols, kWindow), h = std::min(luminance.rows, kWindow);
+  explicit TRobustSpectrum(const cv::Mat& luminance) {
+    const int w = QuickSize(std::min(luminance.cols, kWindow)), h = QuickSize(std::min(luminance.rows, kWindow));
     cv::Mat window = luminance(cv::Rect((luminance.cols - w) / 2, (luminance.rows - h) / 2, w, h)).clone();
     window -= cv::mean(window);
-    const int cols = cv::getOptimalDFTSize(w + maxLag), rows = cv::getOptimalDFTSize(h + maxLag);
-    cv::Mat padded(rows, cols, CV_32F, cv::Scalar::all(0));
-    window.copyTo(padded(cv::Rect(0, 0, w, h)));
+    const std::vector<float> across = Taper(w), down = Taper(h);
+    for (int y = 0; y < h; ++y) {
+      float* p = window.ptr<float>(y);
+      for (int x = 0; x < w; ++x) p[x] *= across[static_cast<std::size_t>(x)] * down[static_cast<std::size_t>(y)];
+    }
     cv::Mat spectrum;
-    cv::dft(padded, spectrum, cv::DFT_COMPLEX_OUTPUT);
-    cv::Mat planes[2];
-    cv::split(spectrum, planes);
-    cv::Mat power = planes[0].mul(planes[0]) + planes[1].mul(planes[1]);
-    cv::Mat local;
-    cv::GaussianBlur(power, local, cv::Size(0, 0), kSpectrumSigma, kSpectrumSigma, cv::BORDER_REFLECT);
-    const double floor = cv::mean(local)[0] * 1e-6 + 1e-20;
-    // Frequencies below two cycles per window carry the picture's shading, not the tile.
-    const double lowest = 2.0 / std::max(w, h);
-    for (int y = 0; y < rows; ++y) {
-      float* p = power.ptr<float>(y);
+    cv::dft(window, spectrum, cv::DFT_COMPLEX_OUTPUT);
+    power_.create(h, w, CV_32F);
+    for (int y = 0; y < h; ++y) {
+      const cv::Vec2f* f = spectrum.ptr<cv::Vec2f>(y);
+      float* p = power_.ptr<float>(y);
+      for (int x = 0; x < w; ++x) p[x] = f[x][0] * f[x][0] + f[x][1] * f[x][1];
+    }
+    spectrum.release();
+    // The picture's own spectrum around each bin: the median of 5 x 5 bins
+    // (the tile's lines, a few bins wide, are a minority of them even when
+    // dense), smoothed. The spectrum is periodic: both wrap around its edges.
+    const int reach = static_cast<int>(std::ceil(3 * kSpectrumSigma)) + 2;
+    cv::Mat wrapped, local;
+    cv::copyMakeBorder(power_, wrapped, reach, reach, reach, reach, cv::BORDER_WRAP);
+    cv::medianBlur(wrapped, wrapped, 5);
+    cv::GaussianBlur(wrapped, wrapped, cv::Size(0, 0), kSpectrumSigma, kSpectrumSigma);
+    local = wrapped(cv::Rect(reach, reach, w, h)) / std::log(2.0);
+    const float floor = static_cast<float>(cv::mean(local)[0] * 1e-6 + 1e-20);
+    // Below three cycles per window lies the picture's shading, not the tile.
+    for (int y = 0; y < h; ++y) {
+      float* p = power_.ptr<float>(y);
       const float* l = local.ptr<float>(y);
-      const double fy = (y <= rows / 2 ? y : y - rows) / static_cast<double>(rows);
-      for (int x = 0; x < cols; ++x) {
-        const double fx = (x <= cols / 2 ? x : x - cols) / static_cast<double>(cols);
-        p[x] = std::hypot(fx, fy) < lowest ? 0.0f : std::min(kMostWhitened, static_cast<float>(p[x] / (l[x] + floor)));
+      const int fy = y <= h / 2 ? y : h - y;
+      for (int x = 0; x < w; ++x) {
+        const int fx = x <= w / 2 ? x : w - x;
+        p[x] = fx * fx + fy * fy < 9 ? 0.0f : std::min(kMostWhitened, p[x] / (l[x] + floor));
       }
     }
-    cv::Mat zero = cv::Mat::zeros(rows, cols, CV_32F);
-    cv::Mat both[2] = {power, zero};
-    cv::merge(both, 2, spectrum);
-    cv::dft(spectrum, acf_, cv::DFT_INVERSE | cv::DFT_REAL_OUTPUT);
-    const float origin = acf_.at<float>(0, 0);
-    if (origin > 0) acf_ /= origin;
-    maxLag_ = maxLag;
   }
 
-  int MaxLag() const { return maxLag_; }
+  int Cols() const { return power_.cols; }
+  int Rows() const { return power_.rows; }
 
   float At(int x, int y) const {
-    x %= acf_.cols, y %= acf_.rows;
-    return acf_.at<float>(y < 0 ? y + acf_.rows : y, x < 0 ? x + acf_.cols : x);
+    x %= power_.cols, y %= power_.rows;
+    return power_.at<float>(y < 0 ? y + power_.rows : y, x < 0 ? x + power_.cols : x);
   }
 
-  // Bilinear between the four lags around (x, y).
-  double Sample(double x, double y) const {
+  // At a frequency in cycles per pixel, bilinear between the bins around it.
+  double Sample(cv::Point2d f) const {
+    const double x = f.x * power_.cols, y = f.y * power_.rows;
     const double fx = std::floor(x), fy = std::floor(y);
     const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
     const double ax = x - fx, ay = y - fy;
@@ -71,76 +108,89 @@ class TAutocorrelation {
   }
 
  private:
-  cv::Mat acf_;
-  int maxLag_ = 0;
+  cv::Mat power_;
 };
 
-cv::Point2d Rotated(double length, double degrees) {
-  const double r = degrees * std::numbers::pi / 180;
-  return {length * std::cos(r), length * std::sin(r)};
-}
-
-// Mean autocorrelation on the lattice's points less the mean on the points
-// halfway between: high for the lattice itself, near 0 for a multiple of it
-// (its halfway points are lattice points too) and for no lattice at all.
-double LatticeScore(const TAutocorrelation& acf, cv::Point2d a, cv::Point2d b, double reach) {
-  double on = 0, off = 0;
-  int onCount = 0, offCount = 0;
-  for (int j = 0; j <= 6; ++j)
-    for (int i = -6; i <= 6; ++i) {
-      if (j == 0 && i <= 0) continue;
-      const cv::Point2d p = (i / 2.0) * a + (j / 2.0) * b;
-      if (std::hypot(p.x, p.y) > reach) continue;
-      const double v = acf.Sample(p.x, p.y);
-      if (i % 2 == 0 && j % 2 == 0) on += v, ++onCount;
-      else off += v, ++offCount;
+// The tile's lines, (n1, n2) on the reciprocal lattice, one of each pair of
+// opposite ones: the band of kRobustBandLow to limit cycles per tile.
+std::vector<cv::Point> Lines(double limit) {
+  std::vector<cv::Point> lines;
+  const int reach = static_cast<int>(limit);
+  for (int n2 = 0; n2 <= reach; ++n2)
+    for (int n1 = -reach; n1 <= reach; ++n1) {
+      const double r = std::hypot(n1, n2);
+      if ((n2 > 0 || n1 > 0) && r >= kRobustBandLow && r <= limit) lines.push_back({n1, n2});
     }
-  if (onCount == 0 || offCount == 0) return 0;
-  return on / onCount - off / offCount;
+  return lines;
 }
 
-// The lattice fitted by least squares to the autocorrelation's peaks nearest
-// its points, each peak placed to a fraction of a pixel by a parabola.
-void Refine(const TAutocorrelation& acf, TRobustLatticeGuess& g, int order) {
+// The reciprocal basis of the square lattice of period p rotated by angle
+// degrees: cycles per pixel.
+std::pair<cv::Point2d, cv::Point2d> Reciprocal(double p, double degrees) {
+  const double r = degrees * std::numbers::pi / 180;
+  return {{std::cos(r) / p, std::sin(r) / p}, {-std::sin(r) / p, std::cos(r) / p}};
+}
+
+double Score(const TRobustSpectrum& s, const std::vector<cv::Point>& lines, cv::Point2d a, cv::Point2d b) {
+  double sum = 0;
+  int count = 0;
+  for (const cv::Point& n : lines) {
+    const cv::Point2d f = n.x * a + n.y * b;
+    if (std::abs(f.x) >= 0.5 || std::abs(f.y) >= 0.5) continue;
+    sum += s.Sample(f);
+    ++count;
+  }
+  return count ? sum / count : 0;
+}
+
+// The reciprocal basis fitted by least squares to the lines' peaks, each
+// placed to a fraction of a bin by a parabola through its neighbours.
+void Refine(const TRobustSpectrum& s, const std::vector<cv::Point>& lines, cv::Point2d& a, cv::Point2d& b) {
   double s11 = 0, s12 = 0, s22 = 0;
   cv::Point2d r1, r2;
-  const double reach = 0.9 * acf.MaxLag();
-  for (int j = 0; j <= order; ++j)
-    for (int i = -order; i <= order; ++i) {
-      if (j == 0 && i <= 0) continue;
-      const cv::Point2d p = i * g.A + j * g.B;
-      if (std::hypot(p.x, p.y) > reach) continue;
-      int bx = static_cast<int>(std::lround(p.x)), by = static_cast<int>(std::lround(p.y));
-      float best = acf.At(bx, by);
-      const int cx = bx, cy = by;
-      for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx)
-          if (const float v = acf.At(cx + dx, cy + dy); v > best) best = v, bx = cx + dx, by = cy + dy;
-      if (best <= 0) continue;
-      const auto vertex = [](double m, double c, double p) {
-        const double d = m - 2 * c + p;
-        return d < 0 ? std::clamp(0.5 * (m - p) / d, -0.5, 0.5) : 0.0;
-      };
-      const cv::Point2d peak(bx + vertex(acf.At(bx - 1, by), best, acf.At(bx + 1, by)),
-                             by + vertex(acf.At(bx, by - 1), best, acf.At(bx, by + 1)));
-      const double w = best;
-      s11 += w * i * i, s12 += w * i * j, s22 += w * j * j;
-      r1 += w * i * peak, r2 += w * j * peak;
-    }
+  for (const cv::Point& n : lines) {
+    const cv::Point2d f = n.x * a + n.y * b;
+    if (std::abs(f.x) >= 0.45 || std::abs(f.y) >= 0.45) continue;
+    const double x = f.x * s.Cols(), y = f.y * s.Rows();
+    int bx = static_cast<int>(std::lround(x)), by = static_cast<int>(std::lround(y));
+    float best = -1;
+    const int cx = bx, cy = by;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (const float v = s.At(cx + dx, cy + dy); v > best) best = v, bx = cx + dx, by = cy + dy;
+    // Only lines clearly above the whitened noise (mean 1) place the lattice.
+    if (best < 4) continue;
+    const auto vertex = [](double m, double c, double p) {
+      const double d = m - 2 * c + p;
+      return d < 0 ? std::clamp(0.5 * (m - p) / d, -0.5, 0.5) : 0.0;
+    };
+    const cv::Point2d peak((bx + vertex(s.At(bx - 1, by), best, s.At(bx + 1, by))) / s.Cols(),
+                           (by + vertex(s.At(bx, by - 1), best, s.At(bx, by + 1))) / s.Rows());
+    const double w = best;
+    s11 += w * n.x * n.x, s12 += w * n.x * n.y, s22 += w * n.y * n.y;
+    r1 += w * n.x * peak, r2 += w * n.y * peak;
+  }
   const double det = s11 * s22 - s12 * s12;
-  if (det <= 1e-9 * (s11 * s22 + 1e-30)) return;
-  g.A = (s22 * r1 - s12 * r2) / det;
-  g.B = (s11 * r2 - s12 * r1) / det;
+  if (s11 <= 0 || s22 <= 0 || det <= 1e-6 * s11 * s22) return;
+  a = (s22 * r1 - s12 * r2) / det;
+  b = (s11 * r2 - s12 * r1) / det;
+}
+
+// The spatial lattice of a reciprocal basis: A . a = B . b = 1, A . b = B . a = 0.
+TRobustLatticeGuess Spatial(cv::Point2d a, cv::Point2d b, double score) {
+  const double det = a.x * b.y - a.y * b.x;
+  return {{b.y / det, -b.x / det}, {-a.y / det, a.x / det}, score};
 }
 
 }  // namespace
 
 std::vector<TRobustLatticeGuess> RobustLattices(const cv::Mat& luminance, double least, double most, int count) {
   const int side = std::min(std::min(luminance.cols, luminance.rows), kWindow);
-  most = std::min(most, 0.45 * side);
+  // Two repeats at least in the window.
+  most = std::min(most, side / 2.0);
   if (most < least) return {};
-  const int maxLag = std::min(side - 1, static_cast<int>(std::ceil(3.5 * most)));
-  const TAutocorrelation acf(luminance, maxLag);
+  const TRobustSpectrum spectrum(RobustNormalised(luminance, kDetailSigma));
+  const std::vector<cv::Point> search = Lines(kSearchBand), all = Lines(kRobustBandHigh);
 
   const int periods = static_cast<int>(std::log(most / least) / std::log(kPeriodStep)) + 1;
   const int angles = 2 * static_cast<int>(kRobustMostRotation / kAngleStep) + 1;
@@ -148,18 +198,16 @@ std::vector<TRobustLatticeGuess> RobustLattices(const cv::Mat& luminance, double
   for (int i = 0; i < periods; ++i) {
     const double p = least * std::pow(kPeriodStep, i);
     for (int k = 0; k < angles; ++k) {
-      const double angle = -kRobustMostRotation + k * kAngleStep;
-      score.at<double>(i, k) =
-          LatticeScore(acf, Rotated(p, angle), Rotated(p, angle + 90), std::min(0.95 * maxLag, 3.2 * p));
+      const auto [a, b] = Reciprocal(p, -kRobustMostRotation + k * kAngleStep);
+      score.at<double>(i, k) = Score(spectrum, search, a, b);
     }
   }
   // The local maxima, best first; a guess close to a better one is the same lattice.
-  std::vector<TRobustLatticeGuess> found;
   std::vector<std::pair<double, cv::Point>> maxima;
   for (int i = 0; i < periods; ++i)
     for (int k = 0; k < angles; ++k) {
       const double v = score.at<double>(i, k);
-      bool top = v > 0;
+      bool top = true;
       for (int di = -1; di <= 1 && top; ++di)
         for (int dk = -1; dk <= 1 && top; ++dk) {
           const int ii = i + di, kk = k + dk;
@@ -169,20 +217,20 @@ std::vector<TRobustLatticeGuess> RobustLattices(const cv::Mat& luminance, double
       if (top) maxima.push_back({v, cv::Point(k, i)});
     }
   std::sort(maxima.begin(), maxima.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<TRobustLatticeGuess> found;
+  std::vector<cv::Point2d> tried;  // period and angle of each guess taken
   for (const auto& [v, at] : maxima) {
     if (static_cast<int>(found.size()) >= count) break;
     const double p = least * std::pow(kPeriodStep, at.y);
     const double angle = -kRobustMostRotation + at.x * kAngleStep;
-    TRobustLatticeGuess g{Rotated(p, angle), Rotated(p, angle + 90), v};
     bool same = false;
-    for (const auto& f : found)
-      same = same || (std::abs(std::hypot(f.A.x, f.A.y) / p - 1) < 0.03 &&
-                      std::abs(std::atan2(f.A.y, f.A.x) * 180 / std::numbers::pi - angle) < 1);
+    for (const cv::Point2d& t : tried) same = same || (std::abs(t.x / p - 1) < 0.03 && std::abs(t.y - angle) < 1);
     if (same) continue;
-    Refine(acf, g, 2);
-    Refine(acf, g, 4);
-    Refine(acf, g, 8);
-    found.push_back(g);
+    tried.push_back({p, angle});
+    auto [a, b] = Reciprocal(p, angle);
+    Refine(spectrum, search, a, b);
+    Refine(spectrum, all, a, b);
+    found.push_back(Spatial(a, b, v));
   }
   return found;
 }

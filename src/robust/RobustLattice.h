@@ -1,9 +1,11 @@
 // Finding the robust mark's tile lattice in a picture: the tile repeats, so
-// the picture's autocorrelation has peaks on the lattice of its repeats,
-// whatever the payload (Kutter's self-reference). The autocorrelation is
-// computed through cv::dft of a central window, zero-padded so that it does
-// not wrap, its power spectrum whitened (divided by its local mean) so that
-// the tile's spectral lines stand out of the picture's own smooth spectrum.
+// whatever the payload the picture's spectrum has lines on the reciprocal
+// lattice of its repeats, as its autocorrelation has peaks on the lattice
+// itself (Kutter's self-reference). The picture's detail is normalised
+// (RobustNormalised) so that edges and texture do not drown the mark, its
+// power spectrum (cv::dft) whitened by its local median; every lattice of
+// period and rotation in range is scored by the mean whitened power on the
+// tile's band of lines, and the best are fitted to their lines' peaks.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -21,7 +23,7 @@ struct TRobustLatticeGuess {
 
 // The lattices whose period lies in [least, most] pixels and whose rotation
 // is within kRobustMostRotation, best first, at most count of them, each
-// refined on the autocorrelation's peaks.
+// fitted to the peaks of its lines.
 std::vector<TRobustLatticeGuess> RobustLattices(const cv::Mat& luminance, double least, double most, int count);
 
 inline constexpr double kRobustMostRotation = 6;  // degrees, either way

@@ -46,10 +46,13 @@ std::vector<float> TRobustLayout::Tile(const std::vector<std::uint8_t>& coded) c
   cv::dft(spectrum, complexTile, cv::DFT_INVERSE);
   cv::Mat planes[2];
   cv::split(complexTile, planes);
-  const double rms = std::sqrt(cv::mean(planes[0].mul(planes[0]))[0]);
+  // Each degree of freedom of value +-1 (and its mirror) adds 2 to the
+  // unscaled inverse transform's mean square.
+  const double rms = std::sqrt(2.0 * static_cast<double>(dofs_.size()));
   std::vector<float> tile(static_cast<std::size_t>(n) * n);
   for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) tile[static_cast<std::size_t>(y) * n + x] = static_cast<float>(planes[0].at<float>(y, x) / rms);
+    for (int x = 0; x < n; ++x)
+      tile[static_cast<std::size_t>(y) * n + x] = static_cast<float>(planes[0].at<float>(y, x) / rms);
   return tile;
 }
 

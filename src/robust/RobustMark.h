@@ -5,14 +5,17 @@
 //
 // Unlike Encrypt's hidden bits, which any change destroys on purpose, this
 // mark is spread over the whole picture: a keyed tile of 128 x 128 (times the
-// picture's grid factor) repeats over it; the tile's spectrum on a band of low
-// and middle frequencies carries a synchronisation pattern and 212 coded bits
-// (the 64 bits of payload, the grid factor and a 32-bit keyed check under a
-// rate 1/2, K = 7 convolutional code). The reader finds the tile's lattice in
-// the picture's autocorrelation (scale and rotation), folds the picture onto
+// picture's grid factor, about one per 1024 pixels of its smaller side)
+// repeats over its luminance, its amplitude shaped by the local texture. The
+// tile's spectrum on a band of low and middle frequencies carries a
+// synchronisation pattern and 324 coded bits (the 64 bits of payload, the
+// grid factor and a 32-bit keyed check under a rate 1/3, K = 9 convolutional
+// code). The reader finds the tile's lattice (scale and rotation) from the
+// lines the repeats leave in the picture's spectrum, folds the picture onto
 // one tile, finds the tile's offset by correlating with the synchronisation
-// pattern, decodes with soft Viterbi and keeps the result only when the keyed
-// check holds: exact 64 bits, or nothing.
+// pattern, corrects the lattice by how that offset drifts across the picture,
+// decodes with soft Viterbi and keeps the result only when the keyed check
+// holds: exact 64 bits, or nothing.
 //
 // Marking first and Encrypt after keeps both: Encrypt changes only the
 // hidden bits of its carriers, which the robust mark reads through; the

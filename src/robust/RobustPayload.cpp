@@ -14,11 +14,16 @@ bool PrintableUtf8(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[i]);
     int length = 0;
     char32_t c = 0;
-    if (b < 0x80) length = 1, c = b;
-    else if (b >= 0xC2 && b <= 0xDF) length = 2, c = b & 0x1F;
-    else if (b >= 0xE0 && b <= 0xEF) length = 3, c = b & 0x0F;
-    else if (b >= 0xF0 && b <= 0xF4) length = 4, c = b & 0x07;
-    else return false;
+    if (b < 0x80)
+      length = 1, c = b;
+    else if (b >= 0xC2 && b <= 0xDF)
+      length = 2, c = b & 0x1F;
+    else if (b >= 0xE0 && b <= 0xEF)
+      length = 3, c = b & 0x0F;
+    else if (b >= 0xF0 && b <= 0xF4)
+      length = 4, c = b & 0x07;
+    else
+      return false;
     if (i + length > s.size()) return false;
     for (int k = 1; k < length; ++k) {
       const auto t = static_cast<unsigned char>(s[i + k]);

@@ -33,6 +33,25 @@ cv::Mat RobustLuminance(const TBitmap& picture, int q, int y0, int y1) {
   return reduced;
 }
 
+cv::Mat RobustNormalised(const cv::Mat& luminance, double sigma) {
+  // Below a deviation of one grey level, detail is noise and quantisation:
+  // not raised further.
+  constexpr double kLeastDeviation = 1;
+  cv::Mat detail, local;
+  cv::GaussianBlur(luminance, local, cv::Size(0, 0), sigma, sigma, cv::BORDER_REFLECT);
+  cv::subtract(luminance, local, detail);
+  cv::multiply(detail, detail, local);
+  cv::GaussianBlur(local, local, cv::Size(0, 0), 2 * sigma, 2 * sigma, cv::BORDER_REFLECT);
+  for (int y = 0; y < detail.rows; ++y) {
+    float* d = detail.ptr<float>(y);
+    const float* l = local.ptr<float>(y);
+    for (int x = 0; x < detail.cols; ++x)
+      d[x] = std::clamp(static_cast<float>(d[x] / std::sqrt(l[x] + kLeastDeviation * kLeastDeviation)),
+                        static_cast<float>(-kRobustClip), static_cast<float>(kRobustClip));
+  }
+  return detail;
+}
+
 void RobustParallel(int n, const std::function<void(int)>& body) {
   std::exception_ptr first;
   std::mutex lock;

@@ -19,6 +19,14 @@ int RobustGrid(int width, int height);
 // edge repeat its last column or row. ceil(width / q) columns.
 cv::Mat RobustLuminance(const TBitmap& picture, int q, int y0, int y1);
 
+// The luminance's detail at scales below sigma (less its Gaussian blur),
+// divided by its local RMS (over a Gaussian of 2 sigma) and clipped at
+// kRobustClip: every part of the picture then weighs alike, and the flat
+// ones, where the mark stands out most, are no longer drowned by edges and
+// texture.
+inline constexpr double kRobustClip = 3;
+cv::Mat RobustNormalised(const cv::Mat& luminance, double sigma);
+
 // Runs body(i) for i in [0, n) on OpenCV's threads; the first exception
 // thrown is thrown again here once all have finished, memory running out as
 // the platform's "Out of memory".
