@@ -42,10 +42,10 @@ const TOptionSyntax kWatermarkOption{"--watermark", nullptr, "FILE",
                                    TCompletion::Picture};
 
 const TOptionSyntax kKeyOption{"--key", nullptr, "KEY",
-                              "robust-mark, robust-read: the key (default: a fixed\n"
-                              "public key, with which anyone reads and writes\n"
-                              "marks); other users see it in the process list:\n"
-                              "--key-file is safer"};
+                               "robust-mark, robust-read: the key (default: a fixed\n"
+                               "public key, with which anyone reads and writes\n"
+                               "marks); other users see it in the process list:\n"
+                               "--key-file is safer"};
 const TOptionSyntax kKeyFileOption{"--key-file", nullptr, "FILE",
                                    "robust-mark, robust-read: the key, the file's first line\n"
                                    "(the safer form: it stays out of the process list)",
