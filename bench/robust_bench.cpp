@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <opencv2/core.hpp>
@@ -119,8 +119,10 @@ int Peak(const std::string& what, const std::string& file) {
   TBitmap b;
   b.LoadFromFile(file);
   const long before = StatusKb("VmRSS:");
-  if (what == "mark") RobustMark(b, kPayload, kKey);
-  else (void)RobustRead(b, kKey);
+  if (what == "mark")
+    RobustMark(b, kPayload, kKey);
+  else
+    (void)RobustRead(b, kKey);
   const long peak = StatusKb("VmHWM:");
   std::printf("%ld %ld\n", (peak - before) * 1024, peak * 1024);
   return 0;
@@ -230,8 +232,8 @@ void BenchPicture(const std::string& name, const TAttackPicture& sourcePicture, 
               o.runs);
   std::printf("peak memory: mark %.2f B/px above the loaded picture (%.2f B/px in all), read %.2f B/px (%.2f in all)\n",
               markPeak.first / pixels, markPeak.second / pixels, readPeak.first / pixels, readPeak.second / pixels);
-  std::printf("processor time (both cores together): mark %.3f s, read %.3f s, read unmarked %.3f s\n",
-              Median(markCpu), Median(readCpu), Median(emptyCpu));
+  std::printf("processor time (both cores together): mark %.3f s, read %.3f s, read unmarked %.3f s\n", Median(markCpu),
+              Median(readCpu), Median(emptyCpu));
   if (!o.attacks) return;
   const TAttackPicture m = TAttackPicture::FromBitmap(marked);
   int read = 0, total = 0;

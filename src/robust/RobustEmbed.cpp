@@ -68,7 +68,7 @@ void RobustMark(TBitmap& picture, const TRobustPayload& payload, std::string_vie
   if (!(strength >= kRobustMinStrength && strength <= kRobustMaxStrength))
     throw ERobustRefusal("the strength must lie between " + std::to_string(kRobustMinStrength).substr(0, 4) + " and " +
                          std::to_string(kRobustMaxStrength).substr(0, 4));
-  GuardMemory([&] {
+  RobustGuard([&] {
     if (picture.PixelFormat() != TPixelFormat::pf24bit) picture.SetPixelFormat(TPixelFormat::pf24bit);
     const int w = picture.Width(), h = picture.Height();
     const int g = RobustGrid(w, h);

@@ -66,15 +66,7 @@ void RobustParallel(int n, const std::function<void(int)>& body) {
       }
     }
   });
-  if (!first) return;
-  try {
-    std::rethrow_exception(first);
-  } catch (const std::bad_alloc&) {
-    throw EPlatformError(msg::kOutOfMemory);
-  } catch (const cv::Exception& e) {
-    if (e.code == cv::Error::StsNoMem) throw EPlatformError(msg::kOutOfMemory);
-    throw;
-  }
+  if (first) RobustGuard([&] { std::rethrow_exception(first); });
 }
 
 }  // namespace tessaly

@@ -24,9 +24,10 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kWorkingSide = 1024;   // the working copy's smaller side, at most
-constexpr int kLeastSide = 64;       // a picture smaller either way holds no two tiles worth reading
-constexpr double kLeastPeriod = 40;  // the tile's period in working pixels that the search covers
+constexpr int kWorkingSide = 1024;      // the working copy's smaller side, at most
+constexpr int kWorkingLongSide = 8192;  // and its longer side
+constexpr int kLeastSide = 64;          // a picture smaller either way holds no two tiles worth reading
+constexpr double kLeastPeriod = 40;     // the tile's period in working pixels that the search covers
 constexpr double kMostPeriod = 420;
 constexpr int kLattices = 5;         // lattices from the spectrum tried
 constexpr int kOffsets = 2;          // offsets decoded on each lattice
@@ -58,22 +59,37 @@ struct TRobustWorking {
 
 TRobustWorking Working(const TBitmap& picture) {
   const int w = picture.Width(), h = picture.Height();
-  const double f = std::min(1.0, static_cast<double>(kWorkingSide) / std::min(w, h));
+  // The longer side is bounded too, so that a narrow strip of a picture
+  // cannot make the working copy huge.
+  const double f = std::min({1.0, static_cast<double>(kWorkingSide) / std::min(w, h),
+                             static_cast<double>(kWorkingLongSide) / std::max(w, h)});
   const int q = std::max(1, static_cast<int>(std::floor(1 / f)));
   const int rows = (h + q - 1) / q, cols = (w + q - 1) / q;
-  cv::Mat blocks(rows, cols, CV_32F);
+  const int ww = std::max(1, static_cast<int>(std::lround(w * f))),
+            wh = std::max(1, static_cast<int>(std::lround(h * f)));
+  const bool resized = ww < cols * 0.98 || wh < rows * 0.98;
+  // Blocks that are resized once more are kept in 16 bits (1/64 of a grey
+  // level): half the memory of floats, which counts when q is 1.
+  constexpr double kSteps = 64;
+  cv::Mat blocks(rows, cols, resized ? CV_16U : CV_32F);
   constexpr int kStrip = 32;
   RobustParallel((rows + kStrip - 1) / kStrip, [&](int s) {
     const int y0 = s * kStrip, y1 = std::min(rows, y0 + kStrip);
-    RobustLuminance(picture, q, y0, y1).copyTo(blocks.rowRange(y0, y1));
+    const cv::Mat strip = RobustLuminance(picture, q, y0, y1);
+    if (resized)
+      strip.convertTo(blocks.rowRange(y0, y1), CV_16U, kSteps);
+    else
+      strip.copyTo(blocks.rowRange(y0, y1));
   });
   TRobustWorking out;
-  const int ww = std::max(1, static_cast<int>(std::lround(w * f))),
-            wh = std::max(1, static_cast<int>(std::lround(h * f)));
-  if (ww < cols * 0.98 || wh < rows * 0.98)
-    cv::resize(blocks, out.Luminance, cv::Size(ww, wh), 0, 0, cv::INTER_AREA);
-  else
+  if (resized) {
+    cv::Mat reduced;
+    cv::resize(blocks, reduced, cv::Size(ww, wh), 0, 0, cv::INTER_AREA);
+    blocks.release();
+    reduced.convertTo(out.Luminance, CV_32F, 1 / kSteps);
+  } else {
     out.Luminance = blocks;
+  }
   out.Kx = q * static_cast<double>(cols) / out.Luminance.cols;
   out.Ky = q * static_cast<double>(rows) / out.Luminance.rows;
   return out;
@@ -301,6 +317,11 @@ bool CorrectedLattice(const TRobustGrid& grid, const TRobustLayout& layout, cv::
   const cv::Matx33d inverse = normal.inv();
   const cv::Vec3d fx = inverse * rx, fy = inverse * ry;
   const cv::Matx22d drift(fx[1], fx[2], fy[1], fy[2]);
+  // A lattice found in the spectrum is off by far less than this; a larger
+  // drift is a fit to noise.
+  constexpr double kMostDrift = 0.03;
+  for (int k = 0; k < 4; ++k)
+    if (!(std::abs(drift.val[k]) < kMostDrift)) return false;
   const cv::Matx22d correction = (cv::Matx22d::eye() - drift).inv();
   const cv::Matx22d lattice(a.x, b.x, a.y, b.y);
   const cv::Matx22d corrected = lattice * correction;
@@ -412,7 +433,7 @@ class TRobustReader {
 
 TRobustReading RobustRead(const TBitmap& source, std::string_view key) {
   if (std::min(source.Width(), source.Height()) < kLeastSide) return {};
-  return GuardMemory([&] {
+  return RobustGuard([&] {
     TBitmap converted;
     const TBitmap* picture = &source;
     if (source.PixelFormat() != TPixelFormat::pf24bit) {
