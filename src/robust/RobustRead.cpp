@@ -31,6 +31,9 @@ constexpr double kLeastPeriod = 40;     // the tile's period in working pixels t
 constexpr double kMostPeriod = 420;
 constexpr int kLattices = 5;         // lattices from the spectrum tried
 constexpr int kOffsets = 2;          // offsets decoded on each lattice
+// The spectrum's lattices and the picture as marked, each at kOffsets
+// offsets: the candidates decoded, on which the false-positive bound rests.
+static_assert((kLattices + 1) * kOffsets <= kRobustMaxCandidates);
 constexpr double kWhitenSigma = 6;   // the high-pass's Gaussian, tile pixels
 constexpr double kSymbolScale = 16;  // Viterbi symbol steps per standard deviation of a soft bit
 constexpr int kGainBands = 4;        // the mark's gain is measured on this many bands of frequency
