@@ -52,6 +52,26 @@ _tessaly_cli()
             COMPREPLY=($(compgen -W '0 1 2 3 4 5 6 7' -- "$cur"))
             return
             ;;
+        --text)
+            :
+            return
+            ;;
+        --id)
+            :
+            return
+            ;;
+        --key)
+            :
+            return
+            ;;
+        --key-file)
+            _filedir
+            return
+            ;;
+        --strength)
+            :
+            return
+            ;;
         --sources)
             _filedir -d
             return
@@ -82,7 +102,7 @@ _tessaly_cli()
     local i command= nargs=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -o | --output | --lists | --jobs | --watermark | --map | --marked | --attacks | --seed | --save-dir | --channel | --bit | --sources | --files-from | --shard | --log | --format) ((i++)) ;;
+            -o | --output | --lists | --jobs | --watermark | --map | --marked | --attacks | --seed | --save-dir | --channel | --bit | --text | --id | --key | --key-file | --strength | --sources | --files-from | --shard | --log | --format) ((i++)) ;;
             -*) ;;
             *) [[ -z $command ]] && command=${words[i]} || ((nargs++)) ;;
         esac
@@ -117,9 +137,15 @@ _tessaly_cli()
         bitplane)
             options='--channel --bit --output -o --quiet -q --help -h'
             ;;
+        robust-mark)
+            options='--output -o --text --id --key --key-file --strength --json --quiet -q --help -h'
+            ;;
+        robust-read)
+            options='--key --key-file --json --quiet -q --help -h'
+            ;;
         batch)
-            options='--output -o --watermark --report --sources --attacks --seed --files-from --jobs --shard --log --format --skip-existing --quiet -q --help -h'
-            ((nargs == 0)) && arguments="COMPREPLY=($(compgen -W 'encrypt decrypt compare info attack analyze' -- "$cur"))"
+            options='--output -o --watermark --report --sources --attacks --seed --text --id --key --key-file --strength --files-from --jobs --shard --log --format --skip-existing --quiet -q --help -h'
+            ((nargs == 0)) && arguments="COMPREPLY=($(compgen -W 'encrypt decrypt compare info attack analyze robust-mark robust-read' -- "$cur"))"
             ;;
         *) options='--help -h --version' ;;
     esac
@@ -127,7 +153,7 @@ _tessaly_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info verify attack analyze bitplane batch' -- "$cur"))
+        COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info verify attack analyze bitplane robust-mark robust-read batch' -- "$cur"))
     elif [[ -n $arguments ]]; then
         eval "$arguments"
     else

@@ -17,7 +17,7 @@ for arg in "$@"; do
 done
 
 packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libbenchmark-dev libspng-dev
-  libjpeg62-turbo-dev libtiff-dev libdeflate-dev libwebp-dev libopencv-core-dev libopencv-imgproc-dev parallel)
+  libjpeg62-turbo-dev libtiff-dev libdeflate-dev libwebp-dev libopencv-core-dev libopencv-imgproc-dev libsodium-dev libfec-dev parallel)
 if [ "$with_app" = ON ]; then
   packages+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev libxcb1-dev xvfb xauth)
 fi

@@ -30,7 +30,8 @@ const TOptionSyntax kReportOption{"--report", nullptr, nullptr,
                                 "the marking changed it (the figures of compare)"};
 const TOptionSyntax kJsonOption{"--json", nullptr, nullptr,
                               "print the figures of compare, info, analyze, verify,\n"
-                              "attack or --report as one JSON object"};
+                              "attack, robust-mark, robust-read or --report as one\n"
+                              "JSON object"};
 const TOptionSyntax kJobsOption{"--jobs", nullptr, "N",
                               "batch: pictures at once; attack: attacks at once; on N\n"
                               "threads (default: the cores)"};
@@ -39,6 +40,16 @@ const TOptionSyntax kWatermarkOption{"--watermark", nullptr, "FILE",
                                    "picture; verify: the watermark MARKED carries, to check\n"
                                    "its hidden bits too",
                                    TCompletion::Picture};
+
+const TOptionSyntax kKeyOption{"--key", nullptr, "KEY",
+                               "robust-mark, robust-read: the key (default: a fixed\n"
+                               "public key, with which anyone reads and writes\n"
+                               "marks); other users see it in the process list:\n"
+                               "--key-file is safer"};
+const TOptionSyntax kKeyFileOption{"--key-file", nullptr, "FILE",
+                                   "robust-mark, robust-read: the key, the file's first line\n"
+                                   "(the safer form: it stays out of the process list)",
+                                   TCompletion::File};
 
 std::string TCliArgs::Value(const TOptionSyntax& option) const {
   const auto it = values_.find(option.name);

@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <system_error>
 
 #include "cli/Command.h"
 #include "pictures/PictureFile.h"
+#include "platform/Error.h"
+#include "robust/RobustMark.h"
 
 namespace tessaly {
 
@@ -53,6 +57,27 @@ int RefuseWrites(const TCliIo& io, const std::vector<TRoleFile>& read, const std
   const std::string& picture = written.front().path;
   if (const auto why = WhyNotWritable(picture)) return io.Fail("cannot write " + picture + ": " + *why);
   return 0;
+}
+
+std::string RobustKeyOf(const TCliArgs& args) {
+  if (args.Has(kKeyOption) && args.Has(kKeyFileOption)) throw EUsage{"give --key or --key-file, not both"};
+  if (args.Has(kKeyOption)) {
+    if (args.Value(kKeyOption).empty()) throw EUsage{"the key is empty"};
+    return args.Value(kKeyOption);
+  }
+  if (!args.Has(kKeyFileOption)) return std::string(kRobustDefaultKey);
+  const std::string file = args.Value(kKeyFileOption);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw EPlatformError(msg::CannotOpenFile(file), SystemReason(errno));
+  // Only the first line counts; a key file is never read whole.
+  constexpr std::size_t kMostKey = 64 * 1024;
+  std::string key;
+  for (char c; key.size() <= kMostKey && in.get(c) && c != '\n';) key.push_back(c);
+  if (in.bad()) throw EPlatformError(msg::kStreamRead);
+  if (key.size() > kMostKey) throw EUsage{"the key file's first line is longer than 64 KiB"};
+  if (!key.empty() && key.back() == '\r') key.pop_back();
+  if (key.empty()) throw EUsage{"the key file's first line is empty"};
+  return key;
 }
 
 std::vector<TRoleFile> ListFiles(const std::string& dir) {

@@ -27,6 +27,12 @@ bool SameFile(const std::string& a, const std::string& b);
 std::string WriteClash(const std::vector<TRoleFile>& read, const std::vector<TRoleFile>& written);
 
 class TCliIo;
+class TCliArgs;
+
+// The robust mark's key: --key, the first line of --key-file, or the public
+// default. EUsage for both options or an empty key; EPlatformError when the
+// key file cannot be read.
+std::string RobustKeyOf(const TCliArgs& args);
 
 // Refuses, before any work, a write that would replace a file read or another
 // file written, and a picture (the first written) in a format not written.

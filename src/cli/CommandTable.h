@@ -16,6 +16,8 @@
   B(TAttackCommand)                \
   B(TAnalyzeCommand)               \
   X(TBitplaneCommand)              \
+  B(TRobustMarkCommand)            \
+  B(TRobustReadCommand)            \
   X(TBatchCommand)
 
 namespace tessaly {

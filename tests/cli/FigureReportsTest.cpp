@@ -85,7 +85,9 @@ TEST_F(CompareCommand, ExitStatus) {
     int status;
     std::string err;
   } cases[] = {
-      {{"compare", File("a.bmp"), File("none.bmp")}, 1, "tessaly-cli: Cannot open file " + File("none.bmp") + ".\nNo such file or directory\n"},
+      {{"compare", File("a.bmp"), File("none.bmp")},
+       1,
+       "tessaly-cli: Cannot open file " + File("none.bmp") + ".\nNo such file or directory\n"},
       {{"compare", File("text.bmp"), File("a.bmp")}, 1, "tessaly-cli: Bitmap image is not valid.\n"},
       {{"compare", File("a.bmp")}, 2, "tessaly-cli: compare takes two pictures, got 1\nTry 'tessaly-cli --help'.\n"},
       {{"compare", "a", "b", "-o", "c"}, 2, "tessaly-cli: compare writes no picture\nTry 'tessaly-cli --help'.\n"},
@@ -98,7 +100,8 @@ TEST_F(CompareCommand, ExitStatus) {
        "tessaly-cli: --report goes with encrypt\nTry 'tessaly-cli --help'.\n"},
       {{"encrypt", "a", "b", "-o", "c", "--json"},
        2,
-       "tessaly-cli: --json goes with compare, info, verify, attack, analyze and --report\nTry 'tessaly-cli --help'.\n"},
+       "tessaly-cli: --json goes with compare, info, verify, attack, analyze, robust-mark, robust-read and "
+       "--report\nTry 'tessaly-cli --help'.\n"},
   };
   for (const auto& c : cases) {
     const CliRun r = Cli(c.args);

@@ -1,0 +1,182 @@
+#include <ostream>
+
+#include "analysis/Json.h"
+#include "cli/BatchRun.h"
+#include "cli/CommandSupport.h"
+#include "cli/CommandTable.h"
+#include "analysis/Figures.h"
+#include "analysis/FiguresText.h"
+#include "pictures/Bitmap.h"
+#include "pictures/PictureFile.h"
+#include "platform/Error.h"
+#include "robust/RobustMark.h"
+
+namespace tessaly {
+
+namespace {
+
+const TOptionSyntax kTextOption{"--text", nullptr, "TEXT", "robust-mark: the payload, 1 to 8 bytes of UTF-8"};
+const TOptionSyntax kIdOption{"--id", nullptr, "N",
+                              "robust-mark: the payload, a whole number from 0 to\n"
+                              "2^64 - 1 (decimal, or 0x and hexadecimal digits)"};
+const TOptionSyntax kStrengthOption{"--strength", nullptr, "S",
+                                    "robust-mark: the mark's amplitude, 0.25 to 4 (default 1:\n"
+                                    "PSNR 40 dB or more; 6 dB less for each doubling)"};
+
+TRobustPayload PayloadOf(const TCliArgs& args) {
+  if (args.Has(kTextOption) == args.Has(kIdOption))
+    throw EUsage{"robust-mark takes --text TEXT or --id N, one of them"};
+  try {
+    return args.Has(kTextOption) ? TRobustPayload::FromText(args.Value(kTextOption))
+                                 : TRobustPayload::FromId(args.Value(kIdOption));
+  } catch (const ERobustRefusal& e) {
+    throw EUsage{e.what()};
+  }
+}
+
+double StrengthOf(const TCliArgs& args) {
+  if (!args.Has(kStrengthOption)) return kRobustDefaultStrength;
+  const std::string text = args.Value(kStrengthOption);
+  std::size_t end = 0;
+  double s = 0;
+  try {
+    s = std::stod(text, &end);
+  } catch (const std::exception&) {
+    end = 0;
+  }
+  if (end == 0 || end != text.size() || !(s >= kRobustMinStrength && s <= kRobustMaxStrength))
+    throw EUsage{"the strength '" + text + "' is not a number from 0.25 to 4"};
+  return s;
+}
+
+struct TMarked {
+  TBitmap picture;
+  TComparison figures;  // against the source
+};
+
+TMarked MarkFile(const std::string& source, const TRobustPayload& payload, const std::string& key, double strength) {
+  TBitmap original = LoadPictureFile(source);
+  if (original.PixelFormat() != TPixelFormat::pf24bit) original.SetPixelFormat(TPixelFormat::pf24bit);
+  TMarked marked{original, {}};
+  RobustMark(marked.picture, payload, key, strength);
+  marked.figures = Compare(original, marked.picture);
+  return marked;
+}
+
+TJsonMembers MarkedJson(const std::string& source, const std::string& output, const TComparison& figures,
+                        double strength) {
+  TJsonMembers json;
+  return json.Add("source", JsonString(source))
+      .Add("output", JsonString(output))
+      .Add("payloadBits", "64")
+      .Add("psnr", JsonNumber(figures.Psnr))
+      .Add("ssim", JsonNumber(figures.Ssim))
+      .Add("strength", JsonNumber(strength));
+}
+
+class TRobustMarkWork final : public IBatchWork {
+ public:
+  TRobustMarkWork(TRobustPayload payload, std::string key, double strength)
+      : payload_(payload), key_(std::move(key)), strength_(strength) {}
+  TJsonMembers Run(const TBatchJob& job) const override {
+    TMarked m;
+    try {
+      m = MarkFile(job.input, payload_, key_, strength_);
+    } catch (const ERobustRefusal& e) {
+      throw EPlatformError(std::string("cannot mark ") + job.input + ": " + e.what());
+    }
+    SaveBatchPicture(m.picture, job.output);
+    return MarkedJson(job.input, job.output, m.figures, strength_);
+  }
+
+ private:
+  const TRobustPayload payload_;
+  const std::string key_;
+  const double strength_;
+};
+
+const char* const kMarkKeys =
+    "  robust-mark:\n"
+    "    source, output     the pictures as named\n"
+    "    payloadBits        64, the bits the mark carries\n"
+    "    psnr, ssim         the marked picture against the source, as for compare\n"
+    "    strength           the strength used\n";
+
+}  // namespace
+
+const TCommandSyntax& TRobustMarkCommand::Syntax() const {
+  static const TCommandSyntax syntax{
+      "robust-mark",
+      "SOURCE",
+      1,
+      1,
+      "one picture",
+      "Hide 64 bits (--text or --id) in SOURCE with the robust mark, which\n"
+      "survives JPEG and WebP compression, resizing, cropping, small rotations,\n"
+      "tone changes, noise and blur, and is read without the original\n"
+      "(robust-read) with the same key. The source needs at least 256 x 256\n"
+      "pixels. Mark with the robust mark first, then Encrypt; the other order\n"
+      "destroys the hidden bits.",
+      "tessaly-cli robust-mark photo.png -o photo-marked.png --text 'Ann 2026' --key-file key.txt",
+      {{&kOutputOption, "OUT", true},
+       {&kTextOption},
+       {&kIdOption},
+       {&kKeyOption},
+       {&kKeyFileOption},
+       {&kStrengthOption},
+       {&kJsonOption}},
+      TCompletion::Picture,
+      "",
+      kMarkKeys};
+  return syntax;
+}
+
+int TRobustMarkCommand::Run(const TCliArgs& args, const TCliIo& io) const {
+  const std::string& source = args.arguments[0];
+  const std::string output = args.Value(kOutputOption);
+  const TRobustPayload payload = PayloadOf(args);
+  const double strength = StrengthOf(args);
+  std::string key;
+  try {
+    key = RobustKeyOf(args);
+  } catch (const EPlatformError& e) {
+    return io.Fail(e);
+  }
+  std::vector<TRoleFile> read = {{"source", source}};
+  if (args.Has(kKeyFileOption)) read.push_back({"key file", args.Value(kKeyFileOption)});
+  if (const int refused = RefuseWrites(io, read, {{"output", output}})) return refused;
+  TComparison figures;
+  try {
+    const TMarked m = MarkFile(source, payload, key, strength);
+    m.picture.SaveToFile(output);
+    figures = m.figures;
+    if (const std::string note = MetadataLeftOutNote(m.picture, output); !note.empty() && !args.Has(kQuietOption))
+      io.err << "tessaly-cli: note: " << note << "\n";
+  } catch (const EPlatformError& e) {
+    return io.Fail(e);
+  } catch (const ERobustRefusal& e) {
+    return io.Fail(std::string("cannot mark ") + source + ": " + e.what());
+  }
+  if (args.Has(kJsonOption)) {
+    io.out << MarkedJson(source, output, figures, strength).Object() << "\n";
+  } else {
+    io.out << LineText({"Marked", output}) << "\n"
+           << LineText({"Payload", payload.Text() ? *payload.Text() : payload.IdText()}) << "\n"
+           << LineText({"PSNR", figures.Psnr ? FixedText(*figures.Psnr, 2) + " dB" : "identical"}) << "\n"
+           << LineText({"SSIM", figures.Ssim ? FixedText(*figures.Ssim, 4) : "none"}) << "\n"
+           << LineText({"Strength", FixedText(strength, 2)}) << "\n";
+  }
+  return 0;
+}
+
+const TBatchSyntax* TRobustMarkCommand::BatchSyntax() const {
+  static const TBatchSyntax batch{true, TBatchPartner::None, nullptr,
+                                  {{&kTextOption}, {&kIdOption}, {&kKeyOption}, {&kKeyFileOption}, {&kStrengthOption}}};
+  return &batch;
+}
+
+std::unique_ptr<IBatchWork> TRobustMarkCommand::BatchWork(const TCliArgs& args) const {
+  return std::make_unique<TRobustMarkWork>(PayloadOf(args), RobustKeyOf(args), StrengthOf(args));
+}
+
+}  // namespace tessaly
