@@ -1,5 +1,6 @@
 // "Can it be seen?" in the program: the View menu's Bit Plane and Histogram
 // and the Report's Detectability part, on a picture of 4 x 2 pixels.
+#include <QAbstractAxis>
 #include <QAction>
 #include <QApplication>
 #include <QChart>
@@ -185,6 +186,24 @@ class DetectViewsTest : public QObject, DesktopFixture {
     QCOMPARE(counts(1), counts(0));
     Trigger("ShowHistogram");
     QCOMPARE(main->findChildren<THistogramWindow*>().size(), 1);
+  }
+
+  void histogramNamesAndDefaults() {
+    Trigger("ShowHistogram");
+    auto* window = main->findChild<THistogramWindow*>("HistogramWindow");
+    for (QAbstractAxis* axis : window->Chart()->axes()) QVERIFY(!axis->labelsVisible());  // nothing to count yet
+    LoadSourceAndEncrypt();
+    Trigger("Decrypt");  // a second Result Image, the watermark's, opened last
+    QTRY_VERIFY(!session->PassRunning());
+    window->Refresh();
+    auto* first = window->findChild<QComboBox*>("HistogramFirst");
+    auto* second = window->findChild<QComboBox*>("HistogramSecond");
+    QStringList names;
+    for (int i = 0; i < first->count(); ++i) names << first->itemText(i);
+    QCOMPARE(names, (QStringList{"Source Image", "WatermarkForm", "Result Image (1)", "Result Image (2)"}));
+    QCOMPARE(first->currentText(), QString("Source Image"));
+    QCOMPARE(second->currentText(), QString("Result Image (1)"));
+    for (QAbstractAxis* axis : window->Chart()->axes()) QVERIFY(axis->labelsVisible());
   }
 
   void detectabilityAfterEncrypt() {
