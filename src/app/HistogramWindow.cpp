@@ -120,6 +120,8 @@ THistogramWindow::THistogramWindow(QMdiArea* area, QWidget* main)
 
   for (QComboBox* box : {pictures_[0], pictures_[1], channel_})
     connect(box, &QComboBox::currentIndexChanged, this, &THistogramWindow::Draw);
+  for (int side = 0; side < 2; ++side)
+    connect(pictures_[side], &QComboBox::activated, this, [this, side] { userChose_[side] = true; });
   connect(darkest_, &QCheckBox::toggled, this, &THistogramWindow::Draw);
   connect(area_, &QMdiArea::subWindowActivated, this, &THistogramWindow::Refresh);
   Refresh();
@@ -145,14 +147,14 @@ void THistogramWindow::Refresh() {
       titles.push_back(WindowName(subs, sub));
       forms_.push_back(form);
     }
-  // At first, and when a chosen picture closes: the source against the
-  // marked picture when both are open, else the first picture opened
-  // against the last.
+  // Until the user chooses, and when a chosen picture closes: the source
+  // against the marked picture when both are open, else the first picture
+  // opened against the last.
   const auto open = [this](TImageForm* form) { return std::find(forms_.begin(), forms_.end(), form) != forms_.end(); };
   if (!forms_.empty()) {
     const auto [source, marked] = SourceAndMarked(forms_);
-    if (!open(chosen[0])) chosen[0] = source ? source : forms_.front().data();
-    if (!open(chosen[1])) chosen[1] = marked ? marked : forms_.back().data();
+    if (!open(chosen[0]) || !userChose_[0]) chosen[0] = source ? source : forms_.front().data();
+    if (!open(chosen[1]) || !userChose_[1]) chosen[1] = marked ? marked : forms_.back().data();
   }
   for (int side = 0; side < 2; ++side) {
     const QSignalBlocker quiet(pictures_[side]);
