@@ -1,10 +1,10 @@
 #include "app/AttackChart.h"
 
-#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLineSeries>
 #include <QLocale>
@@ -75,7 +75,7 @@ void LayOut(QChart& chart) {
   const int columns = GridColumns(charts.size());
   const int rows = static_cast<int>((charts.size() + columns - 1) / columns);
   const QFontMetricsF title(chart.titleFont());
-  const double top = chart.title().isEmpty() ? 4 : 2 * title.height() + 4;
+  const double top = chart.title().isEmpty() ? 4 : 2.5 * title.height() + 8;
   const QRectF area = chart.rect().adjusted(4, top, -4, -4);
   const double w = area.width() / columns, h = area.height() / rows;
   for (std::size_t i = 0; i < charts.size(); ++i) {
@@ -86,34 +86,33 @@ void LayOut(QChart& chart) {
 
 QChart* FamilyChart(QChart& parent, TAttackKind kind, QList<QPointF> points) {
   auto* small = new QChart(&parent);
-  small->setTitle(FamilyOf(kind).Name);
+  small->setTitle(QString("%1 (%2)").arg(FamilyOf(kind).Name, StrengthUnit(kind)));
+  // Thirteen charts share the room of one: small type, few ticks, and the
+  // bit error rate named once, in the title above them all.
+  QFont title = small->titleFont(), label = title;
+  title.setPointSizeF(title.pointSizeF() * 0.9);
+  title.setBold(true);
+  label.setPointSizeF(label.pointSizeF() * 0.75);
+  small->setTitleFont(title);
   small->legend()->hide();
-  small->setMargins(QMargins(2, 2, 2, 2));
+  small->setMargins(QMargins(0, 0, 0, 0));
+  small->layout()->setContentsMargins(2, 2, 2, 2);
   small->setBackgroundRoundness(0);
   std::sort(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
   double low = points.front().x(), high = points.back().x(), most = kChance;
   for (QPointF p : points) most = std::max(most, p.y());
   if (high <= low) low -= 0.5, high += 0.5;
   auto* x = new QValueAxis(small);
-  x->setTitleText(StrengthUnit(kind));
   x->setRange(low, high);
+  x->setTickCount(4);
+  x->setLabelFormat("%g");
   x->applyNiceNumbers();
   auto* y = new QValueAxis(small);
   y->setRange(0, most);
-  y->setTickCount(6);
-  y->setLabelFormat("%.1f");
-  y->setTitleText("bit error rate");
-  // The chance line's name sits on its own axis, where the plot's edge
-  // leaves room for it at any size.
-  auto* named = new QCategoryAxis(small);
-  named->setRange(0, most);
-  named->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  named->append("chance", kChance);
-  named->setGridLineVisible(false);
-  named->setLineVisible(false);
+  y->setTickCount(3);
+  y->setLabelFormat("%.2g");
   small->addAxis(x, Qt::AlignBottom);
   small->addAxis(y, Qt::AlignLeft);
-  small->addAxis(named, Qt::AlignRight);
 
   auto* chance = new QLineSeries(small);
   chance->setName("chance");
@@ -125,13 +124,24 @@ QChart* FamilyChart(QChart& parent, TAttackKind kind, QList<QPointF> points) {
   line->setName(FamilyOf(kind).Name);
   line->replace(points);
   line->setPointsVisible(true);
-  line->setMarkerSize(7);
+  line->setMarkerSize(5);
   line->setPen(QPen(FamilyColour(kind), 2.5));
   for (QLineSeries* s : {chance, line}) {
     small->addSeries(s);
     s->attachAxis(x);
     s->attachAxis(y);
   }
+  // The chance line's name inside the plot, at its right end: an axis of
+  // its own would take room the small chart does not have.
+  auto* name = new QGraphicsSimpleTextItem("chance", small);
+  name->setFont(label);
+  name->setBrush(Qt::darkGray);
+  const auto place = [small, chance, name] {
+    const QPointF end = small->mapToPosition(chance->points().back(), chance);
+    name->setPos(end - QPointF(name->boundingRect().width() + 2, name->boundingRect().height()));
+  };
+  QObject::connect(small, &QChart::plotAreaChanged, small, place);
+  place();
   return small;
 }
 

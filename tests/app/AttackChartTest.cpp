@@ -2,6 +2,7 @@
 // colour, against a chance line, and its export at the size asked for.
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLineSeries>
 #include <QTemporaryDir>
@@ -9,8 +10,8 @@
 #include <QtTest>
 #include <set>
 
-#include "app/AttackChart.h"
 #include "ScriptedDialogs.h"
+#include "app/AttackChart.h"
 
 using namespace tessaly;
 
@@ -51,7 +52,7 @@ class AttackChartTest : public QObject {
     for (QChart* small : charts) {
       const TAttackFamily* family = nullptr;
       for (const TAttackFamily& f : AttackFamilies())
-        if (small->title() == f.Name) family = &f;
+        if (small->title().startsWith(QString(f.Name) + " (")) family = &f;
       QVERIFY2(family, qPrintable(small->title()));
       QLineSeries* line = Series(small, family->Name);
       QVERIFY(line);
@@ -73,6 +74,10 @@ class AttackChartTest : public QObject {
       QVERIFY(chance);
       for (QPointF p : chance->points()) QCOMPARE(p.y(), 0.5);
       QCOMPARE(chance->pen().style(), Qt::DashLine);
+      bool named = false;
+      for (QGraphicsItem* item : small->childItems())
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) named = named || text->text() == "chance";
+      QVERIFY(named);
       QVERIFY(small->geometry().width() > 0);
     }
     QCOMPARE(colours.size(), charts.size());
