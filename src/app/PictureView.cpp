@@ -50,6 +50,8 @@ void TPictureView::PlaceZoomField() {
   const QSize size = zoomField_->sizeHint().expandedTo(QSize(zoomField_->width(), 0));
   zoomField_->setGeometry(QRect(room.right() + 1 - zoomField_->width(), room.bottom() + 1 - size.height(),
                                 zoomField_->width(), size.height()));
+  // A small picture is not hidden behind it: the zoom is in the status bar too.
+  zoomField_->setVisible(room.width() >= 3 * zoomField_->width() && room.height() >= 3 * size.height());
   zoomField_->raise();
 }
 
