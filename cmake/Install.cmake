@@ -41,3 +41,16 @@ if(TARGET tessaly)
   install(FILES ${_data}/icons/${TESSALY_APP_ID}.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT tessaly)
 endif()
+
+# The user's manual, Help -> Tessaly Manual: README.md's user sections as one
+# HTML page, made at build time with Python's standard library.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(_manual ${PROJECT_BINARY_DIR}/manual/manual.html)
+add_custom_command(OUTPUT ${_manual}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/manual.py ${PROJECT_SOURCE_DIR}/README.md ${_manual}
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/scripts/manual.py
+  VERBATIM)
+add_custom_target(tessaly_manual ALL DEPENDS ${_manual})
+if(TARGET tessaly)
+  install(FILES ${_manual} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaly COMPONENT tessaly)
+endif()

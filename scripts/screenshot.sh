@@ -83,16 +83,17 @@ if [ -n "$tour" ]; then
   xdotool key alt+w
   sleep 0.8
 elif [ "$mode" = inspect ]; then
-  # The Source Image window in front, zoomed 16 times around the mouse.
+  # The Source Image window in front, zoomed 24 times around the mouse
+  # (nine steps: 1.5, 2, 3, 4, 6, 8, 12, 16, 24).
   xdotool mousemove 900 73 click 1
   sleep 0.5
   xdotool mousemove 1000 250
-  for _ in 1 2 3 4 5 6 7 8; do xdotool keydown ctrl click 4 keyup ctrl; sleep 0.2; done
+  for _ in 1 2 3 4 5 6 7 8 9; do xdotool keydown ctrl click 4 keyup ctrl; sleep 0.2; done
   xdotool click 1
   sleep 1
 elif [ "$mode" = bitplane ]; then
   menu v p
-  xdotool key ctrl+plus ctrl+plus
+  xdotool key ctrl+plus ctrl+plus ctrl+plus
   sleep 1
 elif [ "$mode" = histogram ]; then
   menu v h

@@ -261,7 +261,7 @@ void TAttackForm::ExportChart(bool svg) {
       dialogs_.SaveFile(this, QDir::current().filePath("attacks." + suffix),
                         svg ? "SVG files (*.svg)" : "PNG files (*.png)", suffix);
   if (!file || !AllowReplace(dialogs_, this, *file)) return;
-  if (!(svg ? SaveChartSvg(*chart_, *file) : SaveChartPng(*chart_, *file)))
+  if (!(svg ? SaveChartSvg(*chart_, *file) : SaveChartPng(dialogs_, *chart_, *file)))
     dialogs_.ShowError(this, "Cannot create file " + *file + ".");
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 const char* const kTitle = "Tessaly";
 
-// The picture format table's filters; bitmaps first, and the default.
+// The picture format table's filters; the first is the dialog's default.
 QString Filters(const std::vector<std::string>& filters) {
   QStringList list;
   for (const std::string& f : filters) list << QString::fromStdString(f);

@@ -10,12 +10,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 
 #include "analysis/BitPlane.h"
+#include "app/Embbed.h"
 #include "app/ImageForm.h"
+#include "app/Original.h"
 
 namespace tessaly {
 
@@ -25,10 +27,14 @@ constexpr int kDarkestLast = 63;
 
 const TValueCounts& ChannelCounts(const TChannelHistograms& counts, TPlaneChannel channel) {
   switch (channel) {
-    case TPlaneChannel::Red: return counts.r;
-    case TPlaneChannel::Green: return counts.g;
-    case TPlaneChannel::Blue: return counts.b;
-    case TPlaneChannel::Grey: break;
+    case TPlaneChannel::Red:
+      return counts.r;
+    case TPlaneChannel::Green:
+      return counts.g;
+    case TPlaneChannel::Blue:
+      return counts.b;
+    case TPlaneChannel::Grey:
+      break;
   }
   return counts.grey;
 }
@@ -40,11 +46,42 @@ QComboBox* Box(QWidget* parent, const char* name) {
   return box;
 }
 
+// The caption the Window menu gives it: windows of one caption are told
+// apart by their number among them, "Result Image (2)".
+QString WindowName(const QList<QMdiSubWindow*>& subs, const QMdiSubWindow* sub) {
+  const QString caption = sub->widget()->windowTitle();
+  int same = 0, nth = 0;
+  for (const QMdiSubWindow* other : subs)
+    if (other->widget()->windowTitle() == caption) {
+      ++same;
+      if (other == sub) nth = same;
+    }
+  return same > 1 ? QString("%1 (%2)").arg(caption).arg(nth) : caption;
+}
+
+// The source's window, and the latest Result Image of the source's size
+// (a Decrypt's result is the watermark, of another size as a rule).
+std::pair<TImageForm*, TImageForm*> SourceAndMarked(const std::vector<QPointer<TImageForm>>& forms) {
+  TImageForm* source = nullptr;
+  TImageForm* marked = nullptr;
+  for (const QPointer<TImageForm>& form : forms)
+    if (!source && qobject_cast<TOriginalForm*>(form.data())) source = form;
+  if (!source) return {};
+  for (const QPointer<TImageForm>& form : forms)
+    if (qobject_cast<TEmbbedForm*>(form.data()) && form->PictureSize() == source->PictureSize()) marked = form;
+  return marked ? std::pair{source, marked} : std::pair<TImageForm*, TImageForm*>{};
+}
+
 }  // namespace
 
 THistogramWindow::THistogramWindow(QMdiArea* area, QWidget* main)
-    : QWidget(main, Qt::Window), area_(area), main_(main), channel_(Box(this, "HistogramChannel")),
-      darkest_(new QCheckBox("&Darkest values", this)), chart_(new QChart), values_(new QValueAxis),
+    : QWidget(main, Qt::Window),
+      area_(area),
+      main_(main),
+      channel_(Box(this, "HistogramChannel")),
+      darkest_(new QCheckBox("&Darkest values", this)),
+      chart_(new QChart),
+      values_(new QValueAxis),
       counts_(new QValueAxis) {
   setObjectName("HistogramWindow");
   setWindowTitle("Histogram");
@@ -83,6 +120,8 @@ THistogramWindow::THistogramWindow(QMdiArea* area, QWidget* main)
 
   for (QComboBox* box : {pictures_[0], pictures_[1], channel_})
     connect(box, &QComboBox::currentIndexChanged, this, &THistogramWindow::Draw);
+  for (int side = 0; side < 2; ++side)
+    connect(pictures_[side], &QComboBox::activated, this, [this, side] { userChose_[side] = true; });
   connect(darkest_, &QCheckBox::toggled, this, &THistogramWindow::Draw);
   connect(area_, &QMdiArea::subWindowActivated, this, &THistogramWindow::Refresh);
   Refresh();
@@ -101,27 +140,26 @@ void THistogramWindow::Choose(QComboBox* box, TImageForm* form) {
 void THistogramWindow::Refresh() {
   std::array<TImageForm*, 2> chosen = {Chosen(pictures_[0]), Chosen(pictures_[1])};
   forms_.clear();
-  QStringList titles, labels;
-  for (QMdiSubWindow* sub : area_->subWindowList(QMdiArea::CreationOrder))
+  QStringList titles;
+  const QList<QMdiSubWindow*> subs = area_->subWindowList(QMdiArea::CreationOrder);
+  for (QMdiSubWindow* sub : subs)
     if (auto* form = qobject_cast<TImageForm*>(sub->widget())) {
-      // Several "Result Image" windows are told apart by their number.
-      const QString title = form->windowTitle();
-      const qsizetype same = titles.count(title);
-      titles.push_back(title);
-      labels.push_back(same ? QString("%1 %2").arg(title).arg(same + 1) : title);
+      titles.push_back(WindowName(subs, sub));
       forms_.push_back(form);
     }
-  // At first, and when a chosen picture closes: the first picture opened
-  // against the last (the source against the marked picture after an Encrypt).
+  // Until the user chooses, and when a chosen picture closes: the source
+  // against the marked picture when both are open, else the first picture
+  // opened against the last.
   const auto open = [this](TImageForm* form) { return std::find(forms_.begin(), forms_.end(), form) != forms_.end(); };
   if (!forms_.empty()) {
-    if (!open(chosen[0])) chosen[0] = forms_.front();
-    if (!open(chosen[1])) chosen[1] = forms_.back();
+    const auto [source, marked] = SourceAndMarked(forms_);
+    if (!open(chosen[0]) || !userChose_[0]) chosen[0] = source ? source : forms_.front().data();
+    if (!open(chosen[1]) || !userChose_[1]) chosen[1] = marked ? marked : forms_.back().data();
   }
   for (int side = 0; side < 2; ++side) {
     const QSignalBlocker quiet(pictures_[side]);
     pictures_[side]->clear();
-    pictures_[side]->addItems(labels);
+    pictures_[side]->addItems(titles);
     Choose(pictures_[side], chosen[side]);
   }
   Draw();
@@ -157,6 +195,9 @@ void THistogramWindow::Draw() {
   }
   values_->setRange(0, last);
   counts_->setRange(0, static_cast<double>(highest));
+  // With no picture the count axis would read "0 0 0 0 1".
+  const bool any = series_[0]->isVisible() || series_[1]->isVisible();
+  for (QValueAxis* axis : {values_, counts_}) axis->setLabelsVisible(any);
   chart_->setTitle(QString("%1 values").arg(PlaneChannelName(channel)));
 }
 

@@ -58,6 +58,7 @@ class THistogramWindow : public QWidget {
   QValueAxis* values_;
   QValueAxis* counts_;
   std::array<Counted, 2> counted_;
+  std::array<bool, 2> userChose_{};
 };
 
 // "&Histogram": opens the window, or brings it to the front.

@@ -1,5 +1,7 @@
 #include "app/PictureView.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,6 +18,48 @@ TPictureView::TPictureView(Qt::Alignment placement, QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setMouseTracking(true);
   viewport()->setCursor(Qt::CrossCursor);
+  zoomField_ = new QLineEdit(this);
+  zoomField_->setObjectName("ZoomField");
+  zoomField_->setToolTip("Zoom: type a percentage");
+  zoomField_->setAlignment(Qt::AlignRight);
+  zoomField_->setFixedWidth(zoomField_->fontMetrics().horizontalAdvance("00000 %") + 12);
+  connect(zoomField_, &QLineEdit::editingFinished, this, &TPictureView::TypedZoom);
+  ShowZoom();
+}
+
+QString ZoomText(double zoom) { return QString::number(zoom * 100, 'g', 4) + " %"; }
+
+std::optional<double> ParseZoomText(const QString& text) {
+  QString number = text.trimmed();
+  if (number.endsWith('%')) number.chop(1);
+  bool ok = false;
+  const double percent = number.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(percent) || percent <= 0) return std::nullopt;
+  return percent / 100;
+}
+
+void TPictureView::ShowZoom() {
+  zoomField_->setText(ZoomText(zoom_));
+  PlaceZoomField();
+}
+
+// Over the picture's bottom-right corner, inside the scroll bars: the
+// window keeps the picture's natural size.
+void TPictureView::PlaceZoomField() {
+  const QRect room = viewport()->geometry();
+  const QSize size = zoomField_->sizeHint().expandedTo(QSize(zoomField_->width(), 0));
+  zoomField_->setGeometry(QRect(room.right() + 1 - zoomField_->width(), room.bottom() + 1 - size.height(),
+                                zoomField_->width(), size.height()));
+  // A small picture is not hidden behind it: the zoom is in the status bar too.
+  zoomField_->setVisible(room.width() >= 3 * zoomField_->width() && room.height() >= 3 * size.height());
+  zoomField_->raise();
+}
+
+void TPictureView::TypedZoom() {
+  // A zoom beyond the first and last steps stops at them; a text that is
+  // no zoom shows the one there is again.
+  if (const std::optional<double> zoom = ParseZoomText(zoomField_->text())) SetZoom(*zoom);
+  ShowZoom();
 }
 
 void TPictureView::SetPicture(const QImage& bottomUp) {
@@ -75,6 +119,7 @@ void TPictureView::SetZoom(double zoom, std::optional<QPoint> anchor) {
   const QPoint at = anchor.value_or(InSight().center());
   const QPointF picturePoint = QPointF(at - Origin()) / zoom_;
   zoom_ = zoom;
+  ShowZoom();
   // The window may take another size for the new zoom first.
   emit zoomChanged(zoom_);
   UpdateScrollBars();
@@ -202,6 +247,7 @@ void TPictureView::PaintMarker(QPainter& painter) const {
 void TPictureView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   UpdateScrollBars();
+  PlaceZoomField();
 }
 
 void TPictureView::scrollContentsBy(int, int) { viewport()->update(); }
@@ -216,11 +262,37 @@ void TPictureView::Hover(QPointF point) {
     emit pixelLeft();
 }
 
-void TPictureView::mouseMoveEvent(QMouseEvent* event) { Hover(event->position()); }
+void TPictureView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (grab_ && !dragging_ && (at - *grab_).manhattanLength() >= QApplication::startDragDistance()) {
+    dragging_ = true;
+    viewport()->setCursor(Qt::ClosedHandCursor);
+  }
+  if (dragging_) {
+    const QPoint moved = at - *grab_;
+    horizontalScrollBar()->setValue(grabScroll_.x() - moved.x());
+    verticalScrollBar()->setValue(grabScroll_.y() - moved.y());
+  }
+  Hover(event->position());
+}
 
 void TPictureView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
-  if (const std::optional<QPoint> pixel = PixelAt(event->position())) emit pixelClicked(*pixel);
+  const bool left = event->button() == Qt::LeftButton;
+  if (!left && event->button() != Qt::MiddleButton) return QAbstractScrollArea::mousePressEvent(event);
+  grab_ = event->position().toPoint();
+  grabScroll_ = {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+  // The middle button only drags; the left one also picks the pixel, as a
+  // click always did.
+  dragging_ = !left;
+  if (dragging_) viewport()->setCursor(Qt::ClosedHandCursor);
+  if (const std::optional<QPoint> pixel = PixelAt(event->position()); left && pixel) emit pixelClicked(*pixel);
+}
+
+void TPictureView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!grab_) return QAbstractScrollArea::mouseReleaseEvent(event);
+  grab_.reset();
+  dragging_ = false;
+  viewport()->setCursor(Qt::CrossCursor);
 }
 
 void TPictureView::leaveEvent(QEvent* event) {

@@ -1,4 +1,5 @@
-// A picture shown at a zoom from 1/16 to 32 times, scrollable, painting only
+// A picture shown at a zoom from 1/16 to 32 times, scrollable (also by
+// dragging it), with a field where the zoom is typed, painting only
 // the part in view: larger than 100 % each pixel is a square (nearest
 // neighbour), from 8 times on with a thin grid between them. It tells which
 // pixel the mouse is over and which one was clicked, and can mark one pixel.
@@ -9,6 +10,8 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <optional>
+
+class QLineEdit;
 
 namespace tessaly {
 
@@ -25,9 +28,11 @@ class TPictureView : public QAbstractScrollArea {
   void SetShown(const QImage& bottomUp);
   QSize PictureSize() const { return picture_.size(); }
 
-  // The zoom steps, natural size among them.
-  static constexpr double kZooms[] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 3, 4, 6, 8, 12, 16, 24, 32};
-  static constexpr int kNaturalStep = 4;
+  // The zoom steps, natural size among them: each about sqrt 2 times the
+  // one before, on round fractions and whole numbers.
+  static constexpr double kZooms[] = {1.0 / 16, 1.0 / 12, 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1, 1.5,
+                                      2,        3,        4,       6,       8,       12,      16,      24,      32};
+  static constexpr int kNaturalStep = 8;
   static constexpr int kGridFrom = 8;  // zoom from which the grid is drawn
   double Zoom() const { return zoom_; }
   // Zooms keeping the picture point under `anchor` (viewport coordinates;
@@ -67,6 +72,7 @@ class TPictureView : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
@@ -78,12 +84,25 @@ class TPictureView : public QAbstractScrollArea {
   void PaintGrid(QPainter& painter, QRect pixels) const;
   void PaintMarker(QPainter& painter) const;
   void Hover(QPointF point);
+  void PlaceZoomField();
+  void ShowZoom();
+  void TypedZoom();
 
   QImage picture_;
   Qt::Alignment placement_;
   double zoom_ = 1;
   std::optional<QPoint> marker_;
   std::optional<QPoint> hovered_;
+  // Where a drag took hold of the picture, and the scroll position then;
+  // a press becomes a drag once it moves the desktop's drag distance.
+  std::optional<QPoint> grab_;
+  QPoint grabScroll_;
+  bool dragging_ = false;
+  QLineEdit* zoomField_;
 };
+
+// "150 %" for 1.5, "6.25 %" for 1/16; and back, with or without the sign.
+QString ZoomText(double zoom);
+std::optional<double> ParseZoomText(const QString& text);
 
 }  // namespace tessaly

@@ -15,7 +15,8 @@ namespace tessaly {
 
 // A menu at the end of the bar, with the object name the tests know it by.
 QMenu* AddMenu(QMenuBar& bar, const char* name, const QString& title);
-// A command at the end of the menu.
+// A command at the end of the menu. The View menu's windows get their
+// mnemonic and shortcut here (by object name) when none are given.
 QAction* AddMenuCommand(QMenu& menu, const char* name, const QString& text, const QList<QKeySequence>& keys = {});
 
 }  // namespace tessaly

@@ -142,10 +142,11 @@ std::optional<TPictureFormat> WrittenFormatForExtension(const std::string& ext) 
 }
 
 std::vector<std::string> OpenPictureFilters() {
-  const TFormatEntry& bmp = Entries().front();
-  std::vector<std::string> out{Filter(bmp.filterLabel, bmp.extensions), Filter("All pictures", Extensions(Reads))};
+  // Every picture the program reads shows at first; then each format alone,
+  // bitmaps first.
+  std::vector<std::string> out{Filter("All pictures", Extensions(Reads))};
   for (const TFormatEntry& e : Entries())
-    if (Reads(e) && &e != &bmp) out.push_back(Filter(e.filterLabel, e.extensions));
+    if (Reads(e)) out.push_back(Filter(e.filterLabel, e.extensions));
   return out;
 }
 

@@ -1,10 +1,11 @@
 // "Can it be seen?" in the program: the View menu's Bit Plane and Histogram
 // and the Report's Detectability part, on a picture of 4 x 2 pixels.
+#include <QAbstractAxis>
 #include <QAction>
 #include <QApplication>
 #include <QChart>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMdiSubWindow>
@@ -14,13 +15,13 @@
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
 #include "analysis/BitPlane.h"
+#include "analysis/FiguresText.h"
 #include "analysis/Histogram.h"
 #include "analysis/StegoReport.h"
 #include "app/HistogramWindow.h"
 #include "app/ImageForm.h"
 #include "app/PictureView.h"
 #include "app/ReportDock.h"
-#include "analysis/FiguresText.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -73,18 +74,30 @@ class DetectViewsTest : public QObject, DesktopFixture {
   void planeKeys_data() {
     QTest::addColumn<QString>("keys");  // m: the menu item; u, d, r, l: Alt+arrow; 0: Alt+0
     QTest::addColumn<QString>("plane");
-    QTest::newRow("turned on") << "m" << "Red bit 0";
-    QTest::newRow("turned off") << "mm" << "";
-    QTest::newRow("Alt+Up turns it on") << "u" << "Red bit 1";
-    QTest::newRow("Alt+Up stops at 7") << "uuuuuuuuu" << "Red bit 7";
-    QTest::newRow("Alt+Down stops at 0") << "mud" << "Red bit 0";
-    QTest::newRow("Alt+Down turns it on") << "d" << "Red bit 0";
-    QTest::newRow("through the channels") << "rr" << "Blue bit 0";
-    QTest::newRow("Grey is the last") << "rrrrr" << "Grey bit 0";
-    QTest::newRow("Red is the first") << "rrul" << "Green bit 1";
-    QTest::newRow("no wrap to Grey") << "l" << "Red bit 0";
-    QTest::newRow("Alt+0 turns it off") << "ruu0" << "";
-    QTest::newRow("on again from Red bit 0") << "ruu0m" << "Red bit 0";
+    QTest::newRow("turned on") << "m"
+                               << "Red bit 0";
+    QTest::newRow("turned off") << "mm"
+                                << "";
+    QTest::newRow("Alt+Up turns it on") << "u"
+                                        << "Red bit 1";
+    QTest::newRow("Alt+Up stops at 7") << "uuuuuuuuu"
+                                       << "Red bit 7";
+    QTest::newRow("Alt+Down stops at 0") << "mud"
+                                         << "Red bit 0";
+    QTest::newRow("Alt+Down turns it on") << "d"
+                                          << "Red bit 0";
+    QTest::newRow("through the channels") << "rr"
+                                          << "Blue bit 0";
+    QTest::newRow("Grey is the last") << "rrrrr"
+                                      << "Grey bit 0";
+    QTest::newRow("Red is the first") << "rrul"
+                                      << "Green bit 1";
+    QTest::newRow("no wrap to Grey") << "l"
+                                     << "Red bit 0";
+    QTest::newRow("Alt+0 turns it off") << "ruu0"
+                                        << "";
+    QTest::newRow("on again from Red bit 0") << "ruu0m"
+                                             << "Red bit 0";
   }
 
   void planeKeys() {
@@ -93,8 +106,8 @@ class DetectViewsTest : public QObject, DesktopFixture {
     Trigger("OpenSource", "source.bmp");
     const QString status = main->StatusText();
     const QString zoom = StatusPart("ZoomText");
-    const QHash<QChar, Qt::Key> alt = {{'u', Qt::Key_Up}, {'d', Qt::Key_Down}, {'r', Qt::Key_Right},
-                                       {'l', Qt::Key_Left}, {'0', Qt::Key_0}};
+    const QHash<QChar, Qt::Key> alt = {
+        {'u', Qt::Key_Up}, {'d', Qt::Key_Down}, {'r', Qt::Key_Right}, {'l', Qt::Key_Left}, {'0', Qt::Key_0}};
     for (const QChar key : keys)
       if (key == 'm')
         Trigger("BitPlane");
@@ -129,14 +142,15 @@ class DetectViewsTest : public QObject, DesktopFixture {
     for (int c = 0; c < channel; ++c) QTest::keyClick(form, Qt::Key_Right, Qt::AltModifier);
     for (int b = 0; b < bit; ++b) QTest::keyClick(form, Qt::Key_Up, Qt::AltModifier);
     if (channel == 0 && bit == 0) Trigger("BitPlane");
-    QCOMPARE(StatusPart("PlaneText"),
-             QString::fromStdString(PlaneName(static_cast<TPlaneChannel>(channel), bit)));
+    QCOMPARE(StatusPart("PlaneText"), QString::fromStdString(PlaneName(static_cast<TPlaneChannel>(channel), bit)));
     const QImage shown = form->View()->viewport()->grab().toImage();
     QString painted;
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 4; ++x) {
         const QColor c = shown.pixelColor(form->View()->PixelRect({x, y}).center().toPoint());
-        QVERIFY2(c == Qt::white || c == Qt::black, qPrintable(c.name() + QString(" %1x%2 at ").arg(shown.width()).arg(shown.height()) + QString::number(form->View()->PixelRect({x, y}).center().x())));
+        QVERIFY2(c == Qt::white || c == Qt::black,
+                 qPrintable(c.name() + QString(" %1x%2 at ").arg(shown.width()).arg(shown.height()) +
+                            QString::number(form->View()->PixelRect({x, y}).center().x())));
         painted += c == Qt::white ? '1' : '0';
       }
     QCOMPARE(painted, white);
@@ -187,12 +201,31 @@ class DetectViewsTest : public QObject, DesktopFixture {
     QCOMPARE(main->findChildren<THistogramWindow*>().size(), 1);
   }
 
+  void histogramNamesAndDefaults() {
+    Trigger("ShowHistogram");
+    auto* window = main->findChild<THistogramWindow*>("HistogramWindow");
+    for (QAbstractAxis* axis : window->Chart()->axes()) QVERIFY(!axis->labelsVisible());  // nothing to count yet
+    LoadSourceAndEncrypt();
+    Trigger("Encrypt");  // a second Result Image
+    QTRY_VERIFY(!session->PassRunning());
+    Trigger("ShowChanges");  // the last window opened is no marked picture
+    window->Refresh();
+    auto* first = window->findChild<QComboBox*>("HistogramFirst");
+    auto* second = window->findChild<QComboBox*>("HistogramSecond");
+    QStringList names;
+    for (int i = 0; i < first->count(); ++i) names << first->itemText(i);
+    QCOMPARE(names, (QStringList{"Source Image", "WatermarkForm", "Result Image (1)", "Result Image (2)", "Changes"}));
+    QCOMPARE(first->currentText(), QString("Source Image"));
+    QCOMPARE(second->currentText(), QString("Result Image (2)"));
+    for (QAbstractAxis* axis : window->Chart()->axes()) QVERIFY(axis->labelsVisible());
+  }
+
   void detectabilityAfterEncrypt() {
     Trigger("ShowReport");
     LoadSourceAndEncrypt();
     QStringList lines;
-    for (const TFigureLine& line : DetectLines(EstimateChannels(*session->Engine().Source()),
-                                               EstimateChannels(*session->Engine().Embedded())))
+    for (const TFigureLine& line :
+         DetectLines(EstimateChannels(*session->Engine().Source()), EstimateChannels(*session->Engine().Embedded())))
       lines << QString::fromStdString(LineText(line));
     auto* dock = main->findChild<TReportDock*>("ReportDock");
     QTRY_VERIFY2(dock->Text().contains(lines.join("\n") + "\n"), qPrintable(dock->Text()));

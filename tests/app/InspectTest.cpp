@@ -37,7 +37,6 @@ class InspectTest : public QObject, private DesktopFixture {
   Q_OBJECT
 
  private:
-
   void Load(TPictureKind kind, const QString& name, const TBitmap& bitmap) {
     bitmap.SaveToFile(File(name).toStdString());
     QVERIFY(!session->Load(kind, File(name)));
@@ -137,7 +136,7 @@ class InspectTest : public QObject, private DesktopFixture {
     QFETCH(QPoint, pixel);
     QFETCH(QList<int>, rows);
     Prepare(lists);
-    Window<TOriginalForm>()->View()->SetZoomStep(9);  // 8 times: room to click
+    Window<TOriginalForm>()->View()->SetZoom(8);  // room to click
     Click(Window<TOriginalForm>(), pixel);
     QCOMPARE(SelectedRows(), rows);
     for (int i = 0; i < 3; ++i)
@@ -209,9 +208,9 @@ class InspectTest : public QObject, private DesktopFixture {
     QTest::addColumn<int>("times");
     QTest::addColumn<double>("zoom");
     QTest::addColumn<QString>("text");
-    QTest::newRow("in once") << "ZoomIn" << 1 << 2.0 << "Zoom 200 %";
+    QTest::newRow("in once") << "ZoomIn" << 1 << 1.5 << "Zoom 150 %";
     QTest::newRow("in to the top") << "ZoomIn" << 20 << 32.0 << "Zoom 3200 %";
-    QTest::newRow("out once") << "ZoomOut" << 1 << 0.5 << "Zoom 50 %";
+    QTest::newRow("out once") << "ZoomOut" << 1 << 2.0 / 3 << "Zoom 66.67 %";
     QTest::newRow("out to the bottom") << "ZoomOut" << 20 << 1.0 / 16 << "Zoom 6.25 %";
   }
 
@@ -257,13 +256,13 @@ class InspectTest : public QObject, private DesktopFixture {
       QCoreApplication::sendEvent(view->viewport(), &wheel);
       QCOMPARE(view->PixelAt(at), before);
     }
-    QCOMPARE(view->Zoom(), 3.0);
+    QCOMPARE(view->Zoom(), 2.0);  // 1.5, 2, 3, then back
   }
 
   // Where the picture is drawn, in the MDI area's view.
   static QRect DrawnInArea(TPictureView* view, QMdiArea* area) {
-    const QRect drawn = QRectF(view->PixelRect({0, 0}).topLeft(),
-                               QSizeF(view->PictureSize()) * view->Zoom()).toAlignedRect();
+    const QRect drawn =
+        QRectF(view->PixelRect({0, 0}).topLeft(), QSizeF(view->PictureSize()) * view->Zoom()).toAlignedRect();
     return QRect(view->viewport()->mapTo(area->viewport(), drawn.topLeft()), drawn.size());
   }
 
@@ -276,13 +275,14 @@ class InspectTest : public QObject, private DesktopFixture {
     TPictureView* view = Window<TOriginalForm>()->View();
     QMdiArea* area = main->MdiArea();
     const QRect sight = area->viewport()->rect();
-    for (double zoom : {0.5, 0.25, 0.125, 0.0625}) {
+    for (double zoom : {2.0 / 3, 0.5, 1.0 / 3, 0.25, 1.0 / 6, 0.125, 1.0 / 12, 0.0625}) {
       TriggerView("ZoomOut");
       QCOMPARE(view->Zoom(), zoom);
       // Most of what can be seen of it is seen.
       const QRect drawn = DrawnInArea(view, area), seen = drawn.intersected(sight);
       const QSize most = drawn.size().boundedTo(sight.size());
-      QVERIFY2(2 * seen.width() >= most.width() && 2 * seen.height() >= most.height(), qPrintable(QString::number(zoom)));
+      QVERIFY2(2 * seen.width() >= most.width() && 2 * seen.height() >= most.height(),
+               qPrintable(QString::number(zoom)));
     }
     QVERIFY(!Action("ZoomOut")->isEnabled());
     QVERIFY(Action("ZoomIn")->isEnabled());

@@ -129,7 +129,7 @@ class ShellTest : public QObject, DesktopFixture {
     QCOMPARE(bar, (QStringList{"&Load", "&Option", "&Save", "E&xit", "&View", "&Window", "&Help"}));
     QStringList items;
     for (QAction* item : main->findChild<QMenu*>("HelpMenu")->actions()) items << item->text();
-    QCOMPARE(items, (QStringList{"&About Tessaly", "About &Qt"}));
+    QCOMPARE(items, (QStringList{"Tessaly &Manual", "&About Tessaly", "About &Qt"}));
     Trigger("AboutTessaly");
     QCOMPARE(dialogs->abouts.size(), 1);
     const QString& about = dialogs->abouts[0];

@@ -93,8 +93,10 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
   void checkMarkedPicture_data() {
     QTest::addColumn<QString>("marked");
     QTest::addColumn<QString>("counts");
-    QTest::newRow("whole") << "marked" << "Tampered pixels       0\nTampered box          none\n";
-    QTest::newRow("two pixels") << "tampered" << "Tampered pixels       2\nTampered box          x 0, y 0, 3 x 1\n";
+    QTest::newRow("whole") << "marked"
+                           << "Tampered pixels       0\nTampered box          none\n";
+    QTest::newRow("two pixels") << "tampered"
+                                << "Tampered pixels       2\nTampered box          x 0, y 0, 3 x 1\n";
   }
 
   void checkMarkedPicture() {
@@ -150,6 +152,7 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     for (bool svg : {false, true}) {
       const QString name = svg ? "chart.svg" : "chart.png";
       dialogs->nextFiles.push_back(File(name));
+      if (!svg) dialogs->nextNumbers.push_back(600);  // the PNG's width
       form->ExportChart(svg);
       QVERIFY(QFileInfo(File(name)).size() > 0);
     }

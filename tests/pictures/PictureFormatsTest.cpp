@@ -358,10 +358,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PictureFormatTable, MakesTheDialogFilters) {
   EXPECT_EQ(OpenPictureFilters(),
-            (std::vector<std::string>{"Bitmaps (*.bmp)",
-                                      "All pictures (*.bmp *.png *.jpg *.jpeg *.jpe *.jfif *.jif *.tif *.tiff *.webp)",
-                                      "PNG pictures (*.png)", "JPEG pictures (*.jpg *.jpeg *.jpe *.jfif *.jif)",
-                                      "TIFF pictures (*.tif *.tiff)", "WebP pictures (*.webp)"}));
+            (std::vector<std::string>{"All pictures (*.bmp *.png *.jpg *.jpeg *.jpe *.jfif *.jif *.tif *.tiff *.webp)",
+                                      "Bitmaps (*.bmp)", "PNG pictures (*.png)",
+                                      "JPEG pictures (*.jpg *.jpeg *.jpe *.jfif *.jif)", "TIFF pictures (*.tif *.tiff)",
+                                      "WebP pictures (*.webp)"}));
   EXPECT_EQ(SavePictureFilters(), (std::vector<std::string>{"Bitmaps (*.bmp)", "PNG pictures (*.png)",
                                                             "TIFF pictures (*.tif *.tiff)", "WebP pictures (*.webp)"}));
 }
