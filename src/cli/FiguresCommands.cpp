@@ -187,7 +187,11 @@ void AddMetadata(Report& r, const TPictureMetadata& m) {
 }  // namespace
 
 void WriteComparison(const std::string& fileA, const std::string& fileB, bool json, std::ostream& out) {
-  TBitmap a = LoadPictureFile(fileA), b = LoadPictureFile(fileB);
+  TBitmap a = LoadPictureFile(fileA);
+  WriteComparison(std::move(a), LoadPictureFile(fileB), json, out);
+}
+
+void WriteComparison(TBitmap a, TBitmap b, bool json, std::ostream& out) {
   a.SetPixelFormat(TPixelFormat::pf24bit);
   b.SetPixelFormat(TPixelFormat::pf24bit);
   Report r;

@@ -17,6 +17,8 @@ extern const char* const kBatchJsonHelp;
 // How far picture B is from A (sizes that differ are reported). Throws
 // EPlatformError when a picture cannot be read, before writing anything.
 void WriteComparison(const std::string& fileA, const std::string& fileB, bool json, std::ostream& out);
+// The same for pictures in memory, of any pixel formats.
+void WriteComparison(TBitmap a, TBitmap b, bool json, std::ostream& out);
 
 // What a picture file is and what it can carry. Throws EPlatformError when
 // the file cannot be read, before writing anything.
