@@ -295,9 +295,9 @@ py::object Load(const TPathArg& path, bool metadata) {
     const py::gil_scoped_release release;
     picture = LoadPictureFile(path.path);
   }
-  py::array array = ArrayOf(picture);
-  if (!metadata) return array;
-  return py::make_tuple(array, MetadataDict(picture.Metadata()));
+  if (!metadata) return ArrayOf(std::make_shared<const TBitmap>(std::move(picture)));
+  py::dict blocks = MetadataDict(picture.Metadata());
+  return py::make_tuple(ArrayOf(std::make_shared<const TBitmap>(std::move(picture))), blocks);
 }
 
 void Save(const TPathArg& path, const py::array& picture, const std::optional<py::dict>& metadata) {
@@ -334,7 +334,7 @@ py::object Encrypt(const TPictureArg& sourceArg, const TPictureArg& watermarkArg
     const py::gil_scoped_release release;
     marked = MarkPicture(source.Bitmap(), watermark.Bitmap()).Embedded;
   }
-  return ArrayOf(*marked);
+  return ArrayOf(std::move(marked));
 }
 
 py::object Decrypt(const TPictureArg& sourceArg, const TPictureArg& markedArg, bool lists) {
@@ -386,7 +386,8 @@ py::dict Verify(const TPictureArg& sourceArg, const TPictureArg& markedArg,
   py::dict d = JsonObject(json);
   NameOrNone(d, "source", source.Name());
   NameOrNone(d, "marked", marked.Name());
-  d["tamperMap"] = w.SameSize ? py::object(ArrayOf(map)) : py::object(py::none());
+  d["tamperMap"] =
+      w.SameSize ? py::object(ArrayOf(std::make_shared<const TBitmap>(std::move(map)))) : py::object(py::none());
   return d;
 }
 

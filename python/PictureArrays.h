@@ -7,6 +7,7 @@
 #include <pybind11/numpy.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "pictures/Bitmap.h"
 
@@ -32,5 +33,10 @@ TBitmap BitmapOf(const TArrayPixels& pixels);
 // between: (H, W, 3) R, G, B, or with grey (H, W) holding one channel of a
 // picture whose channels are equal (a watermark got back, a bit plane).
 pybind11::array_t<std::uint8_t> ArrayOf(const TBitmap& bitmap, bool grey = false);
+// The same (H, W, 3) array from a result no one else holds: its rows are
+// turned into the array's order in their own memory, which the array then
+// owns (a capsule holds the picture), so that no new block is allocated and
+// filled. Anything else is copied as above.
+pybind11::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap);
 
 }  // namespace tessaly::python

@@ -133,7 +133,7 @@ def test_any_layout_of_a_picture_is_taken(files, form):
     expected = tessaly.encrypt(files.source, files.watermark)
     marked = tessaly.encrypt(a, files.watermark)
     np.testing.assert_array_equal(marked, expected)
-    assert marked.flags.c_contiguous and marked.flags.owndata and marked.flags.writeable
+    assert marked.flags.c_contiguous and marked.flags.writeable and not isinstance(marked.base, np.ndarray)
     np.testing.assert_array_equal(tessaly.decrypt(a, expected), files.watermark)
 
 

@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""The Python module's speed, three figures with the ratios they are held to:
+
+  encrypt  Encrypt of a 4000 x 3000 array (255 x 255 watermark) from Python
+           against the same in-memory call from C++ (tessaly-passbench
+           memory): median wall and CPU milliseconds; held to <= 1.05.
+  threads  12 Encrypts of 1920 x 1080 arrays on one Python thread, then on
+           two: pictures per second, two over one; held to >= 1.7 on 2 cores.
+  dask     1,000 pictures of 512 x 512 through tessaly.batch.encrypt_file on
+           a LocalCluster of one worker process, then of two (one thread
+           each), the cluster started before the clock: two over one; held to
+           >= 1.6.
+
+On a machine shared with other work the wall times follow the other load;
+the CPU times do not, and are printed beside them.
+
+  PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py [encrypt|threads|dask ...] [--runs N]
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+import tessaly
+
+BUILD = os.environ.get("TESSALY_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "build"))
+MAKE = os.path.join(BUILD, "bench", "tessaly-makepicture")
+PASS = os.path.join(BUILD, "bench", "tessaly-passbench")
+
+
+def make(work, kind, width, height, name, seed=3):
+    path = os.path.join(work, name)
+    subprocess.run([MAKE, kind, str(width), str(height), path] + ([str(seed)] if kind == "source" else []), check=True)
+    return path
+
+
+def timed(call, runs):
+    """Median wall and CPU (this process's) milliseconds of call, after one run to warm up."""
+    call()
+    wall, cpu = [], []
+    for _ in range(runs):
+        w, c = time.perf_counter(), time.process_time()
+        call()
+        wall.append((time.perf_counter() - w) * 1e3)
+        cpu.append((time.process_time() - c) * 1e3)
+    return statistics.median(wall), statistics.median(cpu)
+
+
+def bench_encrypt(work, runs):
+    source, mark = make(work, "source", 4000, 3000, "s.bmp"), make(work, "watermark", 255, 255, "m.bmp")
+    cxx_wall, cxx_cpu = map(float, subprocess.run([PASS, "memory", source, mark, str(runs)], check=True,
+                                                  capture_output=True, text=True).stdout.split())
+    a, w = tessaly.load(source), tessaly.load(mark)[..., 0].copy()
+    py_wall, py_cpu = timed(lambda: tessaly.encrypt(a, w), runs)
+    print(f"encrypt 4000x3000: C++ {cxx_wall:.1f} ms wall, {cxx_cpu:.1f} ms CPU; "
+          f"Python {py_wall:.1f} ms wall, {py_cpu:.1f} ms CPU; "
+          f"Python / C++: {py_wall / cxx_wall:.3f} wall, {py_cpu / cxx_cpu:.3f} CPU (held to <= 1.05)")
+
+
+def bench_threads(work, runs):
+    mark = tessaly.load(make(work, "watermark", 255, 255, "m.bmp"))[..., 0].copy()
+    sources = [tessaly.load(make(work, "source", 1920, 1080, f"s{i}.bmp", seed=i)) for i in range(12)]
+    one, _ = timed(lambda: [tessaly.encrypt(s, mark) for s in sources], runs)
+    with ThreadPoolExecutor(2) as pool:
+        two, _ = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)), runs)
+    print(f"threads, 12 encrypts of 1920x1080: one thread {len(sources) / one * 1e3:.1f}/s, "
+          f"two {len(sources) / two * 1e3:.1f}/s: {one / two:.2f}x (held to >= 1.7 on 2 cores)")
+
+
+def bench_dask(work, runs, count=1000):
+    from distributed import Client, LocalCluster
+    import dask.bag
+    import tessaly.batch
+
+    # A few different photos under count names: making one costs more than marking it.
+    os.mkdir(os.path.join(work, "in"))
+    seeds = [make(work, "source", 512, 512, f"seed{i}.bmp", seed=i) for i in range(16)]
+    for i in range(count):
+        shutil.copy(seeds[i % 16], os.path.join(work, "in", f"p{i:04}.bmp"))
+    mark = make(work, "watermark", 64, 64, "mark.bmp")
+    files = tessaly.batch.pictures(os.path.join(work, "in"))
+    out = os.path.join(work, "out")
+
+    rates = {}
+    for workers in (1, 2):
+        with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+                Client(cluster) as client:
+            client.wait_for_workers(workers, timeout=300)
+            bag = dask.bag.from_sequence(files, npartitions=32).map(
+                lambda f: tessaly.batch.encrypt_file(f, mark, tessaly.batch.output_name(f, out)))
+
+            def run():
+                rows = client.compute(bag).result(timeout=600)
+                assert all(r["status"] == "ok" for r in rows)
+
+            wall, _ = timed(run, runs)
+            rates[workers] = count / wall * 1e3
+            print(f"dask, {count} pictures of 512x512 on {workers} worker(s): {rates[workers]:.0f} pictures/s",
+                  flush=True)
+    print(f"dask: two workers over one {rates[2] / rates[1]:.2f}x (held to >= 1.6)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("parts", nargs="*", default=["encrypt", "threads", "dask"])
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    parts = {"encrypt": bench_encrypt, "threads": bench_threads, "dask": bench_dask}
+    for part in args.parts:
+        work = tempfile.mkdtemp(dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+        try:
+            parts[part](work, args.runs)
+        finally:
+            shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
