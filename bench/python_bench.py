@@ -9,7 +9,8 @@
   dask     1,000 pictures of 512 x 512 through tessaly.batch.encrypt_file on
            a LocalCluster of one worker process, then of two (one thread
            each), the cluster started before the clock: two over one; held to
-           >= 1.6.
+           >= 1.6. Beside it the workers' CPU time a picture, which two
+           workers leave as one has it when the work is shared out well.
 
 On a machine shared with other work the wall times follow the other load;
 the CPU times do not, and are printed beside them.
@@ -73,6 +74,12 @@ def bench_threads(work, runs):
           f"two {len(sources) / two * 1e3:.1f}/s: {one / two:.2f}x (held to >= 1.7 on 2 cores)")
 
 
+def worker_cpu():
+    """The CPU seconds of this process so far (run on each worker)."""
+    t = os.times()
+    return t.user + t.system
+
+
 def bench_dask(work, runs, count=1000):
     from distributed import Client, LocalCluster
     import dask.bag
@@ -92,17 +99,23 @@ def bench_dask(work, runs, count=1000):
         with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
                 Client(cluster) as client:
             client.wait_for_workers(workers, timeout=300)
-            bag = dask.bag.from_sequence(files, npartitions=32).map(
-                lambda f: tessaly.batch.encrypt_file(f, mark, tessaly.batch.output_name(f, out)))
+            folders = iter(range(runs + 1))
 
             def run():
+                # A new output folder each run: a bag of the same tasks would be the same keys, whose results
+                # the scheduler may still hold.
+                dest = f"{out}{workers}-{next(folders)}"
+                bag = dask.bag.from_sequence(files, npartitions=32).map(
+                    lambda f: tessaly.batch.encrypt_file(f, mark, tessaly.batch.output_name(f, dest)))
                 rows = client.compute(bag).result(timeout=600)
-                assert all(r["status"] == "ok" for r in rows)
+                assert len(rows) == count and all(r["status"] == "ok" for r in rows)
 
+            before = sum(client.run(worker_cpu).values())
             wall, _ = timed(run, runs)
+            cpu = (sum(client.run(worker_cpu).values()) - before) / (runs + 1) / count * 1e3
             rates[workers] = count / wall * 1e3
-            print(f"dask, {count} pictures of 512x512 on {workers} worker(s): {rates[workers]:.0f} pictures/s",
-                  flush=True)
+            print(f"dask, {count} pictures of 512x512 on {workers} worker(s): {rates[workers]:.0f} pictures/s, "
+                  f"{cpu:.2f} ms of the workers' CPU a picture", flush=True)
     print(f"dask: two workers over one {rates[2] / rates[1]:.2f}x (held to >= 1.6)")
 
 

@@ -505,45 +505,55 @@ PYBIND11_MODULE(_tessaly, m) {
           "tessaly-cli encrypt --lists does.");
 
   m.def("load", &Load, py::arg("path"), py::arg("metadata") = false,
-        "Reads a picture file (BMP, PNG, JPEG, TIFF or WebP) as an (H, W, 3) uint8 array, R, G, B rows from the "
-        "top. With metadata=True, returns (array, dict) where the dict holds the file's colour profile, EXIF and "
-        "XMP as bytes (keys iccProfile, exif, xmp; None where the file has none).");
+        "Reads a picture file (BMP, PNG, JPEG, TIFF or WebP) as an (H, W, 3) uint8\n"
+        "array, R, G, B rows from the top. With metadata=True, returns (array, dict)\n"
+        "where the dict holds the file's colour profile, EXIF and XMP as bytes (keys\n"
+        "iccProfile, exif, xmp; None where the file has none).");
   m.def("save", &Save, py::arg("path"), py::arg("picture"), py::arg("metadata") = py::none(),
-        "Writes an (H, W, 3) R, G, B or (H, W) grey uint8 array losslessly, by the name's extension: .png, "
-        ".tif, .webp, else a 24-bit BMP; names of lossy formats (.jpg) are refused. The file is written "
-        "through a temporary file renamed over it, so it is never left half written. metadata: a dict as "
+        "Writes an (H, W, 3) R, G, B or (H, W) grey uint8 array losslessly, by the\n"
+        "name's extension: .png, .tif, .webp, else a 24-bit BMP; names of lossy\n"
+        "formats (.jpg) are refused. The file is written through a temporary file\n"
+        "renamed over it, so it is never left half written. metadata: a dict as\n"
         "load(..., metadata=True) gives.");
   m.def("info", &Info, py::arg("path"),
-        "What a picture file is and what it can carry, as tessaly-cli info --json: format, header, "
-        "bitsPerPixel, compression, width, height, capacity, largestSquare, iccProfile, exif, xmp, ...");
+        "What a picture file is and what it can carry, as tessaly-cli info --json:\n"
+        "format, header, bitsPerPixel, compression, width, height, capacity,\n"
+        "largestSquare, iccProfile, exif, xmp, ...");
   m.def("encrypt", &Encrypt, py::arg("source"), py::arg("watermark"), py::arg("lists") = false,
-        "Hides the watermark (at most 255 x 255 pixels, best grey) in the source and returns the marked "
-        "picture as an (H, W, 3) uint8 array, as tessaly-cli encrypt does. Pictures are arrays ((H, W, 3) "
-        "R, G, B or (H, W) grey, uint8) or paths. With lists=True, returns (marked, RecordLists), the record "
-        "lists the program shows, each line read when indexed.");
+        "Hides the watermark (at most 255 x 255 pixels, best grey) in the source and\n"
+        "returns the marked picture as an (H, W, 3) uint8 array, as tessaly-cli\n"
+        "encrypt does. Pictures are arrays ((H, W, 3) R, G, B or (H, W) grey, uint8)\n"
+        "or paths. With lists=True, returns (marked, RecordLists), the record lists\n"
+        "the program shows, each line read when indexed.");
   m.def("decrypt", &Decrypt, py::arg("source"), py::arg("marked"), py::arg("lists") = false,
-        "Gets the watermark back from the marked picture and its untouched source, as an (H, W) uint8 grey "
-        "array, as tessaly-cli decrypt does; warns (NotWholeWarning) when the marked picture differs from "
-        "the source beyond the hidden bits. With lists=True, returns (watermark, RecordLists).");
+        "Gets the watermark back from the marked picture and its untouched source, as\n"
+        "an (H, W) uint8 grey array, as tessaly-cli decrypt does; warns\n"
+        "(NotWholeWarning) when the marked picture differs from the source beyond the\n"
+        "hidden bits. With lists=True, returns (watermark, RecordLists).");
   m.def("compare", &CompareOf, py::arg("a"), py::arg("b"),
-        "How far picture b is from a, as tessaly-cli compare --json: sizes, pixelsDiffering, maxChangeR/G/B, "
-        "mse, psnr, ssim, and for grey pictures bitErrorRate and nc.");
+        "How far picture b is from a, as tessaly-cli compare --json: sizes,\n"
+        "pixelsDiffering, maxChangeR/G/B, mse, psnr, ssim, and for grey pictures\n"
+        "bitErrorRate and nc.");
   m.def("verify", &Verify, py::arg("source"), py::arg("marked"), py::arg("watermark") = py::none(),
-        "Is the marked picture whole? As tessaly-cli verify --json (sameSize, whole, tamperedPixels, box, "
-        "tamperedCarriers; source and marked None for arrays), and tamperMap: the map as an (H, W, 3) array "
-        "(the source in dim grey, changed pixels red, changed carriers orange), None when the sizes differ.");
+        "Is the marked picture whole? As tessaly-cli verify --json (sameSize, whole,\n"
+        "tamperedPixels, box, tamperedCarriers; source and marked None for arrays),\n"
+        "and tamperMap: the map as an (H, W, 3) array (the source in dim grey,\n"
+        "changed pixels red, changed carriers orange), None when the sizes differ.");
   m.def("analyze", &Analyze, py::arg("picture"),
-        "The steganalysis estimates per channel and the histograms, as tessaly-cli analyze --json (file is "
-        "None for an array).");
+        "The steganalysis estimates per channel and the histograms, as tessaly-cli\n"
+        "analyze --json (file is None for an array).");
   m.def("bitplane", &BitplaneOf, py::arg("picture"), py::arg("channel"), py::arg("bit"),
-        "One bit (0 the lowest to 7) of one channel (r, g, b or grey) as an (H, W) uint8 array, 255 where the "
-        "bit is set and 0 elsewhere, as tessaly-cli bitplane draws it.");
+        "One bit (0 the lowest to 7) of one channel (r, g, b or grey) as an (H, W)\n"
+        "uint8 array, 255 where the bit is set and 0 elsewhere, as tessaly-cli\n"
+        "bitplane draws it.");
   m.def("attack", &Attack, py::arg("source"), py::arg("watermark"), py::arg("attacks") = "standard",
         py::arg("seed") = 1, py::arg("jobs") = py::none(), py::arg("marked") = py::none(),
-        "Hides the watermark in the source (or takes marked), puts the marked picture through each attack and "
-        "returns one dict per attacked picture (attack, strength, psnr, ssim, bitErrorRate, nc, ncc, header, "
-        "exact), as tessaly-cli attack --json: pandas.DataFrame(tessaly.attack(...)) is its table. attacks: "
-        "'standard', 'all' or names like 'jpeg:85,noise:2'; jobs: threads, one per core when None.");
+        "Hides the watermark in the source (or takes marked), puts the marked picture\n"
+        "through each attack and returns one dict per attacked picture (attack,\n"
+        "strength, psnr, ssim, bitErrorRate, nc, ncc, header, exact), as tessaly-cli\n"
+        "attack --json: pandas.DataFrame(tessaly.attack(...)) is its table. attacks:\n"
+        "'standard', 'all' or names like 'jpeg:85,noise:2'; jobs: threads, one per\n"
+        "core when None.");
   m.def("_batch_encrypt", &BatchEncrypt, py::arg("source"), py::arg("watermark"), py::arg("output"),
         py::arg("report") = false);
   m.def(

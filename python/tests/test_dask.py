@@ -1,10 +1,11 @@
+import linecache
 import os
 import signal
+import threading
 import time
+from pathlib import Path
 
-import dask.bag
 import numpy as np
-import pandas
 from distributed import Client, LocalCluster, wait
 
 import tessaly
@@ -19,6 +20,38 @@ def outputs(folder):
     """The files a run left in folder, by name, but the hidden temporary files of
     saves a killed worker never finished (they never bear an output's name)."""
     return {p.name: p.read_bytes() for p in folder.iterdir() if not p.name.startswith(".")}
+
+
+def readme_mark_folder():
+    """mark_folder of the README's script, as the README has it."""
+    text = (Path(__file__).resolve().parents[2] / "README.md").read_text()
+    block = text.split("<!-- python/tests/test_dask.py runs mark_folder from this block. -->")[1]
+    code = block.split("```python\n", 1)[1].split("```", 1)[0]
+    # Dask reads a function's source to name its tasks: it finds it under this name.
+    name = "<README.md: mark_folder.py>"
+    linecache.cache[name] = (len(code), None, code.splitlines(keepends=True), name)
+    namespace = {"__name__": "mark_folder"}
+    exec(compile(code, name, "exec"), namespace)
+    return namespace["mark_folder"]
+
+
+def bounded(call, *args):
+    """call(*args), failing when it has not ended within WAIT seconds."""
+    outcome = {}
+
+    def run():
+        try:
+            outcome["value"] = call(*args)
+        except BaseException as e:  # handed to the test's thread
+            outcome["error"] = e
+
+    thread = threading.Thread(target=run, daemon=True)
+    thread.start()
+    thread.join(WAIT)
+    if "error" in outcome:
+        raise outcome["error"]
+    assert "value" in outcome, f"not done in {WAIT} s"
+    return outcome["value"]
 
 
 def test_a_dataset_on_two_worker_processes_is_the_batch_of_the_command_line(tmp_path):
@@ -37,11 +70,8 @@ def test_a_dataset_on_two_worker_processes_is_the_batch_of_the_command_line(tmp_
             Client(cluster) as client:
         client.wait_for_workers(2, timeout=WAIT)
 
-        # The README's way: a bag of file names, one task per picture, rows into a table.
-        out = str(tmp_path / "bag")
-        bag = dask.bag.from_sequence(files, npartitions=8).map(
-            lambda f: tessaly.batch.encrypt_file(f, mark, tessaly.batch.output_name(f, out)))
-        table = pandas.DataFrame(client.compute(bag).result(timeout=WAIT))
+        # The README's script: a bag of file names, one task per picture, rows into a table.
+        table = bounded(readme_mark_folder(), client, tmp_path / "pictures", mark, tmp_path / "bag")
         assert list(table["status"]) == ["ok"] * COUNT, table["error"][0]
         assert {"input", "output", "status", "error", "ms"} <= set(table.columns)
         assert outputs(tmp_path / "bag") == expected

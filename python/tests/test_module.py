@@ -218,6 +218,7 @@ ERRORS = [
     ("jobs", lambda f: tessaly.attack(f.source, f.watermark, jobs=0), tessaly.Error, "jobs takes"),
     ("bench-sizes", lambda f: tessaly.attack(f.source, f.watermark, marked=f.marked[1:]), tessaly.Error, "size"),
     ("format", lambda f: tessaly.batch.output_name("a.bmp", "out", "gif"), tessaly.Error, "gif"),
+    ("nul-in-name", lambda f: tessaly.load(str(f.marked_path) + "\0.png"), ValueError, "null byte"),
 ]
 
 
