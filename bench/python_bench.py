@@ -67,9 +67,13 @@ def bench_encrypt(work, runs):
 def bench_threads(work, runs):
     mark = tessaly.load(make(work, "watermark", 255, 255, "m.bmp"))[..., 0].copy()
     sources = [tessaly.load(make(work, "source", 1920, 1080, f"s{i}.bmp", seed=i)) for i in range(12)]
-    one, _ = timed(lambda: [tessaly.encrypt(s, mark) for s in sources], runs)
-    with ThreadPoolExecutor(2) as pool:
-        two, _ = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)), runs)
+    # Both on pool threads (each thread has its own malloc arena), both measured after a warm-up.
+    walls = {}
+    for threads in (1, 2, 1, 2):
+        with ThreadPoolExecutor(threads) as pool:
+            wall, _ = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)), runs)
+        walls[threads] = min(walls.get(threads, wall), wall)
+    one, two = walls[1], walls[2]
     print(f"threads, 12 encrypts of 1920x1080: one thread {len(sources) / one * 1e3:.1f}/s, "
           f"two {len(sources) / two * 1e3:.1f}/s: {one / two:.2f}x (held to >= 1.7 on 2 cores)")
 
