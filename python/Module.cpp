@@ -38,24 +38,25 @@ struct TPathArg {
   std::string path;
 };
 
+// Paths go to the file system as os.fsencode makes them; a name with a NUL
+// would open another file than the one named, and is refused as open() does.
+inline std::optional<std::string> FileSystemPath(py::handle source) {
+  if (!py::isinstance<py::str>(source) && !py::isinstance<py::bytes>(source) && !py::hasattr(source, "__fspath__"))
+    return std::nullopt;
+  py::object path = py::reinterpret_steal<py::object>(PyOS_FSPath(source.ptr()));
+  if (!path) throw py::error_already_set();
+  if (py::isinstance<py::str>(path)) {
+    path = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(path.ptr()));
+    if (!path) throw py::error_already_set();
+  }
+  std::string text = py::reinterpret_borrow<py::bytes>(path);
+  if (text.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+  return text;
+}
+
 }  // namespace tessaly::python
 
 namespace pybind11::detail {
-
-// Paths go to the file system as os.fsencode makes them; a name with a NUL
-// would open another file than the one named, and is refused as open() does.
-inline std::optional<std::string> FileSystemPath(handle source) {
-  if (!isinstance<str>(source) && !isinstance<bytes>(source) && !hasattr(source, "__fspath__")) return std::nullopt;
-  object path = reinterpret_steal<object>(PyOS_FSPath(source.ptr()));
-  if (!path) throw error_already_set();
-  if (isinstance<str>(path)) {
-    path = reinterpret_steal<object>(PyUnicode_EncodeFSDefault(path.ptr()));
-    if (!path) throw error_already_set();
-  }
-  std::string text = reinterpret_borrow<bytes>(path);
-  if (text.find('\0') != std::string::npos) throw value_error("embedded null byte");
-  return text;
-}
 
 template <>
 struct type_caster<tessaly::python::TPictureArg> {
@@ -73,7 +74,7 @@ template <>
 struct type_caster<tessaly::python::TPathArg> {
   PYBIND11_TYPE_CASTER(tessaly::python::TPathArg, const_name("str | os.PathLike"));
   bool load(handle source, bool) {
-    auto path = FileSystemPath(source);
+    auto path = tessaly::python::FileSystemPath(source);
     if (path) value.path = std::move(*path);
     return path.has_value();
   }
@@ -118,7 +119,7 @@ void Warn(PyObject* category, const std::string& text) {
 class TPictureIn {
  public:
   explicit TPictureIn(const TPictureArg& arg) {
-    if ((path_ = py::detail::FileSystemPath(arg.object))) return;
+    if ((path_ = FileSystemPath(arg.object))) return;
     if (!py::isinstance<py::array>(arg.object))
       throw py::type_error("a picture is a numpy array or the path of a picture file, not " +
                            std::string(py::str(py::type::handle_of(arg.object).attr("__name__"))));
