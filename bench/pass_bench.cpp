@@ -6,7 +6,8 @@
 //   tessaly-passbench decrypt SOURCE MARKED OUT [lists]
 // And Encrypt on pictures already in memory (MarkPicture, the call the
 // Python module's encrypt makes), RUNS times after one to warm up: prints the
-// median wall and CPU milliseconds of one call. The source is handed over as
+// median wall and CPU milliseconds of one call, then the least of each (what
+// a shared machine's other work leaves alone best). The source is handed over as
 // a copy, since the call takes it by value, as the module hands over the
 // pixels of an array (bench/python_bench.py sets the two side by side).
 //   tessaly-passbench memory SOURCE WATERMARK RUNS
@@ -53,7 +54,8 @@ int InMemory(const char* sourceFile, const char* watermarkFile, int runs) {
     wall.push_back(Milliseconds(CLOCK_MONOTONIC) - w);
     cpu.push_back(Milliseconds(CLOCK_THREAD_CPUTIME_ID) - c);
   }
-  std::printf("%.1f %.1f\n", Median(wall), Median(cpu));
+  std::printf("%.1f %.1f %.1f %.1f\n", Median(wall), Median(cpu), *std::min_element(wall.begin(), wall.end()),
+              *std::min_element(cpu.begin(), cpu.end()));
   return 0;
 }
 

@@ -3,7 +3,8 @@
 
   encrypt  Encrypt of a 4000 x 3000 array (255 x 255 watermark) from Python
            against the same in-memory call from C++ (tessaly-passbench
-           memory): median wall and CPU milliseconds; held to <= 1.05.
+           memory), by turns: the least wall and CPU milliseconds of each,
+           and the median of the rounds' ratios; held to <= 1.05.
   threads  12 Encrypts of 1920 x 1080 arrays on one Python thread, then on
            two: pictures per second, two over one; held to >= 1.7 on 2 cores.
   dask     1,000 pictures of 512 x 512 through tessaly.batch.encrypt_file on
@@ -12,8 +13,8 @@
            >= 1.6. Beside it the workers' CPU time a picture, which two
            workers leave as one has it when the work is shared out well.
 
-On a machine shared with other work the wall times follow the other load;
-the CPU times do not, and are printed beside them.
+On a machine shared with other work every figure follows the other load;
+the least of many runs is what it disturbed least (nice -n -10 helps).
 
   PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py [encrypt|threads|dask ...] [--runs N]
 """
@@ -42,7 +43,7 @@ def make(work, kind, width, height, name, seed=3):
 
 
 def timed(call, runs):
-    """Median wall and CPU (this process's) milliseconds of call, after one run to warm up."""
+    """Wall and CPU (this process's) milliseconds of call, after one run to warm up: the medians and the least."""
     call()
     wall, cpu = [], []
     for _ in range(runs):
@@ -50,28 +51,36 @@ def timed(call, runs):
         call()
         wall.append((time.perf_counter() - w) * 1e3)
         cpu.append((time.process_time() - c) * 1e3)
-    return statistics.median(wall), statistics.median(cpu)
+    return statistics.median(wall), statistics.median(cpu), min(wall), min(cpu)
 
 
-def bench_encrypt(work, runs):
+def bench_encrypt(work, runs, rounds=5):
     source, mark = make(work, "source", 4000, 3000, "s.bmp"), make(work, "watermark", 255, 255, "m.bmp")
-    cxx_wall, cxx_cpu = map(float, subprocess.run([PASS, "memory", source, mark, str(runs)], check=True,
-                                                  capture_output=True, text=True).stdout.split())
     a, w = tessaly.load(source), tessaly.load(mark)[..., 0].copy()
-    py_wall, py_cpu = timed(lambda: tessaly.encrypt(a, w), runs)
-    print(f"encrypt 4000x3000: C++ {cxx_wall:.1f} ms wall, {cxx_cpu:.1f} ms CPU; "
-          f"Python {py_wall:.1f} ms wall, {py_cpu:.1f} ms CPU; "
-          f"Python / C++: {py_wall / cxx_wall:.3f} wall, {py_cpu / cxx_cpu:.3f} CPU (held to <= 1.05)")
+    # C++ and Python by turns, so that both see the same of the machine's other work.
+    cxx, py = [], []
+    for _ in range(rounds):
+        cxx.append(list(map(float, subprocess.run([PASS, "memory", source, mark, str(runs)], check=True,
+                                                  capture_output=True, text=True).stdout.split())))
+        py.append(timed(lambda: tessaly.encrypt(a, w), runs))
+    best_cxx = [min(r[i] for r in cxx) for i in (2, 3)]
+    best_py = [min(r[i] for r in py) for i in (2, 3)]
+    ratios = [statistics.median(p[i] / c[i] for c, p in zip(cxx, py)) for i in (0, 1)]
+    print(f"encrypt 4000x3000, least of {rounds} x {runs}: C++ {best_cxx[0]:.1f} ms wall, {best_cxx[1]:.1f} ms CPU; "
+          f"Python {best_py[0]:.1f} ms wall, {best_py[1]:.1f} ms CPU; Python / C++ {best_py[0] / best_cxx[0]:.3f} "
+          f"wall, {best_py[1] / best_cxx[1]:.3f} CPU; median of the rounds' ratios {ratios[0]:.3f} wall, "
+          f"{ratios[1]:.3f} CPU (held to <= 1.05)")
 
 
 def bench_threads(work, runs):
     mark = tessaly.load(make(work, "watermark", 255, 255, "m.bmp"))[..., 0].copy()
     sources = [tessaly.load(make(work, "source", 1920, 1080, f"s{i}.bmp", seed=i)) for i in range(12)]
     # Both on pool threads (each thread has its own malloc arena), both measured after a warm-up.
+    # The least wall time of each, the two taken by turns: what the machine's other work disturbed least.
     walls = {}
-    for threads in (1, 2, 1, 2):
+    for threads in (1, 2) * 4:
         with ThreadPoolExecutor(threads) as pool:
-            wall, _ = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)), runs)
+            wall = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)), runs)[2]
         walls[threads] = min(walls.get(threads, wall), wall)
     one, two = walls[1], walls[2]
     print(f"threads, 12 encrypts of 1920x1080: one thread {len(sources) / one * 1e3:.1f}/s, "
@@ -115,7 +124,7 @@ def bench_dask(work, runs, count=1000):
                 assert len(rows) == count and all(r["status"] == "ok" for r in rows)
 
             before = sum(client.run(worker_cpu).values())
-            wall, _ = timed(run, runs)
+            wall = timed(run, runs)[2]
             cpu = (sum(client.run(worker_cpu).values()) - before) / (runs + 1) / count * 1e3
             rates[workers] = count / wall * 1e3
             print(f"dask, {count} pictures of 512x512 on {workers} worker(s): {rates[workers]:.0f} pictures/s, "
