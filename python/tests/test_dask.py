@@ -5,6 +5,7 @@ import threading
 import time
 from pathlib import Path
 
+import dask
 import numpy as np
 from distributed import Client, LocalCluster, wait
 
@@ -66,7 +67,9 @@ def test_a_dataset_on_two_worker_processes_is_the_batch_of_the_command_line(tmp_
     files = tessaly.batch.pictures(tmp_path / "pictures")
     assert len(files) == len(expected) == COUNT
 
-    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+    # A machine busy with other work may start the workers slowly: the connections wait as long as the test does.
+    with dask.config.set({"distributed.comm.timeouts.connect": f"{WAIT}s"}), \
+            LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
             Client(cluster) as client:
         client.wait_for_workers(2, timeout=WAIT)
 

@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import tessaly
+import tessaly.batch
 from conftest import cli, cli_error, picture
 
 # ---- Each function against the command line on the same files ----
@@ -224,8 +225,6 @@ ERRORS = [
 
 @pytest.mark.parametrize("call, kind, says", [e[1:] for e in ERRORS], ids=[e[0] for e in ERRORS])
 def test_errors_and_their_types(files, call, kind, says):
-    import tessaly.batch  # noqa: F401
-
     with pytest.raises(kind) as e:
         call(files)
     assert says in str(e.value)
