@@ -107,29 +107,40 @@ def bench_dask(work, runs, count=1000):
     files = tessaly.batch.pictures(os.path.join(work, "in"))
     out = os.path.join(work, "out")
 
-    rates = {}
-    for workers in (1, 2):
-        with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
-                Client(cluster) as client:
-            client.wait_for_workers(workers, timeout=300)
-            folders = iter(range(runs + 1))
-
-            def run():
+    # Both clusters up at once (an idle one costs next to nothing) and run by turns, so that both see the
+    # same of the machine's other work; the least wall time of each.
+    clusters = {n: LocalCluster(n_workers=n, threads_per_worker=1, processes=True, dashboard_address=None)
+                for n in (1, 2)}
+    clients = {n: Client(cluster) for n, cluster in clusters.items()}
+    try:
+        for n, client in clients.items():
+            client.wait_for_workers(n, timeout=300)
+        walls, cpus, made = {}, {1: 0.0, 2: 0.0}, iter(range(10**6))
+        for round in range(runs + 1):  # the first of each warms up
+            for n, client in clients.items():
                 # A new output folder each run: a bag of the same tasks would be the same keys, whose results
                 # the scheduler may still hold.
-                dest = f"{out}{workers}-{next(folders)}"
+                dest = f"{out}-{next(made)}"
                 bag = dask.bag.from_sequence(files, npartitions=32).map(
                     lambda f: tessaly.batch.encrypt_file(f, mark, tessaly.batch.output_name(f, dest)))
+                before = sum(client.run(worker_cpu).values())
+                start = time.perf_counter()
                 rows = client.compute(bag).result(timeout=600)
+                wall = time.perf_counter() - start
                 assert len(rows) == count and all(r["status"] == "ok" for r in rows)
-
-            before = sum(client.run(worker_cpu).values())
-            wall = timed(run, runs)[2]
-            cpu = (sum(client.run(worker_cpu).values()) - before) / (runs + 1) / count * 1e3
-            rates[workers] = count / wall * 1e3
-            print(f"dask, {count} pictures of 512x512 on {workers} worker(s): {rates[workers]:.0f} pictures/s, "
-                  f"{cpu:.2f} ms of the workers' CPU a picture", flush=True)
-    print(f"dask: two workers over one {rates[2] / rates[1]:.2f}x (held to >= 1.6)")
+                shutil.rmtree(dest)  # a tmpfs filling up with outputs slows every later run
+                if round > 0:
+                    walls[n] = min(walls.get(n, wall), wall)
+                    cpus[n] += (sum(client.run(worker_cpu).values()) - before) / runs / count * 1e3
+    finally:
+        for client in clients.values():
+            client.close()
+        for cluster in clusters.values():
+            cluster.close()
+    for n in (1, 2):
+        print(f"dask, {count} pictures of 512x512 on {n} worker(s): {count / walls[n]:.0f} pictures/s, "
+              f"{cpus[n]:.2f} ms of the workers' CPU a picture")
+    print(f"dask: two workers over one {walls[1] / walls[2]:.2f}x (held to >= 1.6)")
 
 
 def main():
