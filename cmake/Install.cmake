@@ -1,7 +1,8 @@
 # What `cmake --install` puts under the prefix: the two programs, their manual
 # pages, the bash completion of tessaly-cli, and for the desktop program its
 # desktop entry, icons and AppStream metainfo. Everything goes into the one
-# component "tessaly", which is all the package holds.
+# component "tessaly", which is all the package holds; the Python module
+# (python/CMakeLists.txt) has the component "python", a package of its own.
 include(GNUInstallDirs)
 
 set(TESSALY_APP_ID io.github.tessaly.Tessaly)

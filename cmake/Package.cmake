@@ -26,3 +26,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 include(CPack)
+
+# The Python module is a package of its own, python3-tessaly (component
+# "python" only), made by a second configuration that starts from the first:
+# `cpack --config CPackPythonConfig.cmake` (scripts/package.sh runs both).
+if(TARGET tessaly_python)
+  set(TESSALY_DEB_PREFIX /usr)  # where CPack's DEB generator installs
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/python3-tessaly.prerm.in ${PROJECT_BINARY_DIR}/python3-tessaly/prerm @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackPython.cmake.in ${PROJECT_BINARY_DIR}/CPackPythonConfig.cmake @ONLY)
+endif()

@@ -94,6 +94,18 @@ std::string NotWholeWarning(std::uint64_t pixels) {
   return text.replace(text.find('N'), 1, std::to_string(pixels));
 }
 
+std::string WholenessWarning(const TBitmap& source, const TBitmap& marked) {
+  try {
+    if (const auto changed = CheckWholeness(source, marked).TamperedPixels; changed.value_or(0))
+      return NotWholeWarning(*changed);
+  } catch (const EPlatformError& e) {
+    return "the check that the marked picture is whole could not run: " + DisplayText(e.Message());
+  } catch (const std::bad_alloc&) {
+    return "the check that the marked picture is whole could not run: " + DisplayText(msg::kOutOfMemory);
+  }
+  return "";
+}
+
 bool TWholeness::Whole() const {
   return SameSize && HeaderFits && TamperedPixels.value_or(1) == 0 && TamperedCarriers.value_or(0) == 0;
 }

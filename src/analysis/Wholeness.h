@@ -55,4 +55,10 @@ inline constexpr std::uint8_t kChangedCarrierRgb[3] = {255, 165, 0};
 TWholeness CheckWholeness(const TBitmap& source, const TBitmap& marked, const TBitmap* watermark = nullptr,
                           TBitmap* map = nullptr, const std::vector<std::uint32_t>* head = nullptr);
 
+// What Decrypt warns of after its pass (the command line, the Python module):
+// NotWholeWarning when the marked picture is not whole, a sentence saying so
+// when the check itself could not run, "" when it is whole. The check is
+// advisory: its own failure is only said.
+std::string WholenessWarning(const TBitmap& source, const TBitmap& marked);
+
 }  // namespace tessaly

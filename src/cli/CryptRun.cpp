@@ -23,19 +23,6 @@ void LoadCrypt(TCryptEngine& engine, bool encrypt, TBitmap source, TBitmap secon
 
 namespace {
 
-// What Decrypt warns of when the marked picture is not whole; "" when it is.
-std::string WholenessWarning(const TBitmap& source, const TBitmap& marked) {
-  try {
-    if (const auto changed = CheckWholeness(source, marked).TamperedPixels; changed.value_or(0))
-      return NotWholeWarning(*changed);
-  } catch (const EPlatformError& e) {
-    return "the check that the marked picture is whole could not run: " + DisplayText(e.Message());
-  } catch (const std::bad_alloc&) {
-    return "the check that the marked picture is whole could not run: " + DisplayText(msg::kOutOfMemory);
-  }
-  return "";
-}
-
 // Refuses, before any work, to write over a file the command reads or writes.
 int CheckWrites(bool encrypt, const TCliArgs& args, const TCliIo& io) {
   const std::string output = args.Value(kOutputOption);

@@ -27,6 +27,10 @@ class TEncryptWork final : public IBatchWork {
 
 }  // namespace
 
+std::unique_ptr<IBatchWork> EncryptWork(TBitmap watermark, bool report) {
+  return std::make_unique<TEncryptWork>(std::move(watermark), report);
+}
+
 const TCommandSyntax& TEncryptCommand::Syntax() const {
   static const TCommandSyntax syntax{
       "encrypt",
@@ -65,7 +69,7 @@ const TBatchSyntax* TEncryptCommand::BatchSyntax() const {
 }
 
 std::unique_ptr<IBatchWork> TEncryptCommand::BatchWork(const TCliArgs& args) const {
-  return std::make_unique<TEncryptWork>(LoadPictureFile(args.Value(kWatermarkOption)), args.Has(kBatchReportOption));
+  return EncryptWork(LoadPictureFile(args.Value(kWatermarkOption)), args.Has(kBatchReportOption));
 }
 
 }  // namespace tessaly

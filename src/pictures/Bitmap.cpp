@@ -157,6 +157,7 @@ TBitmap::TBitmap(const TBitmap& other)
   if (size_ > 0) {
     auto* p = static_cast<std::uint8_t*>(std::malloc(size_));
     if (!p) throw std::bad_alloc();
+    OfferHugePages(p, size_);
     std::memcpy(p, other.bits_.get(), size_);
     bits_.reset(p);
   }

@@ -72,18 +72,27 @@ std::string KindRefusal(const struct stat& st) {
 // writer, a device may do anything.
 template <class Use>
 auto WithFile(const std::string& fileName, Use&& use) {
-  const auto refuse = [&](const std::string& reason) { return EPlatformError(msg::CannotOpenFile(fileName), reason); };
+  const auto refuse = [&](const std::string& reason, int error) {
+    return EPlatformError(msg::CannotOpenFile(fileName), reason, error);
+  };
+  const auto failed = [&] {
+    const int e = errno;
+    return refuse(SystemReason(e), e);
+  };
+  const auto refuseKind = [&](const struct stat& st) {
+    if (const std::string why = KindRefusal(st); !why.empty()) throw refuse(why, S_ISDIR(st.st_mode) ? EISDIR : 0);
+  };
   struct stat st {};
-  if (::stat(fileName.c_str(), &st) != 0) throw refuse(SystemReason(errno));
-  if (const std::string why = KindRefusal(st); !why.empty()) throw refuse(why);
+  if (::stat(fileName.c_str(), &st) != 0) throw failed();
+  refuseKind(st);
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw refuse(SystemReason(errno));
+  if (fd < 0) throw failed();
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
-  if (::fstat(fd, &st) != 0) throw refuse(SystemReason(errno));
-  if (const std::string why = KindRefusal(st); !why.empty()) throw refuse(why);
+  if (::fstat(fd, &st) != 0) throw failed();
+  refuseKind(st);
   return use(FileSource(fd, static_cast<std::uint64_t>(st.st_size)));
 }
 

@@ -12,17 +12,21 @@ namespace tessaly {
 // running command; the shell shows Message() through DisplayText(). Reason()
 // is the system's own word on a failed file operation ("No space left on
 // device"), empty when there is none; a caller may show it on a second line.
+// ErrorNumber() is the errno behind that word, 0 when the failure was not the
+// system's (a script's caller tells a missing file from a damaged one by it).
 class EPlatformError : public std::exception {
  public:
-  explicit EPlatformError(std::string message, std::string reason = {})
-      : message_(std::move(message)), reason_(std::move(reason)) {}
+  explicit EPlatformError(std::string message, std::string reason = {}, int errorNumber = 0)
+      : message_(std::move(message)), reason_(std::move(reason)), errorNumber_(errorNumber) {}
   const std::string& Message() const noexcept { return message_; }
   const std::string& Reason() const noexcept { return reason_; }
+  int ErrorNumber() const noexcept { return errorNumber_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   std::string message_;
   std::string reason_;
+  int errorNumber_ = 0;
 };
 
 // The message texts, exactly as the user sees them (before DisplayText).

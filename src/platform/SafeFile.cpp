@@ -21,7 +21,7 @@ namespace tessaly {
 namespace {
 
 [[noreturn]] void Fail(const std::string& fileName, int error) {
-  throw EPlatformError(msg::CannotCreateFile(fileName), SystemReason(error));
+  throw EPlatformError(msg::CannotCreateFile(fileName), SystemReason(error), error);
 }
 
 class FdSink final : public IFileSink {
@@ -215,7 +215,7 @@ void PrepareFolderFor(const std::string& fileName) {
   const std::string folder = FolderOf(fileName);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) throw EPlatformError(msg::CannotCreateFile(fileName), SystemReason(ec.value()));
+  if (ec) throw EPlatformError(msg::CannotCreateFile(fileName), SystemReason(ec.value()), ec.value());
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) Fail(fileName, errno);
 }
 

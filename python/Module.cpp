@@ -1,0 +1,579 @@
+// tessaly._tessaly, the module behind `import tessaly`: each function turns
+// its arguments into pictures, releases the GIL, calls what the command line
+// calls, and gives back arrays, or the command line's JSON as dictionaries.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "PictureArrays.h"
+#include "Reports.h"
+#include "analysis/BitPlane.h"
+#include "analysis/Wholeness.h"
+#include "cli/AnalysisRun.h"
+#include "cli/BatchInputs.h"
+#include "cli/CryptRun.h"
+#include "engine/CryptEngine.h"
+#include "engine/Marking.h"
+#include "pictures/PictureFile.h"
+#include "platform/Error.h"
+#include "platform/SafeFile.h"
+#include "records/ListText.h"
+
+namespace py = pybind11;
+
+namespace tessaly::python {
+
+// A picture argument: an array, or the path of a picture file.
+struct TPictureArg {
+  py::object object;
+};
+
+// A path argument: str, bytes or os.PathLike, as the file system's bytes.
+struct TPathArg {
+  std::string path;
+};
+
+// Paths go to the file system as os.fsencode makes them; a name with a NUL
+// would open another file than the one named, and is refused as open() does.
+inline std::optional<std::string> FileSystemPath(py::handle source) {
+  if (!py::isinstance<py::str>(source) && !py::isinstance<py::bytes>(source) && !py::hasattr(source, "__fspath__"))
+    return std::nullopt;
+  py::object path = py::reinterpret_steal<py::object>(PyOS_FSPath(source.ptr()));
+  if (!path) throw py::error_already_set();
+  if (py::isinstance<py::str>(path)) {
+    path = py::reinterpret_steal<py::object>(PyUnicode_EncodeFSDefault(path.ptr()));
+    if (!path) throw py::error_already_set();
+  }
+  std::string text = py::reinterpret_borrow<py::bytes>(path);
+  if (text.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+  return text;
+}
+
+}  // namespace tessaly::python
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<tessaly::python::TPictureArg> {
+  PYBIND11_TYPE_CASTER(tessaly::python::TPictureArg, const_name("numpy.ndarray | str | os.PathLike"));
+  bool load(handle source, bool) {
+    value.object = reinterpret_borrow<object>(source);
+    return true;
+  }
+  static handle cast(const tessaly::python::TPictureArg& arg, return_value_policy, handle) {
+    return arg.object.inc_ref();
+  }
+};
+
+template <>
+struct type_caster<tessaly::python::TPathArg> {
+  PYBIND11_TYPE_CASTER(tessaly::python::TPathArg, const_name("str | os.PathLike"));
+  bool load(handle source, bool) {
+    auto path = tessaly::python::FileSystemPath(source);
+    if (path) value.path = std::move(*path);
+    return path.has_value();
+  }
+  static handle cast(const tessaly::python::TPathArg& arg, return_value_policy, handle) {
+    return str(arg.path).release();
+  }
+};
+
+}  // namespace pybind11::detail
+
+namespace tessaly::python {
+
+namespace {
+
+// Made once when the module is imported, and kept for the process's life:
+// a py::object would be released after the interpreter has gone.
+PyObject* gError = nullptr;
+PyObject* gNotWholeWarning = nullptr;
+
+// Texts name files; their bytes come back as os.fsdecode gives them.
+py::str Text(const std::string& text) {
+  PyObject* s = PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  if (!s) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
+}
+
+py::dict JsonObject(const std::string& json) {
+  return py::module_::import("json").attr("loads")(Text(json)).cast<py::dict>();
+}
+
+// The report's name of a picture given as an array is None.
+void NameOrNone(py::dict& d, const char* key, const std::string& name) {
+  if (name.empty()) d[key] = py::none();
+}
+
+// Called from the binding, stacklevel 1 is the line that called the function.
+void Warn(PyObject* category, const std::string& text) {
+  py::module_::import("warnings").attr("warn")(Text(text), py::handle(category), 1);
+}
+
+// The argument checked and held with the GIL; read into a TBitmap without it.
+class TPictureIn {
+ public:
+  explicit TPictureIn(const TPictureArg& arg) {
+    if ((path_ = FileSystemPath(arg.object))) return;
+    if (!py::isinstance<py::array>(arg.object))
+      throw py::type_error("a picture is a numpy array or the path of a picture file, not " +
+                           std::string(py::str(py::type::handle_of(arg.object).attr("__name__"))));
+    array_ = py::reinterpret_borrow<py::array>(arg.object);
+    pixels_ = PixelsOf(array_);
+  }
+  TBitmap Bitmap() const { return path_ ? LoadPictureFile(*path_) : BitmapOf(pixels_); }
+  // As the command line's reports name it: the path, "" for an array.
+  std::string Name() const { return path_.value_or(""); }
+
+ private:
+  std::optional<std::string> path_;
+  py::array array_;
+  TArrayPixels pixels_;
+};
+
+std::optional<TPictureIn> OptionalPicture(const std::optional<TPictureArg>& arg) {
+  if (!arg) return std::nullopt;
+  return TPictureIn(*arg);
+}
+
+// ---- Errors ----
+
+bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
+
+void SetError(const std::string& text, const std::string& detail) {
+  py::object error = py::reinterpret_borrow<py::object>(gError)(Text(text));
+  error.attr("detail") = detail.empty() ? py::object(py::none()) : py::object(Text(detail));
+  PyErr_SetObject(gError, error.ptr());
+}
+
+// A file the system would not open or create is OSError as open() raises it
+// (its subclass by errno, the system's text, the file's name); memory running
+// out is MemoryError; everything else the command line's text.
+void SetPlatformError(const EPlatformError& e) {
+  if (e.Message() == msg::kOutOfMemory) {
+    PyErr_SetString(PyExc_MemoryError, DisplayText(e.Message()).c_str());
+    return;
+  }
+  if (e.ErrorNumber() == 0) {
+    SetError(DisplayText(e.Message()), e.Reason());
+    return;
+  }
+  py::object name = py::none();
+  for (const std::string& head : {msg::CannotOpenFile(""), msg::CannotCreateFile("")})
+    if (StartsWith(e.Message(), head)) name = Text(e.Message().substr(head.size()));
+  py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(e.ErrorNumber(), Text(e.Reason()), name);
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+}
+
+void TranslateErrors(std::exception_ptr p) {
+  try {
+    if (p) std::rethrow_exception(p);
+  } catch (const EPlatformError& e) {
+    SetPlatformError(e);
+  } catch (const ERefused& e) {
+    SetError(e.Message(), "");
+  } catch (const std::invalid_argument& e) {  // a list of attacks, pictures the bench cannot take
+    SetError(e.what(), "");
+  }
+}
+
+// ---- Record lists ----
+
+// The three lists of a pass with the engine that filled them; shared by the
+// Python objects that show them.
+struct TListsOwner {
+  TRecordList unsort, sort, newPicture;
+  TSilentBusyIndicator busy;
+  TCryptEngine engine{unsort, sort, newPicture, busy};
+  // Reading a line caches the block around it: one reader at a time.
+  std::mutex reading;
+};
+
+class TReadLock {
+ public:
+  explicit TReadLock(TListsOwner& owner) : lock_(owner.reading, std::try_to_lock) {
+    if (lock_.owns_lock()) return;
+    const py::gil_scoped_release release;  // a save holds it, without the GIL
+    lock_.lock();
+  }
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
+
+struct TPyRecordList {
+  std::shared_ptr<TListsOwner> owner;
+  const TRecordList* list;
+
+  std::int64_t Size() const { return list->Items.Count(); }
+  py::str Line(std::int64_t i) const {
+    char buf[32];
+    const std::string_view line = list->LineView(i, buf);
+    return py::str(line.data(), line.size());
+  }
+  py::object Get(const py::object& index) const {
+    const TReadLock lock(*owner);
+    if (py::isinstance<py::slice>(index)) {
+      py::ssize_t start = 0, stop = 0, step = 0, length = 0;
+      if (!index.cast<py::slice>().compute(static_cast<py::ssize_t>(Size()), &start, &stop, &step, &length))
+        throw py::error_already_set();
+      py::list lines(length);
+      for (py::ssize_t k = 0; k < length; ++k) lines[k] = Line(start + k * step);
+      return lines;
+    }
+    PyObject* number = PyNumber_Index(index.ptr());  // TypeError for what is no index
+    if (!number) throw py::error_already_set();
+    int overflow = 0;
+    std::int64_t i = PyLong_AsLongLongAndOverflow(number, &overflow);
+    Py_DECREF(number);
+    if (i < 0) i += Size();
+    if (overflow || i < 0 || i >= Size()) throw py::index_error("record list index out of range");
+    return Line(i);
+  }
+};
+
+struct TPyRecordLists {
+  std::shared_ptr<TListsOwner> owner;
+
+  TPyRecordList List(const TRecordList& list) const { return {owner, &list}; }
+  // As encrypt --lists DIR writes them.
+  void Save(const std::string& dir) const {
+    const py::gil_scoped_release release;
+    const std::lock_guard lock(owner->reading);
+    PrepareFolderFor(dir + "/Unsort.txt");
+    SaveListText(owner->unsort, dir + "/Unsort.txt");
+    SaveListText(owner->sort, dir + "/Sort.txt");
+    SaveListText(owner->newPicture, dir + "/NewPicture.txt");
+  }
+};
+
+// A pass that keeps its record lists, as the command line's with --lists.
+std::shared_ptr<TListsOwner> PassWithLists(bool encrypt, const TPictureIn& source, const TPictureIn& second) {
+  auto owner = std::make_shared<TListsOwner>();
+  owner->engine.KeepRecordLists(true);
+  LoadCrypt(owner->engine, encrypt, source.Bitmap(), second.Bitmap());
+  encrypt ? owner->engine.Encrypt() : owner->engine.Decrypt();
+  return owner;
+}
+
+// ---- The functions ----
+
+py::dict MetadataDict(const TPictureMetadata& m) {
+  const auto block = [](const std::vector<std::uint8_t>& b) {
+    return b.empty() ? py::object(py::none())
+                     : py::object(py::bytes(reinterpret_cast<const char*>(b.data()), b.size()));
+  };
+  py::dict d;
+  d["iccProfile"] = block(m.icc);
+  d["exif"] = block(m.exif);
+  d["xmp"] = block(m.xmp);
+  return d;
+}
+
+TPictureMetadata MetadataOf(const std::optional<py::dict>& d) {
+  TPictureMetadata m;
+  if (!d) return m;
+  const auto take = [&](const char* key, std::vector<std::uint8_t>& block) {
+    if (!d->contains(key) || (*d)[key].is_none()) return;
+    const std::string bytes = (*d)[key].cast<py::bytes>();
+    if (bytes.size() > kMaxMetadataBlock) throw ERefused(std::string("the ") + key + " block is larger than 4 MiB");
+    block.assign(bytes.begin(), bytes.end());
+  };
+  take("iccProfile", m.icc);
+  take("exif", m.exif);
+  take("xmp", m.xmp);
+  return m;
+}
+
+py::object Load(const TPathArg& path, bool metadata) {
+  TBitmap picture;
+  {
+    const py::gil_scoped_release release;
+    picture = LoadPictureFile(path.path);
+  }
+  if (!metadata) return ArrayOf(std::make_shared<const TBitmap>(std::move(picture)));
+  py::dict blocks = MetadataDict(picture.Metadata());
+  return py::make_tuple(ArrayOf(std::make_shared<const TBitmap>(std::move(picture))), blocks);
+}
+
+void Save(const TPathArg& path, const py::array& picture, const std::optional<py::dict>& metadata) {
+  if (const auto why = WhyNotWritable(path.path)) throw ERefused("cannot write " + path.path + ": " + *why);
+  const TArrayPixels pixels = PixelsOf(picture);
+  TPictureMetadata m = MetadataOf(metadata);
+  const py::gil_scoped_release release;
+  TBitmap bitmap = BitmapOf(pixels);
+  if (!m.Empty()) bitmap.SetMetadata(std::move(m));
+  bitmap.SaveToFile(path.path);
+}
+
+py::dict Info(const TPathArg& path) {
+  std::string json;
+  {
+    const py::gil_scoped_release release;
+    json = InfoJson(path.path);
+  }
+  return JsonObject(json);
+}
+
+py::object Encrypt(const TPictureArg& sourceArg, const TPictureArg& watermarkArg, bool lists) {
+  const TPictureIn source(sourceArg), watermark(watermarkArg);
+  if (lists) {
+    std::shared_ptr<TListsOwner> owner;
+    {
+      const py::gil_scoped_release release;
+      owner = PassWithLists(true, source, watermark);
+    }
+    return py::make_tuple(ArrayOf(*owner->engine.Embedded()), TPyRecordLists{owner});
+  }
+  std::shared_ptr<const TBitmap> marked;
+  {
+    const py::gil_scoped_release release;
+    marked = MarkPicture(source.Bitmap(), watermark.Bitmap()).Embedded;
+  }
+  return ArrayOf(std::move(marked));
+}
+
+py::object Decrypt(const TPictureArg& sourceArg, const TPictureArg& markedArg, bool lists) {
+  const TPictureIn source(sourceArg), marked(markedArg);
+  std::shared_ptr<TListsOwner> owner;
+  std::shared_ptr<const TBitmap> watermark;
+  std::string warning;
+  {
+    const py::gil_scoped_release release;
+    if (lists) {
+      owner = PassWithLists(false, source, marked);
+      warning = WholenessWarning(*owner->engine.Source(), *owner->engine.Embedded());
+    } else {
+      const TMarking m = ExtractWatermark(source.Bitmap(), marked.Bitmap());
+      watermark = m.Extracted;
+      warning = WholenessWarning(*m.Source, *m.Embedded);
+    }
+  }
+  if (!warning.empty()) Warn(gNotWholeWarning, warning);
+  if (lists) return py::make_tuple(ArrayOf(*owner->engine.Extracted(), true), TPyRecordLists{owner});
+  return ArrayOf(*watermark, true);
+}
+
+py::dict CompareOf(const TPictureArg& aArg, const TPictureArg& bArg) {
+  const TPictureIn a(aArg), b(bArg);
+  std::string json;
+  {
+    const py::gil_scoped_release release;
+    TBitmap first = a.Bitmap();
+    json = ComparisonJson(std::move(first), b.Bitmap());
+  }
+  return JsonObject(json);
+}
+
+py::dict Verify(const TPictureArg& sourceArg, const TPictureArg& markedArg,
+                const std::optional<TPictureArg>& watermarkArg) {
+  const TPictureIn source(sourceArg), marked(markedArg);
+  const std::optional<TPictureIn> watermark = OptionalPicture(watermarkArg);
+  TBitmap map;
+  TWholeness w;
+  std::string json;
+  {
+    const py::gil_scoped_release release;
+    const TBitmap s = source.Bitmap(), m = marked.Bitmap();
+    const TBitmap wm = watermark ? watermark->Bitmap() : TBitmap();
+    w = CheckWholeness(s, m, watermark ? &wm : nullptr, &map);
+    json = WholenessJson(source.Name(), marked.Name(), w);
+  }
+  py::dict d = JsonObject(json);
+  NameOrNone(d, "source", source.Name());
+  NameOrNone(d, "marked", marked.Name());
+  d["tamperMap"] =
+      w.SameSize ? py::object(ArrayOf(std::make_shared<const TBitmap>(std::move(map)))) : py::object(py::none());
+  return d;
+}
+
+py::dict Analyze(const TPictureArg& pictureArg) {
+  const TPictureIn picture(pictureArg);
+  std::string json;
+  {
+    const py::gil_scoped_release release;
+    json = picture.Name().empty() ? AnalysisJsonOf(picture.Bitmap()) : AnalysisJsonOf(picture.Name());
+  }
+  py::dict d = JsonObject(json);
+  NameOrNone(d, "file", picture.Name());
+  return d;
+}
+
+py::array BitplaneOf(const TPictureArg& pictureArg, const std::string& channelName, int bit) {
+  const auto channel = ParsePlaneChannel(channelName);
+  if (!channel) throw ERefused("channel takes r, g, b or grey, not " + channelName);
+  const TPictureIn picture(pictureArg);
+  TBitmap plane;
+  {
+    const py::gil_scoped_release release;
+    plane = BitPlane(picture.Bitmap(), *channel, bit);
+  }
+  return ArrayOf(plane, true);
+}
+
+py::list Attack(const TPictureArg& sourceArg, const TPictureArg& watermarkArg, const std::string& attackList,
+                std::uint64_t seed, std::optional<int> jobs, const std::optional<TPictureArg>& markedArg) {
+  const std::vector<TAttackSpec> attacks = ParseAttackList(attackList);
+  if (jobs && (*jobs < 1 || *jobs > 4096))
+    throw ERefused("jobs takes a number from 1 to 4096, not " + std::to_string(*jobs));
+  const TPictureIn source(sourceArg), watermark(watermarkArg);
+  const std::optional<TPictureIn> given = OptionalPicture(markedArg);
+  std::string json, note;
+  {
+    const py::gil_scoped_release release;
+    const TBitmap s = source.Bitmap(), wm = watermark.Bitmap();
+    std::shared_ptr<const TBitmap> marked;
+    if (given) {
+      marked = std::make_shared<const TBitmap>(given->Bitmap());
+      const TWholeness w = CheckWholeness(s, *marked, &wm);
+      if (w.SameSize && !w.Whole()) note = NotWholeText(w);
+    } else {
+      marked = MarkPicture(s, wm).Embedded;
+    }
+    TBenchOptions options;
+    options.Seed = seed;
+    options.Jobs = jobs.value_or(0);
+    json = BenchJson(source.Name(), watermark.Name(), seed, TAttackBench(s, *marked, wm).Run(attacks, options));
+  }
+  if (!note.empty()) Warn(gNotWholeWarning, note);
+  return JsonObject(json)["attacks"].cast<py::list>();
+}
+
+std::string BatchEncrypt(const TPathArg& source, const TPictureArg& watermarkArg, const TPathArg& output, bool report) {
+  const TPictureIn watermark(watermarkArg);
+  const py::gil_scoped_release release;
+  PrepareFolderFor(output.path);  // as batch does for -o DIR before any picture
+  return BatchEncryptLine(source.path, watermark.Bitmap(), output.path, report);
+}
+
+std::string OutputName(const TPathArg& input, const TPathArg& dir, const std::string& format) {
+  bool known = format.empty();
+  for (const TPictureFormatNames& f : PictureFormats()) known = known || (f.written && format == f.name);
+  if (!known) throw ERefused("format " + format + " is not a format written here");
+  return dir.path + "/" + Stem(input.path) + "." + OutputExtension(input.path, format);
+}
+
+}  // namespace
+
+}  // namespace tessaly::python
+
+PYBIND11_MODULE(_tessaly, m) {
+  using namespace tessaly;
+  using namespace tessaly::python;
+  m.doc() = "The compiled part of the tessaly package; import tessaly instead.";
+  m.attr("__version__") = TESSALY_VERSION;
+
+  gError = PyErr_NewExceptionWithDoc(
+      "tessaly.Error",
+      "What tessaly-cli would report as an error, with its text; .detail is its second line (the system's or "
+      "the decoding library's own words), or None.",
+      PyExc_ValueError, nullptr);
+  if (!gError) throw py::error_already_set();
+  PyObject_SetAttrString(gError, "detail", Py_None);
+  gNotWholeWarning = PyErr_NewExceptionWithDoc(
+      "tessaly.NotWholeWarning",
+      "The marked picture differs from the source beyond the hidden bits (decrypt, attack with marked=).",
+      PyExc_UserWarning, nullptr);
+  if (!gNotWholeWarning) throw py::error_already_set();
+  m.attr("Error") = py::handle(gError);
+  m.attr("NotWholeWarning") = py::handle(gNotWholeWarning);
+  py::register_exception_translator(&TranslateErrors);
+
+  py::class_<TPyRecordList>(m, "RecordList",
+                            "One record list of a pass, as the program's list window shows it: len() lines, "
+                            "each read (as a str) when indexed.")
+      .def("__len__", &TPyRecordList::Size)
+      .def("__getitem__", &TPyRecordList::Get, py::arg("index"))
+      .def("__repr__", [](const TPyRecordList& l) { return "<RecordList of " + std::to_string(l.Size()) + " lines>"; });
+  py::class_<TPyRecordLists>(m, "RecordLists", "The three record lists a pass with lists=True keeps.")
+      .def_property_readonly(
+          "unsort", [](const TPyRecordLists& l) { return l.List(l.owner->unsort); },
+          "Unsort.txt: every source pixel, value first, in raster order.")
+      .def_property_readonly(
+          "sort", [](const TPyRecordLists& l) { return l.List(l.owner->sort); },
+          "Sort.txt: the same lines ranked darkest first.")
+      .def_property_readonly(
+          "new_picture", [](const TPyRecordLists& l) { return l.List(l.owner->newPicture); },
+          "NewPicture.txt: the carriers with their new values, or the bytes got back.")
+      .def(
+          "save", [](const TPyRecordLists& l, const TPathArg& dir) { l.Save(dir.path); }, py::arg("folder"),
+          "Writes Unsort.txt, Sort.txt and NewPicture.txt into folder (created when missing), as "
+          "tessaly-cli encrypt --lists does.");
+
+  m.def("load", &Load, py::arg("path"), py::arg("metadata") = false,
+        "Reads a picture file (BMP, PNG, JPEG, TIFF or WebP) as an (H, W, 3) uint8\n"
+        "array, R, G, B rows from the top. With metadata=True, returns (array, dict)\n"
+        "where the dict holds the file's colour profile, EXIF and XMP as bytes (keys\n"
+        "iccProfile, exif, xmp; None where the file has none).");
+  m.def("save", &Save, py::arg("path"), py::arg("picture"), py::arg("metadata") = py::none(),
+        "Writes an (H, W, 3) R, G, B or (H, W) grey uint8 array losslessly, by the\n"
+        "name's extension: .png, .tif, .webp, else a 24-bit BMP; names of lossy\n"
+        "formats (.jpg) are refused. The file is written through a temporary file\n"
+        "renamed over it, so it is never left half written. metadata: a dict as\n"
+        "load(..., metadata=True) gives.");
+  m.def("info", &Info, py::arg("path"),
+        "What a picture file is and what it can carry, as tessaly-cli info --json:\n"
+        "format, header, bitsPerPixel, compression, width, height, capacity,\n"
+        "largestSquare, iccProfile, exif, xmp, ...");
+  m.def("encrypt", &Encrypt, py::arg("source"), py::arg("watermark"), py::arg("lists") = false,
+        "Hides the watermark (at most 255 x 255 pixels, best grey) in the source and\n"
+        "returns the marked picture as an (H, W, 3) uint8 array, as tessaly-cli\n"
+        "encrypt does. Pictures are arrays ((H, W, 3) R, G, B or (H, W) grey, uint8)\n"
+        "or paths. With lists=True, returns (marked, RecordLists), the record lists\n"
+        "the program shows, each line read when indexed.");
+  m.def("decrypt", &Decrypt, py::arg("source"), py::arg("marked"), py::arg("lists") = false,
+        "Gets the watermark back from the marked picture and its untouched source, as\n"
+        "an (H, W) uint8 grey array, as tessaly-cli decrypt does; warns\n"
+        "(NotWholeWarning) when the marked picture differs from the source beyond the\n"
+        "hidden bits. With lists=True, returns (watermark, RecordLists).");
+  m.def("compare", &CompareOf, py::arg("a"), py::arg("b"),
+        "How far picture b is from a, as tessaly-cli compare --json: sizes,\n"
+        "pixelsDiffering, maxChangeR/G/B, mse, psnr, ssim, and for grey pictures\n"
+        "bitErrorRate and nc.");
+  m.def("verify", &Verify, py::arg("source"), py::arg("marked"), py::arg("watermark") = py::none(),
+        "Is the marked picture whole? As tessaly-cli verify --json (sameSize, whole,\n"
+        "tamperedPixels, box, tamperedCarriers; source and marked None for arrays),\n"
+        "and tamperMap: the map as an (H, W, 3) array (the source in dim grey,\n"
+        "changed pixels red, changed carriers orange), None when the sizes differ.");
+  m.def("analyze", &Analyze, py::arg("picture"),
+        "The steganalysis estimates per channel and the histograms, as tessaly-cli\n"
+        "analyze --json (file is None for an array).");
+  m.def("bitplane", &BitplaneOf, py::arg("picture"), py::arg("channel"), py::arg("bit"),
+        "One bit (0 the lowest to 7) of one channel (r, g, b or grey) as an (H, W)\n"
+        "uint8 array, 255 where the bit is set and 0 elsewhere, as tessaly-cli\n"
+        "bitplane draws it.");
+  m.def("attack", &Attack, py::arg("source"), py::arg("watermark"), py::arg("attacks") = "standard",
+        py::arg("seed") = 1, py::arg("jobs") = py::none(), py::arg("marked") = py::none(),
+        "Hides the watermark in the source (or takes marked), puts the marked picture\n"
+        "through each attack and returns one dict per attacked picture (attack,\n"
+        "strength, psnr, ssim, bitErrorRate, nc, ncc, header, exact), as tessaly-cli\n"
+        "attack --json: pandas.DataFrame(tessaly.attack(...)) is its table. attacks:\n"
+        "'standard', 'all' or names like 'jpeg:85,noise:2'; jobs: threads, one per\n"
+        "core when None.");
+  m.def("_batch_encrypt", &BatchEncrypt, py::arg("source"), py::arg("watermark"), py::arg("output"),
+        py::arg("report") = false);
+  m.def(
+      "_folder_pictures",
+      [](const TPathArg& dir) {
+        std::vector<std::string> files;
+        {
+          const py::gil_scoped_release release;
+          files = FolderPictures(dir.path);
+        }
+        py::list names;
+        for (const std::string& f : files) names.append(Text(f));
+        return names;
+      },
+      py::arg("folder"));
+  m.def(
+      "_output_name",
+      [](const TPathArg& input, const TPathArg& dir, const std::string& format) {
+        return Text(OutputName(input, dir, format));
+      },
+      py::arg("input"), py::arg("folder"), py::arg("format") = "");
+}

@@ -1,0 +1,279 @@
+import errno
+import json
+import os
+import warnings
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pytest
+
+import tessaly
+import tessaly.batch
+from conftest import cli, cli_error, picture
+
+# ---- Each function against the command line on the same files ----
+
+# (name, output file, Python writing it, the command line writing it)
+WRITTEN = [
+    ("encrypt", "out.bmp", lambda f, out: tessaly.save(out, tessaly.encrypt(f.source, f.watermark)),
+     lambda f, out: ["encrypt", f.source_path, f.watermark_path, "-o", out]),
+    ("encrypt-paths", "out.png", lambda f, out: tessaly.save(out, tessaly.encrypt(f.source_path, f.watermark_path)),
+     lambda f, out: ["encrypt", f.source_path, f.watermark_path, "-o", out]),
+    ("decrypt", "out.bmp", lambda f, out: tessaly.save(out, tessaly.decrypt(f.source, f.marked)),
+     lambda f, out: ["decrypt", f.source_path, f.marked_path, "-o", out]),
+    ("bitplane", "out.png", lambda f, out: tessaly.save(out, tessaly.bitplane(f.marked, "g", 0)),
+     lambda f, out: ["bitplane", f.marked_path, "--channel", "g", "--bit", "0", "-o", out]),
+    ("load-save", "out.tif", lambda f, out: tessaly.save(out, tessaly.load(f.marked_path)),
+     lambda f, out: ["convert", f.marked_path, "-o", out]),
+]
+
+
+@pytest.mark.parametrize("name, out, python, command", WRITTEN, ids=[w[0] for w in WRITTEN])
+def test_pictures_written_are_the_command_lines(files, name, out, python, command):
+    python(files, files.dir / ("py-" + out))
+    cli(*command(files, files.dir / ("cli-" + out)))
+    assert (files.dir / ("py-" + out)).read_bytes() == (files.dir / ("cli-" + out)).read_bytes()
+
+
+def without(d, key):
+    return {k: v for k, v in d.items() if k != key}
+
+
+# (name, Python's dict or list, the command line's arguments, its exit status,
+# what of its JSON to compare, the keys that name pictures given as arrays)
+REPORTS = [
+    ("compare", lambda f: tessaly.compare(f.source, f.marked),
+     lambda f: ["compare", f.source_path, f.marked_path], 0, None),
+    ("info", lambda f: tessaly.info(f.marked_path), lambda f: ["info", f.marked_path], 0, None),
+    ("analyze-path", lambda f: tessaly.analyze(f.marked_path), lambda f: ["analyze", f.marked_path], 0, None),
+    ("analyze-array", lambda f: tessaly.analyze(f.marked), lambda f: ["analyze", f.marked_path], 0, {"file": None}),
+    ("verify-paths", lambda f: without(tessaly.verify(f.source_path, f.marked_path, f.watermark_path), "tamperMap"),
+     lambda f: ["verify", f.source_path, f.marked_path, "--watermark", f.watermark_path], 0, None),
+    ("verify-tampered", lambda f: without(tessaly.verify(f.source, tampered(f.marked)), "tamperMap"),
+     lambda f: ["verify", f.source_path, saved(f, tampered(f.marked))], 3, {"source": None, "marked": None}),
+    ("attack", lambda f: tessaly.attack(f.source_path, f.watermark_path, "jpeg:50,noise:2,crop", seed=3, jobs=2),
+     lambda f: ["attack", f.source_path, f.watermark_path, "--attacks", "jpeg:50,noise:2,crop", "--seed", "3"], 0,
+     "attacks"),
+    ("attack-arrays", lambda f: tessaly.attack(f.source, f.watermark, "standard"),
+     lambda f: ["attack", f.source_path, f.watermark_path], 0, "attacks"),
+]
+
+
+def tampered(marked):
+    t = marked.copy()
+    t[3:5, 4:9] ^= 0x40
+    return t
+
+
+def saved(f, array):
+    path = f.dir / "tampered.bmp"
+    tessaly.save(path, array)
+    return path
+
+
+@pytest.mark.parametrize("name, python, command, status, pick", REPORTS, ids=[r[0] for r in REPORTS])
+def test_reports_are_the_command_lines_json(files, name, python, command, status, pick):
+    expected = json.loads(cli(*command(files), "--json", status=status).stdout)
+    if isinstance(pick, str):
+        expected = expected[pick]
+    elif pick:
+        expected.update(pick)
+    assert python(files) == expected
+
+
+def test_tamper_map_is_the_command_lines(files):
+    cli("verify", files.source_path, saved(files, tampered(files.marked)), "--map", files.dir / "map.png", status=3)
+    report = tessaly.verify(files.source, tampered(files.marked))
+    assert not report["whole"]
+    np.testing.assert_array_equal(report["tamperMap"], tessaly.load(files.dir / "map.png"))
+    assert tessaly.verify(files.source, files.marked[1:])["tamperMap"] is None
+
+
+@pytest.mark.parametrize("encrypt", [True, False], ids=["encrypt", "decrypt"])
+def test_record_lists_are_the_command_lines(files, encrypt):
+    second, path = (files.watermark, files.watermark_path) if encrypt else (files.marked, files.marked_path)
+    run = tessaly.encrypt if encrypt else tessaly.decrypt
+    picture_out, lists = run(files.source, second, lists=True)
+    np.testing.assert_array_equal(picture_out, run(files.source, second))
+    cli("encrypt" if encrypt else "decrypt", files.source_path, path, "-o", files.dir / "out.bmp",
+        "--lists", files.dir / "cli")
+    lists.save(files.dir / "py")
+    for name, rows in [("Unsort", lists.unsort), ("Sort", lists.sort), ("NewPicture", lists.new_picture)]:
+        text = (files.dir / "cli" / (name + ".txt")).read_bytes()
+        assert (files.dir / "py" / (name + ".txt")).read_bytes() == text
+        lines = text.decode().splitlines()
+        assert len(rows) == len(lines) > 0
+        assert (rows[0], rows[-1], rows[1:7:2]) == (lines[0], lines[-1], lines[1:7:2])
+        with pytest.raises(IndexError):
+            rows[len(lines)]
+
+
+# ---- Arrays taken and refused ----
+
+
+def same_picture_in_other_memory(a):
+    """The picture a, laid out in memory in other ways."""
+    big = np.zeros((2 * a.shape[0], 2 * a.shape[1], 3), np.uint8)
+    big[::2, ::2] = a
+    read_only = a.copy()
+    read_only.flags.writeable = False
+    return {
+        "fortran": np.asfortranarray(a),
+        "every-other-pixel": big[::2, ::2],
+        "rows-reversed": np.flipud(np.flipud(a).copy()),
+        "pixels-reversed": np.fliplr(np.fliplr(a).copy()),
+        "channels-reversed": a[..., ::-1].copy()[..., ::-1],
+        "planes": np.moveaxis(np.ascontiguousarray(np.moveaxis(a, 2, 0)), 0, 2),
+        "read-only": read_only,
+    }
+
+
+@pytest.mark.parametrize("form", list(same_picture_in_other_memory(np.zeros((1, 1, 3), np.uint8))))
+def test_any_layout_of_a_picture_is_taken(files, form):
+    a = same_picture_in_other_memory(files.source)[form]
+    expected = tessaly.encrypt(files.source, files.watermark)
+    marked = tessaly.encrypt(a, files.watermark)
+    np.testing.assert_array_equal(marked, expected)
+    assert marked.flags.c_contiguous and marked.flags.writeable and not isinstance(marked.base, np.ndarray)
+    np.testing.assert_array_equal(tessaly.decrypt(a, expected), files.watermark)
+
+
+def test_grey_is_its_three_equal_channels(files):
+    np.testing.assert_array_equal(tessaly.encrypt(files.source, np.dstack([files.watermark] * 3)),
+                                  tessaly.encrypt(files.source, files.watermark))
+
+
+REFUSED = [
+    ("float", np.zeros((4, 4, 3)), "float64"),
+    ("alpha", np.zeros((4, 4, 4), np.uint8), "a[..., :3]"),
+    ("one-channel", np.zeros((4, 4, 1), np.uint8), "(4, 4, 1)"),
+    ("row", np.zeros(12, np.uint8), "(12,)"),
+    ("int16-grey", np.zeros((4, 4), np.int16), "int16"),
+    ("bool", np.zeros((4, 4), bool), "bool"),
+    ("list", [[0, 1], [2, 3]], "not list"),
+    ("none", None, "not NoneType"),
+]
+
+
+@pytest.mark.parametrize("value, says", [r[1:] for r in REFUSED], ids=[r[0] for r in REFUSED])
+def test_other_arrays_are_type_errors_saying_what_is_expected(files, value, says):
+    with pytest.raises(TypeError, match="uint8 array|numpy array") as e:
+        tessaly.encrypt(value, files.watermark)
+    assert says in str(e.value)
+
+
+# ---- Errors ----
+
+
+def test_files_not_opened_are_oserrors_by_errno(tmp_path):
+    with pytest.raises(FileNotFoundError) as e:
+        tessaly.load(tmp_path / "missing.png")
+    assert (e.value.errno, e.value.filename) == (errno.ENOENT, str(tmp_path / "missing.png"))
+    with pytest.raises(IsADirectoryError):
+        tessaly.encrypt(tmp_path, np.zeros((1, 1), np.uint8))
+    with pytest.raises(FileNotFoundError) as e:
+        tessaly.save(tmp_path / "no" / "out.bmp", np.zeros((2, 2), np.uint8))
+    assert e.value.filename == str(tmp_path / "no" / "out.bmp")
+
+
+def damaged_bmp(path):
+    path.write_bytes(b"BM" + bytes(60))
+
+
+def empty_file(path):
+    path.write_bytes(b"")
+
+
+@pytest.mark.parametrize("make", [damaged_bmp, empty_file])
+@pytest.mark.parametrize("python, command", [
+    (lambda bad: tessaly.load(bad), lambda bad: ["convert", bad, "-o", bad.with_name("out.bmp")]),
+    (lambda bad: tessaly.info(bad), lambda bad: ["info", bad]),
+], ids=["load", "info"])
+def test_unreadable_pictures_are_errors_with_the_command_lines_texts(tmp_path, make, python, command):
+    make(tmp_path / "bad.bmp")
+    with pytest.raises(tessaly.Error) as e:
+        python(tmp_path / "bad.bmp")
+    assert (str(e.value), e.value.detail) == cli_error(*command(tmp_path / "bad.bmp"))
+
+
+def test_refusals_are_errors_with_the_command_lines_texts(files):
+    with pytest.raises(tessaly.Error) as e:
+        tessaly.save(files.dir / "marked.jpg", files.marked)
+    assert str(e.value) == cli_error("convert", files.marked_path, "-o", files.dir / "marked.jpg")[0]
+    big = np.zeros((40, 40), np.uint8)
+    tessaly.save(files.dir / "big.bmp", big)
+    with pytest.raises(tessaly.Error) as e:
+        tessaly.encrypt(files.source, big)
+    assert str(e.value) == cli_error("encrypt", files.source_path, files.dir / "big.bmp", "-o", files.dir / "o.bmp")[0]
+    assert isinstance(e.value, ValueError)
+
+
+ERRORS = [
+    ("too-many-pixels", lambda f: tessaly.encrypt(np.broadcast_to(f.source[:1, :1], (1 << 15, 1 << 14, 3)),
+                                                  f.watermark), MemoryError, "Out of memory."),
+    ("too-wide", lambda f: tessaly.compare(np.broadcast_to(f.source[:1, :1], (1, 1 << 31, 3)), f.source),
+     MemoryError, "Out of memory."),
+    ("channel", lambda f: tessaly.bitplane(f.marked, "alpha", 0), tessaly.Error, "channel takes r, g, b or grey"),
+    ("bit", lambda f: tessaly.bitplane(f.marked, "r", 8), tessaly.Error, "Bit must be 0 to 7."),
+    ("attack", lambda f: tessaly.attack(f.source, f.watermark, "jpeg:500"), tessaly.Error, "jpeg"),
+    ("jobs", lambda f: tessaly.attack(f.source, f.watermark, jobs=0), tessaly.Error, "jobs takes"),
+    ("bench-sizes", lambda f: tessaly.attack(f.source, f.watermark, marked=f.marked[1:]), tessaly.Error, "size"),
+    ("format", lambda f: tessaly.batch.output_name("a.bmp", "out", "gif"), tessaly.Error, "gif"),
+    ("nul-in-name", lambda f: tessaly.load(str(f.marked_path) + "\0.png"), ValueError, "null byte"),
+]
+
+
+@pytest.mark.parametrize("call, kind, says", [e[1:] for e in ERRORS], ids=[e[0] for e in ERRORS])
+def test_errors_and_their_types(files, call, kind, says):
+    with pytest.raises(kind) as e:
+        call(files)
+    assert says in str(e.value)
+
+
+def test_decrypt_warns_as_the_command_line_when_the_marked_picture_is_not_whole(files):
+    path = saved(files, tampered(files.marked))
+    said = cli("decrypt", files.source_path, path, "-o", files.dir / "w.bmp").stderr
+    with pytest.warns(tessaly.NotWholeWarning) as w:
+        tessaly.decrypt(files.source, tampered(files.marked))
+    assert said == "tessaly-cli: warning: " + str(w[0].message) + "\n"
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        tessaly.decrypt(files.source, files.marked)
+
+
+# ---- The rest ----
+
+
+def test_threads_side_by_side_give_what_one_after_another_gives(files):
+    rng = np.random.default_rng(3)
+    sources = [picture(rng, 200 + 10 * i, 150) for i in range(6)]
+    jobs = [lambda s=s: tessaly.encrypt(s, files.watermark) for s in sources]
+    jobs += [lambda s=s: tessaly.compare(s, files.source[:1]) for s in sources[:2]]
+    jobs += [lambda: tessaly.decrypt(files.source, files.marked), lambda: tessaly.attack(files.source, files.watermark)]
+    alone = [job() for job in jobs]
+    with ThreadPoolExecutor(4) as pool:
+        together = list(pool.map(lambda job: job(), jobs))
+    for a, b in zip(alone, together):
+        if isinstance(a, np.ndarray):
+            np.testing.assert_array_equal(a, b)
+        else:
+            assert a == b
+
+
+def test_metadata_is_loaded_and_saved_as_convert_keeps_it(files):
+    xmp = b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF/></x:xmpmeta>'
+    tessaly.save(files.dir / "with.png", files.source, metadata={"xmp": xmp})
+    array, metadata = tessaly.load(files.dir / "with.png", metadata=True)
+    assert metadata == {"iccProfile": None, "exif": None, "xmp": xmp}
+    assert tessaly.info(files.dir / "with.png")["xmp"] == len(xmp)
+    tessaly.save(files.dir / "py.webp", array, metadata)
+    cli("convert", files.dir / "with.png", "-o", files.dir / "cli.webp")
+    assert (files.dir / "py.webp").read_bytes() == (files.dir / "cli.webp").read_bytes()
+
+
+def test_version_signature_and_types():
+    assert tessaly.__version__ == cli("--version").stdout.split()[1]
+    assert tessaly.encrypt.__doc__.startswith(
+        "encrypt(source: numpy.ndarray | str | os.PathLike, watermark: numpy.ndarray | str | os.PathLike, "
+        "lists: bool = False)")
+    assert os.path.exists(os.path.join(os.path.dirname(tessaly.__file__), "__init__.pyi"))
