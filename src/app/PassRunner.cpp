@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <system_error>
 
 #include "app/Session.h"
 
@@ -47,8 +46,12 @@ bool TPassRunner::Start(TWork work, TShare share) {
   gate_.Start();
   try {
     worker_ = std::thread([this] { Work(); });
-  } catch (const std::system_error&) {
-    error_ = ExceptionText(std::current_exception());
+  } catch (...) {  // no thread to run it on
+    try {
+      error_ = ExceptionText(std::current_exception());
+    } catch (...) {
+      error_ = OutOfMemoryText();
+    }
     gate_.Finish();
     // Ended as a worker ends, so that `finished` always comes from the event loop.
     QCoreApplication::postEvent(this, ended_.release());

@@ -131,8 +131,8 @@ void TSession::NoteLossySource(const QString& fileName) {
 
 bool TSession::IsSourceFile(const QString& fileName) const {
   if (sourceFile_.isEmpty()) return false;
-  struct stat a {
-  }, b{};
+  struct stat a = {};
+  struct stat b = {};
   return ::stat(LocalPath(sourceFile_).c_str(), &a) == 0 && ::stat(LocalPath(fileName).c_str(), &b) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
