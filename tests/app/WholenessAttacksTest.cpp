@@ -192,6 +192,13 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (program) return;
+    // The window opens again, and runs again.
+    form = OpenAttacks({"resave"});
+    QVERIFY(form);
+    form->Run();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Running(), 60000);
+    QCOMPARE(form->Outcomes().size(), std::size_t{1});
   }
 
   void attacksWithoutAnEncrypt() {
