@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "PassEnd.h"
 #include "ScriptedDialogs.h"
 #include "app/Main.h"
 #include "app/Session.h"
@@ -31,6 +32,7 @@ bool ShowedNothing(const test::ScriptedDialogs& dialogs) {
   return dialogs.messages.isEmpty() && dialogs.errors.isEmpty();
 }
 
+// Chooses the action; a pass it starts is waited for.
 bool Trigger(TFormCrypt& main, const char* name) {
   auto* action = main.findChild<QAction*>(name);
   if (!action || !action->isEnabled()) {
@@ -40,6 +42,7 @@ bool Trigger(TFormCrypt& main, const char* name) {
   QElapsedTimer clock;
   clock.start();
   action->trigger();
+  if (!test::RunUntilPassEnds(main.Session())) return false;
   if (qEnvironmentVariableIsSet("TESSALY_BENCH_STEPS"))
     std::fprintf(stderr, "%s: %lld ms\n", name, static_cast<long long>(clock.elapsed()));
   return true;

@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <cstdio>
 
+#include "PassEnd.h"
 #include "ScriptedDialogs.h"
 #include "app/Inspector.h"
 #include "app/Main.h"
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
   values.show();
   main.show();
   if (session.Load(TPictureKind::Source, args[1]) || session.Load(TPictureKind::Watermark, args[2]) ||
-      !session.Run(TCommand::Encrypt)) {
+      !session.Start(TCommand::Encrypt) || !test::RunUntilPassEnds(session)) {
     std::fprintf(stderr, "tessaly-inspectbench: the pictures could not be loaded or encrypted\n");
     return 1;
   }
@@ -136,8 +137,8 @@ int main(int argc, char** argv) {
   application.processEvents();
   TPictureView* view = form->View();
   QWidget* port = view->viewport();
-  std::printf("picture %d x %d, view %d x %d\n", view->PictureSize().width(), view->PictureSize().height(), port->width(),
-              port->height());
+  std::printf("picture %d x %d, view %d x %d\n", view->PictureSize().width(), view->PictureSize().height(),
+              port->width(), port->height());
 
   // The inverse ranking, built in slices between events after the first ask.
   Times slices;

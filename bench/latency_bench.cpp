@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "PassEnd.h"
 #include "ScriptedDialogs.h"
 #include "app/Main.h"
 #include "app/Session.h"
@@ -53,9 +54,7 @@ class TStallWatch {
   TStallWatch() {
     timer_.setInterval(2);
     timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      longest_ = std::max(longest_, clock_.restart());
-    });
+    QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, clock_.restart()); });
   }
   void start() {
     longest_ = 0;
@@ -121,6 +120,7 @@ int main(int argc, char** argv) {
       const long long start = Now();
       stall.start();
       command->trigger();
+      if (!test::RunUntilPassEnds(session)) status = 1;
       stall.stop();
       std::printf("pass %lld %lld\n", start, Now());
       std::fflush(stdout);

@@ -86,7 +86,10 @@ TAttackForm::TAttackForm(IDialogs& dialogs, TPicturesNow pictures, TOpenAttacked
   UpdateButtons();
 }
 
-TAttackForm::~TAttackForm() = default;
+TAttackForm::~TAttackForm() {
+  // The run ends in the background, its reports to this window dropped.
+  if (run_) run_->Cancel();
+}
 
 QWidget* TAttackForm::MakeFamilies() {
   auto* box = new QGroupBox("Attacks", this);
@@ -166,9 +169,9 @@ void TAttackForm::Run() {
   progress_->setRange(0, static_cast<int>(attacks_.size()));
   progress_->setValue(0);
   state_->setText("Running..");
-  run_ = std::make_unique<TAttackRun>(*pictures, attacks_, seed_);
-  connect(run_.get(), &TAttackRun::attackDone, this, &TAttackForm::Done);
-  connect(run_.get(), &TAttackRun::finished, this, &TAttackForm::Ended);
+  run_ = new TAttackRun(*pictures, attacks_, seed_);
+  connect(run_, &TAttackRun::attackDone, this, &TAttackForm::Done);
+  connect(run_, &TAttackRun::finished, this, &TAttackForm::Ended);
   run_->Start();
   UpdateButtons();
 }
@@ -186,7 +189,7 @@ void TAttackForm::Done(std::size_t index, const TAttackOutcome& outcome) {
 }
 
 void TAttackForm::Ended(std::shared_ptr<const TAttackBench> bench, const QString& error) {
-  run_.reset();
+  run_ = nullptr;  // the run deletes itself once this signal is over
   bench_ = std::move(bench);
   for (std::optional<TAttackOutcome>& outcome : done_)
     if (outcome) outcomes_.push_back(std::move(*outcome));
@@ -257,9 +260,8 @@ void TAttackForm::ExportCsv() {
 
 void TAttackForm::ExportChart(bool svg) {
   const QString suffix = svg ? "svg" : "png";
-  const std::optional<QString> file =
-      dialogs_.SaveFile(this, QDir::current().filePath("attacks." + suffix),
-                        svg ? "SVG files (*.svg)" : "PNG files (*.png)", suffix);
+  const std::optional<QString> file = dialogs_.SaveFile(this, QDir::current().filePath("attacks." + suffix),
+                                                        svg ? "SVG files (*.svg)" : "PNG files (*.png)", suffix);
   if (!file || !AllowReplace(dialogs_, this, *file)) return;
   if (!(svg ? SaveChartSvg(*chart_, *file) : SaveChartPng(dialogs_, *chart_, *file)))
     dialogs_.ShowError(this, "Cannot create file " + *file + ".");

@@ -5,6 +5,7 @@
 // click on a row opens the attacked picture and its rebuilt watermark.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -69,7 +70,7 @@ class TAttackForm : public QWidget {
   QLabel* state_;
   QTableWidget* table_;
   QChartView* chart_;
-  std::unique_ptr<TAttackRun> run_;
+  QPointer<TAttackRun> run_;  // deletes itself once it has ended
   std::shared_ptr<const TAttackBench> bench_;
   std::vector<TAttackSpec> attacks_;
   std::vector<std::optional<TAttackOutcome>> done_;  // by index, as they come in

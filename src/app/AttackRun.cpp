@@ -1,5 +1,6 @@
 #include "app/AttackRun.h"
 
+#include <QThreadPool>
 #include <exception>
 
 #include "app/Session.h"
@@ -10,19 +11,13 @@
 
 namespace tessaly {
 
-TAttackRun::TAttackRun(TBenchPictures pictures, std::vector<TAttackSpec> attacks, std::uint64_t seed, QObject* parent)
-    : QObject(parent), pictures_(std::move(pictures)), attacks_(std::move(attacks)), seed_(seed) {}
-
-TAttackRun::~TAttackRun() {
-  cancel_ = true;
-  if (thread_) thread_->wait();
-}
+TAttackRun::TAttackRun(TBenchPictures pictures, std::vector<TAttackSpec> attacks, std::uint64_t seed)
+    : pictures_(std::move(pictures)), attacks_(std::move(attacks)), seed_(seed) {}
 
 void TAttackRun::Start() {
-  if (thread_) return;
-  thread_ = QThread::create([this] { Work(); });
-  thread_->setParent(this);
-  thread_->start();
+  if (started_) return;
+  started_ = true;
+  QThreadPool::globalInstance()->start([this] { Work(); });
 }
 
 void TAttackRun::Work() {
@@ -37,15 +32,25 @@ void TAttackRun::Work() {
     options.Cancel = &cancel_;
     // Queued to this object: what is still queued when it goes is dropped.
     options.OnDone = [this](std::size_t index, const TAttackOutcome& outcome, const TAttackPicture&) {
-      QMetaObject::invokeMethod(this, [this, index, outcome] { emit attackDone(index, outcome); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, index, outcome] { emit attackDone(index, outcome); }, Qt::QueuedConnection);
     };
     if (!cancel_) bench->Run(attacks_, options);
-  } catch (const EPlatformError& e) {
-    error = ErrorText(e);
-  } catch (const std::exception& e) {
-    error = ErrorText(e.what());
+  } catch (...) {
+    try {
+      error = ExceptionText(std::current_exception());
+    } catch (...) {
+      error = OutOfMemoryText();
+    }
   }
-  QMetaObject::invokeMethod(this, [this, bench, error] { emit finished(bench, error); }, Qt::QueuedConnection);
+  // The last the worker does with this object: from here on it is the GUI thread's.
+  QMetaObject::invokeMethod(
+      this,
+      [this, bench, error] {
+        emit finished(bench, error);
+        deleteLater();
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace tessaly

@@ -1,12 +1,12 @@
 // The attack bench run off the GUI thread: the marked picture made first when
 // there is none, the source ranked once, the attacks on as many threads as
 // there are cores. Each attack done and the end are reported on the GUI
-// thread, through signals.
+// thread, through signals. Whoever starts a run never waits for it: it
+// cancels it, and the run ends in the background and deletes itself.
 #pragma once
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <atomic>
 #include <memory>
 
@@ -23,10 +23,13 @@ struct TBenchPictures {
 class TAttackRun : public QObject {
   Q_OBJECT
  public:
-  TAttackRun(TBenchPictures pictures, std::vector<TAttackSpec> attacks, std::uint64_t seed, QObject* parent = nullptr);
-  // Cancels and waits for the attacks that are running.
-  ~TAttackRun() override;
+  // Made with new and without a parent: once started, it lives until its
+  // work has ended, then deletes itself (deleteLater, after `finished`).
+  TAttackRun(TBenchPictures pictures, std::vector<TAttackSpec> attacks, std::uint64_t seed);
+  // The work runs on a thread of Qt's global pool, which the application
+  // waits for as it ends: a run still going then is cancelled first by its window.
   void Start();
+  // The attacks still to run are left out; `finished` follows.
   void Cancel() { cancel_ = true; }
   std::size_t Count() const { return attacks_.size(); }
 
@@ -43,7 +46,7 @@ class TAttackRun : public QObject {
   std::vector<TAttackSpec> attacks_;
   std::uint64_t seed_;
   std::atomic<bool> cancel_{false};
-  QThread* thread_ = nullptr;
+  bool started_ = false;
 };
 
 }  // namespace tessaly

@@ -20,7 +20,7 @@ TLastEncrypt::TLastEncrypt(TSession& session, QObject* parent) : QObject(parent)
 
 void TLastEncrypt::Finished(TCommand command) {
   if (command != TCommand::Encrypt) return;
-  const TBitmap* watermark = session_.Engine().Watermark();
+  const std::shared_ptr<const TBitmap> watermark = session_.Picture(TPictureKind::Watermark);
   watermarkWidth_ = watermark ? watermark->Width() : 0;
   watermarkHeight_ = watermark ? watermark->Height() : 0;
   // At most 2 + 255 x 255 lines read: the ranking is the lists' only until
@@ -93,13 +93,13 @@ void TChangesCommand::UpdateAction() { action_->setEnabled(last_.Valid() && !las
 
 TChangesForm* TChangesCommand::Show() {
   if (!action_->isEnabled()) return nullptr;
-  const TCryptEngine& engine = last_.Session().Engine();
+  const std::shared_ptr<const TBitmap> source = last_.Session().Picture(TPictureKind::Source);
   try {
-    if (!map_) map_ = MapChanges(*engine.Source(), *engine.Embedded(), last_.Carriers());
+    if (!map_) map_ = MapChanges(*source, *last_.Session().Picture(TPictureKind::Embedded), last_.Carriers());
   } catch (const std::exception&) {
     return nullptr;  // pictures that do not match the ranking: nothing to show
   }
-  return OpenImageForm<TChangesForm>(area_, std::make_shared<const TBitmap>(ChangesPicture(*engine.Source(), *map_)));
+  return OpenImageForm<TChangesForm>(area_, std::make_shared<const TBitmap>(ChangesPicture(*source, *map_)));
 }
 
 }  // namespace tessaly

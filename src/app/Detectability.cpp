@@ -19,12 +19,8 @@ TDetectability::TDetectability(TLastEncrypt& last, QMdiArea* area, QObject* pare
 }
 
 TDetectability::Pictures TDetectability::Wanted() const {
-  TSession& session = last_.Session();
-  // While a pass runs the engine's pictures are its own.
-  if (session.PassRunning()) return {};
-  if (last_.Valid())
-    return {session.Engine().SharedPicture(TPictureKind::Source), session.Engine().SharedPicture(TPictureKind::Embedded),
-            QString()};
+  const TSession& session = last_.Session();
+  if (last_.Valid()) return {session.Picture(TPictureKind::Source), session.Picture(TPictureKind::Embedded), QString()};
   QMdiSubWindow* sub = area_ ? area_->currentSubWindow() : nullptr;
   const auto* form = sub ? qobject_cast<const TImageForm*>(sub->widget()) : nullptr;
   if (!form || form->Bitmap().Empty()) return {};

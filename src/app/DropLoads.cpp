@@ -55,9 +55,9 @@ bool TDropLoads::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
-      // Nothing is loaded while a pass runs, as the load commands wait too.
+      // Taken while the load commands are enabled.
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (drag->mimeData()->hasUrls() && !session_.PassRunning())
+      if (drag->mimeData()->hasUrls() && session_.LoadsEnabled())
         drag->acceptProposedAction();
       else
         drag->ignore();
@@ -81,7 +81,6 @@ bool TDropLoads::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDropLoads::Offer(const std::optional<QString>& refusal, const QString& path, const QPoint& at) {
-  if (session_.PassRunning()) return;
   if (refusal) {
     dialogs_.ShowMessage(&target_, *refusal);
     return;

@@ -30,6 +30,22 @@ void TListGate::EndTurn() {
   changed_.notify_all();
 }
 
+void TListGate::Start() {
+  std::lock_guard lock(mutex_);
+  // A turn asked for by a worker that failed before standing still is over.
+  turn_ = false;
+  abandoned_ = false;
+  active_.store(true, std::memory_order_release);
+}
+
+void TListGate::Abandon() {
+  {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+  }
+  changed_.notify_all();
+}
+
 void TListGate::Finish() {
   {
     std::lock_guard lock(mutex_);
@@ -56,7 +72,7 @@ void TListGate::Release() {
 
 void TListGate::Park(bool turn) {
   std::unique_lock lock(mutex_);
-  const auto free = [this, turn] { return wanted_.load() == 0 && !(turn && turn_); };
+  const auto free = [this, turn] { return abandoned_ || (wanted_.load() == 0 && !(turn && turn_)); };
   // Already let go (the turn was over before the worker got here): never
   // seen standing still, as nothing would clear it.
   if (free()) return;

@@ -35,8 +35,11 @@ class TListGate {
   void EndTurn();
 
   // A pass begins (before its worker starts) and its worker ends.
-  void Start() { active_.store(true, std::memory_order_release); }
+  void Start();
   void Finish();
+  // The windows take no more turns and hold nothing any more (the pass is
+  // given up): the worker never stands still again until the next Start.
+  void Abandon();
 
   // Worker thread. Cheap when no hold waits.
   void Checkpoint() {
@@ -56,6 +59,7 @@ class TListGate {
   std::atomic<bool> parked_{false};
   std::atomic<int> wanted_{0};
   bool turn_ = false;
+  bool abandoned_ = false;
 };
 
 }  // namespace tessaly

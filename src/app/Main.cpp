@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/About.h"
-#include "app/AttackCommand.h"
+#include "app/AttackBenchCommand.h"
 #include "app/BitPlaneView.h"
 #include "app/Changes.h"
 #include "app/DropLoads.h"
@@ -57,14 +57,14 @@ struct LoadRule {
 };
 
 constexpr LoadRule kLoadRules[] = {
-    {TPictureKind::Source, &TFormCrypt::FormExists<TOriginalForm>,
-     "Source Image has existed, Can't not open it again.", nullptr, nullptr},
+    {TPictureKind::Source, &TFormCrypt::FormExists<TOriginalForm>, "Source Image has existed, Can't not open it again.",
+     nullptr, nullptr},
     {TPictureKind::Watermark, &TFormCrypt::FormExists<TWatermarkForm>,
      "Watermarking Image has existed, Can't not open it again.", &TFormCrypt::FormExists<TEmbbedForm>,
      "You had opened the embbed image, so can't not open the watermarking Image."},
     {TPictureKind::Embedded, &TFormCrypt::FormExists<TWatermarkForm>,
-     "You had opened the watermarking image, so can't not open the embbed image.",
-     &TFormCrypt::FormExists<TEmbbedForm>, "Embbed Image has existed, Can't not open it again."},
+     "You had opened the watermarking image, so can't not open the embbed image.", &TFormCrypt::FormExists<TEmbbedForm>,
+     "Embbed Image has existed, Can't not open it again."},
 };
 
 }  // namespace
@@ -85,7 +85,10 @@ TFormCrypt::TFormCrypt(TSession& session, std::unique_ptr<IDialogs> dialogs, QWi
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-TFormCrypt::~TFormCrypt() = default;
+TFormCrypt::~TFormCrypt() {
+  // Gone in the middle of a pass (the program ends): the cursor is the application's.
+  if (busyCursor_) QApplication::restoreOverrideCursor();
+}
 
 void TFormCrypt::CreateMenus() {
   // Menu bar: "&Load", "&Option", and "&Save" and "E&xit" acting as entries.
@@ -168,13 +171,14 @@ void TFormCrypt::CreateClientArea() {
 
 void TFormCrypt::CreateHelpers() {
   new TWindowMenu(*this, Window1, *mdiArea_, *dialogs_, session_);
-  new TDropLoads(*this, *dialogs_, session_, [this](TPictureKind kind, const QString& file) { LoadPicture(kind, file); });
+  new TDropLoads(*this, *dialogs_, session_,
+                 [this](TPictureKind kind, const QString& file) { LoadPicture(kind, file); });
   new TPictureInspect(session_, this, View1, mdiArea_, StBar);
   auto* lastEncrypt = new TLastEncrypt(session_, this);
   new TChangesCommand(*lastEncrypt, mdiArea_, AddMenuCommand(*View1, "ShowChanges", "Show &Changes"));
-  QAction* showReport = AddReportDock(*this, *lastEncrypt, mdiArea_);
-  View1->addAction(showReport);
-  new TMarkedCheck(*lastEncrypt, ReportDockOf(*showReport), mdiArea_, StBar,
+  TReportDock& report = AddReportDock(*this, *lastEncrypt, mdiArea_);
+  View1->addAction(report.toggleViewAction());
+  new TMarkedCheck(*lastEncrypt, report, mdiArea_, StBar,
                    AddMenuCommand(*View1, "CheckMarked", "Check Marked Picture"));
   new TAttackBenchCommand(*lastEncrypt, *dialogs_, this, mdiArea_, AddMenuCommand(*View1, "ShowAttacks", "&Attacks…"));
   new TBitPlaneCommand(this, View1, mdiArea_, StBar);
@@ -182,8 +186,7 @@ void TFormCrypt::CreateHelpers() {
   // A window opened from the View menu is one file pair (listed in
   // CMakeLists.txt) and one line here: a command object that takes what it
   // needs (the session, the dialogs, the area for an image window) and the
-  // menu item that opens the window, e.g.
-  //   new THistogramCommand(session_, *dialogs_, AddMenuCommand(*View1, "ShowHistogram", "&Histogram"));
+  // menu item that opens the window, as THistogramCommand above does.
 }
 
 void TFormCrypt::ConnectSession() {
@@ -196,10 +199,13 @@ void TFormCrypt::ConnectSession() {
   connect(&session_, &TSession::passFinished, this, [this] { PassEnded(std::nullopt); });
   connect(&session_, &TSession::passFailed, this, [this](TCommand, const QString& message) { PassEnded(message); });
   connect(&session_, &TSession::pictureLoaded, this, [this](TPictureKind kind) {
-    std::shared_ptr<const TBitmap> bitmap = session_.Engine().SharedPicture(kind);
-    if (kind == TPictureKind::Source) OpenImageForm<TOriginalForm>(mdiArea_, bitmap);
-    else if (kind == TPictureKind::Watermark) OpenImageForm<TWatermarkForm>(mdiArea_, bitmap);
-    else OpenImageForm<TEmbbedForm>(mdiArea_, bitmap);
+    std::shared_ptr<const TBitmap> bitmap = session_.Picture(kind);
+    if (kind == TPictureKind::Source)
+      OpenImageForm<TOriginalForm>(mdiArea_, bitmap);
+    else if (kind == TPictureKind::Watermark)
+      OpenImageForm<TWatermarkForm>(mdiArea_, bitmap);
+    else
+      OpenImageForm<TEmbbedForm>(mdiArea_, bitmap);
   });
 }
 
@@ -219,10 +225,10 @@ void TFormCrypt::SetStatus(const QString& text) {
 }
 
 void TFormCrypt::LoadPicture(TPictureKind kind, const QString& fileName) {
-  if (session_.PassRunning()) return;
   for (const LoadRule& rule : kLoadRules) {
     if (rule.kind != kind) continue;
-    for (auto [check, message] : {std::pair{rule.firstCheck, rule.firstMessage}, {rule.secondCheck, rule.secondMessage}})
+    for (auto [check, message] :
+         {std::pair{rule.firstCheck, rule.firstMessage}, {rule.secondCheck, rule.secondMessage}})
       if (check && (this->*check)()) {
         dialogs_->ShowMessage(this, message);
         return;
@@ -240,12 +246,11 @@ void TFormCrypt::OpenWatermarkClick() { LoadPicture(TPictureKind::Watermark); }
 void TFormCrypt::OpenEmbbedClick() { LoadPicture(TPictureKind::Embedded); }
 
 void TFormCrypt::RunCommand(TCommand command) {
-  if (session_.PassRunning()) return;
   if (const std::optional<QString> refusal = session_.Refusal(command)) {
     dialogs_->ShowMessage(this, *refusal);
     return;
   }
-  session_.Run(command);
+  session_.Start(command);
 }
 
 void TFormCrypt::EncryptClick() { RunCommand(TCommand::Encrypt); }
@@ -253,6 +258,7 @@ void TFormCrypt::DecryptClick() { RunCommand(TCommand::Decrypt); }
 
 void TFormCrypt::PassStarted() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  busyCursor_ = true;
   PBar->show();
 }
 
@@ -266,6 +272,7 @@ void TFormCrypt::PassEnded(const std::optional<QString>& error) {
   // Never left looking busy, also after an error.
   PBar->hide();
   QApplication::restoreOverrideCursor();
+  busyCursor_ = false;
   if (error) dialogs_->ShowError(this, *error);
   if (closeRequested_) close();
 }
@@ -274,7 +281,8 @@ void TFormCrypt::SaveClick() {
   if (!session_.SaveEnabled()) return;
   // A failed load of a marked picture leaves an empty one in its place:
   // written, it would be a file that holds nothing, reported as saved.
-  if (const TBitmap* marked = session_.Engine().Embedded(); !marked || marked->Empty()) {
+  if (const std::shared_ptr<const TBitmap> marked = session_.Picture(TPictureKind::Embedded);
+      !marked || marked->Empty()) {
     dialogs_->ShowMessage(this, "There is no marked picture to save.");
     return;
   }
@@ -296,7 +304,8 @@ void TFormCrypt::ShowValueClick() {
 }
 
 void TFormCrypt::closeEvent(QCloseEvent* event) {
-  // A pass runs to its end first; the window closes when it is over.
+  // A pass runs to its end first, the windows working meanwhile; the window
+  // closes when it is over (PassEnded).
   if (session_.PassRunning()) {
     closeRequested_ = true;
     event->ignore();

@@ -100,6 +100,7 @@ class TFormCrypt : public QMainWindow {
   QString openFileName_;  // the one open dialog proposes the file chosen last
   QString saveFileName_;
   bool closeRequested_ = false;
+  bool busyCursor_ = false;  // set by PassStarted until PassEnded
 };
 
 }  // namespace tessaly

@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QLabel>
 #include <QStatusBar>
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 
 #include "app/Changes.h"
@@ -26,9 +26,9 @@ QString WholenessText(const TWholeness& w) {
   if (!w.SameSize || !w.TamperedPixels) return Line("Same size", "no");
   QString text = Line("Whole", w.Whole() ? "yes" : "no");
   text += Line("Tampered pixels", QString::number(*w.TamperedPixels));
-  text += Line("Tampered box", w.Box ? QString("x %1, y %2, %3 x %4").arg(w.Box->X).arg(w.Box->Y).arg(w.Box->Width)
-                                                .arg(w.Box->Height)
-                                          : QString("none"));
+  text += Line("Tampered box",
+               w.Box ? QString("x %1, y %2, %3 x %4").arg(w.Box->X).arg(w.Box->Y).arg(w.Box->Width).arg(w.Box->Height)
+                     : QString("none"));
   text += Line("Tampered carriers",
                w.TamperedCarriers ? QString::number(*w.TamperedCarriers) : QString("not counted (no watermark)"));
   text += Line("Carriers for", QString("%1 x %2%3")
@@ -59,13 +59,14 @@ TMarkedCheck::TMarkedCheck(TLastEncrypt& last, TReportDock& report, QMdiArea* ar
 }
 
 void TMarkedCheck::UpdateAction() {
-  const TCryptEngine& engine = last_.Session().Engine();
-  check_->setEnabled(!last_.Session().PassRunning() && Loaded(engine.Source()) && Loaded(engine.Embedded()));
+  const TSession& session = last_.Session();
+  check_->setEnabled(!session.PassRunning() && Loaded(session.Picture(TPictureKind::Source).get()) &&
+                     Loaded(session.Picture(TPictureKind::Embedded).get()));
 }
 
-const TBitmap* TMarkedCheck::Watermark() const {
-  const TBitmap* watermark = last_.Session().Engine().Watermark();
-  return last_.Valid() && Loaded(watermark) ? watermark : nullptr;
+std::shared_ptr<const TBitmap> TMarkedCheck::Watermark() const {
+  std::shared_ptr<const TBitmap> watermark = last_.Session().Picture(TPictureKind::Watermark);
+  return last_.Valid() && Loaded(watermark.get()) ? watermark : nullptr;
 }
 
 void TMarkedCheck::Clear() {
@@ -74,49 +75,73 @@ void TMarkedCheck::Clear() {
   report_.SetPart(kMarkedPictureHeading, QString());
 }
 
-void TMarkedCheck::DecryptEnded(TCommand command) {
-  if (command != TCommand::Decrypt) return;
-  const TCryptEngine& engine = last_.Session().Engine();
-  std::shared_ptr<const TBitmap> source = engine.SharedPicture(TPictureKind::Source);
-  std::shared_ptr<const TBitmap> marked = engine.SharedPicture(TPictureKind::Embedded);
-  if (!Loaded(source.get()) || !Loaded(marked.get())) return;
-  // Ranking a large source again takes a good part of a second: off the
-  // windows' thread, on the pictures as this Decrypt had them.
-  const int round = ++round_;
-  auto* watcher = new QFutureWatcher<std::optional<TWholeness>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, round] {
-    watcher->deleteLater();
-    const std::optional<TWholeness> wholeness = watcher->result();
-    if (round != round_ || !wholeness || !wholeness->TamperedPixels || *wholeness->TamperedPixels == 0) return;
-    const QString warning = QString::fromStdString(NotWholeWarning(*wholeness->TamperedPixels));
-    warning_->setText(warning);
-    report_.SetPart(kMarkedPictureHeading, warning + "\n" + WholenessText(*wholeness));
-    report_.show();
-  });
-  watcher->setFuture(QtConcurrent::run([source, marked]() -> std::optional<TWholeness> {
-    try {
-      return CheckWholeness(*source, *marked);
-    } catch (const std::exception&) {
-      return std::nullopt;  // memory ran out: Decrypt's own result stands
-    }
-  }));
+void TMarkedCheck::Failed(const QString& error) {
+  report_.SetPart(kMarkedPictureHeading, "The check could not be made: " + error);
+  report_.show();
 }
 
-TTamperForm* TMarkedCheck::Show() {
-  UpdateAction();
-  if (!check_->isEnabled()) return nullptr;
-  const TCryptEngine& engine = last_.Session().Engine();
-  auto map = std::make_shared<TBitmap>();
-  TWholeness wholeness;
+namespace {
+
+TMarkedCheck::TCheckOutcome RunCheck(const std::shared_ptr<const TBitmap>& source,
+                                     const std::shared_ptr<const TBitmap>& marked,
+                                     const std::shared_ptr<const TBitmap>& watermark, bool withMap) {
+  TMarkedCheck::TCheckOutcome outcome;
   try {
-    wholeness = CheckWholeness(*engine.Source(), *engine.Embedded(), Watermark(), map.get());
-  } catch (const std::exception&) {
-    return nullptr;
+    auto map = withMap ? std::make_shared<TBitmap>() : nullptr;
+    outcome.wholeness = CheckWholeness(*source, *marked, watermark.get(), map.get());
+    outcome.map = std::move(map);
+  } catch (...) {
+    outcome.wholeness.reset();
+    try {
+      outcome.error = ExceptionText(std::current_exception());
+    } catch (...) {
+      outcome.error = OutOfMemoryText();
+    }
   }
-  report_.SetPart(kMarkedPictureHeading, WholenessText(wholeness) + Line("Tamper Map", kTamperLegend));
-  report_.show();
-  if (map->Empty()) return nullptr;  // pictures of different sizes: the counts say so
-  return OpenImageForm<TTamperForm>(area_, std::move(map));
+  return outcome;
+}
+
+}  // namespace
+
+void TMarkedCheck::Check(std::shared_ptr<const TBitmap> watermark, bool withMap,
+                         std::function<void(const TCheckOutcome&)> done) {
+  const TSession& session = last_.Session();
+  std::shared_ptr<const TBitmap> source = session.Picture(TPictureKind::Source);
+  std::shared_ptr<const TBitmap> marked = session.Picture(TPictureKind::Embedded);
+  if (!Loaded(source.get()) || !Loaded(marked.get())) return;
+  // Ranking a large source again takes a good part of a second: off the
+  // windows' thread, on the pictures as they are now.
+  auto* watcher = new QFutureWatcher<TCheckOutcome>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, round = round_, done] {
+    watcher->deleteLater();
+    if (round == round_) done(watcher->result());
+  });
+  watcher->setFuture(QtConcurrent::run(RunCheck, source, marked, std::move(watermark), withMap));
+}
+
+void TMarkedCheck::DecryptEnded(TCommand command) {
+  if (command != TCommand::Decrypt) return;
+  Check(nullptr, false, [this](const TCheckOutcome& outcome) {
+    if (!outcome.wholeness) return Failed(outcome.error);
+    const TWholeness& wholeness = *outcome.wholeness;
+    if (!wholeness.TamperedPixels || *wholeness.TamperedPixels == 0) return;
+    const QString warning = QString::fromStdString(NotWholeWarning(*wholeness.TamperedPixels));
+    warning_->setText(warning);
+    report_.SetPart(kMarkedPictureHeading, warning + "\n" + WholenessText(wholeness));
+    report_.show();
+  });
+}
+
+void TMarkedCheck::Show() {
+  UpdateAction();
+  if (!check_->isEnabled()) return;
+  Check(Watermark(), true, [this](const TCheckOutcome& outcome) {
+    if (!outcome.wholeness) return Failed(outcome.error);
+    report_.SetPart(kMarkedPictureHeading, WholenessText(*outcome.wholeness) + Line("Tamper Map", kTamperLegend));
+    report_.show();
+    // Pictures of different sizes have no map: the counts say so.
+    if (outcome.map && !outcome.map->Empty()) OpenImageForm<TTamperForm>(area_, outcome.map);
+  });
 }
 
 }  // namespace tessaly

@@ -1,10 +1,16 @@
 // Whether the marked picture is whole: after each Decrypt, a warning when it
 // differs from the source beyond the hidden bits (in the Report panel and on
 // the right of the status bar); and "Check Marked Picture", the tamper map in
-// a window of its own with the counts in the Report panel.
+// a window of its own with the counts in the Report panel. Both rank the
+// source again, off the windows' thread; a check that fails says why in the
+// Report panel.
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "analysis/Wholeness.h"
 #include "app/ImageForm.h"
@@ -40,21 +46,32 @@ class TMarkedCheck : public QObject {
   // bar: the status bar the warning is shown on, right of the zoom; check:
   // the menu item that opens the tamper map.
   TMarkedCheck(TLastEncrypt& last, TReportDock& report, QMdiArea* area, QStatusBar* bar, QAction* check);
-  TTamperForm* Show();
+  // Starts the check; the tamper map opens when it is done.
+  void Show();
+  // The figures (and the map) or the failure of one check, off the windows' thread.
+  struct TCheckOutcome {
+    std::optional<TWholeness> wholeness;  // none when the check failed
+    std::shared_ptr<const TBitmap> map;
+    QString error;
+  };
 
  private:
   void DecryptEnded(TCommand command);
   void Clear();
   void UpdateAction();
+  void Failed(const QString& error);
+  // Checks the source and the marked picture as they are now; `done` is
+  // called unless new pictures came meanwhile.
+  void Check(std::shared_ptr<const TBitmap> watermark, bool withMap, std::function<void(const TCheckOutcome&)> done);
   // The last Encrypt's watermark while it holds: the carriers are then counted too.
-  const TBitmap* Watermark() const;
+  std::shared_ptr<const TBitmap> Watermark() const;
 
   TLastEncrypt& last_;
   TReportDock& report_;
   QMdiArea* area_;
   QLabel* warning_;
   QAction* check_;
-  int round_ = 0;  // the Decrypt (or clearing) a background check belongs to
+  int round_ = 0;  // the pictures a background check belongs to: a pass or a load starts a new round
 };
 
 }  // namespace tessaly

@@ -21,7 +21,9 @@ bool Loaded(const TBitmap* bitmap) { return bitmap && !bitmap->Empty(); }
 }  // namespace
 
 TReportDock::TReportDock(TLastEncrypt& last, QWidget* parent, QMdiArea* area)
-    : QDockWidget("Report", parent), last_(last), text_(new QPlainTextEdit(this)),
+    : QDockWidget("Report", parent),
+      last_(last),
+      text_(new QPlainTextEdit(this)),
       detect_(new TDetectability(last, area, this)) {
   setObjectName("ReportDock");
   setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
@@ -78,10 +80,11 @@ void TReportDock::showEvent(QShowEvent* event) {
 }
 
 void TReportDock::ComputeWhenShown() {
-  if (encrypt_ || !last_.Valid() || !isVisible() || last_.Session().PassRunning()) return;
-  const TCryptEngine& engine = last_.Session().Engine();
+  if (encrypt_ || !last_.Valid() || !isVisible()) return;
+  const TSession& session = last_.Session();
   try {
-    encrypt_ = EncryptFigures(*engine.Source(), *engine.Embedded(), last_.WatermarkWidth(), last_.WatermarkHeight());
+    encrypt_ = EncryptFigures(*session.Picture(TPictureKind::Source), *session.Picture(TPictureKind::Embedded),
+                              last_.WatermarkWidth(), last_.WatermarkHeight());
   } catch (const std::exception&) {
     return;  // pictures that do not match: no figures
   }
@@ -95,21 +98,21 @@ void TReportDock::PassEnded(TCommand command) {
   // The extracted picture's height and width, payload lines 0 and 1, against
   // the source of this Decrypt.
   TRecordList& payload = last_.Session().NewList();
-  const TBitmap* source = last_.Session().Engine().Source();
+  const TBitmap* source = last_.Session().Picture(TPictureKind::Source).get();
   if (payload.Items.Count() >= 2 && Loaded(source))
     readSize_ = ReadSizeLine(CapacityOf(source->Width(), source->Height()), payload.PayloadAt(1), payload.PayloadAt(0));
   Refresh();
 }
 
 void TReportDock::Refresh() {
-  const TCryptEngine& engine = last_.Session().Engine();
+  const TSession& session = last_.Session();
   QString text;
-  const TBitmap* source = engine.Source();
+  const TBitmap* source = session.Picture(TPictureKind::Source).get();
   const TCapacity capacity = Loaded(source) ? CapacityOf(source->Width(), source->Height()) : TCapacity{};
   if (Loaded(source)) {
     Append(text, SourceLine(source->Width(), source->Height()));
     Append(text, CapacityLine(capacity));
-    if (const TBitmap* watermark = engine.Watermark(); Loaded(watermark))
+    if (const TBitmap* watermark = session.Picture(TPictureKind::Watermark).get(); Loaded(watermark))
       Append(text, WatermarkLine(capacity, watermark->Width(), watermark->Height()));
   }
   if (last_.Valid()) {
@@ -137,7 +140,7 @@ void TReportDock::Refresh() {
   text_->setPlainText(text);
 }
 
-QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last, QMdiArea* area) {
+TReportDock& AddReportDock(QMainWindow& main, TLastEncrypt& last, QMdiArea* area) {
   auto* dock = new TReportDock(last, &main, area);
   main.addDockWidget(Qt::RightDockWidgetArea, dock);
   // Floating: docked, it would take room from the image windows' area.
@@ -146,9 +149,7 @@ QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last, QMdiArea* area) {
   QAction* showReport = dock->toggleViewAction();
   showReport->setText("&Report");
   showReport->setObjectName("ShowReport");
-  return showReport;
+  return *dock;
 }
-
-TReportDock& ReportDockOf(QAction& showReport) { return *qobject_cast<TReportDock*>(showReport.parent()); }
 
 }  // namespace tessaly

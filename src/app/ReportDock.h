@@ -48,10 +48,8 @@ class TReportDock : public QDockWidget {
   QList<std::pair<QString, QString>> parts_;
 };
 
-// The Report panel, floating beside the main window and hidden at first;
-// gives the command that shows and hides it ("&Report").
-QAction* AddReportDock(QMainWindow& main, TLastEncrypt& last, QMdiArea* area = nullptr);
-// The panel the command AddReportDock gave shows and hides.
-TReportDock& ReportDockOf(QAction& showReport);
+// The Report panel, floating beside the main window and hidden at first; its
+// toggleViewAction() is the command that shows and hides it ("&Report").
+TReportDock& AddReportDock(QMainWindow& main, TLastEncrypt& last, QMdiArea* area = nullptr);
 
 }  // namespace tessaly

@@ -2,10 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <system_error>
-#include <thread>
+#include <new>
 
 #include "app/Inspector.h"
 #include "pictures/PictureFile.h"
@@ -27,11 +25,39 @@ QString ErrorText(const EPlatformError& error) {
   return text;
 }
 
+QString OutOfMemoryText() noexcept { return QStringLiteral("Out of memory."); }
+
+QString ExceptionText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EPlatformError& e) {
+    return ErrorText(e);
+  } catch (const ERefused& e) {
+    return QString::fromStdString(e.Message());
+  } catch (const std::bad_alloc&) {
+    return OutOfMemoryText();
+  } catch (const std::exception& e) {
+    return ErrorText(e.what());
+  } catch (...) {
+    return ErrorText("Internal error");
+  }
+}
+
 TSession::TSession(QObject* parent)
-    : QObject(parent), engine_(std::make_unique<TCryptEngine>(unsort_, sort_, new_, static_cast<IBusyIndicator&>(*this))) {
+    : QObject(parent), engine_(std::make_unique<TCryptEngine>(unsort_, sort_, new_, runner_.Indicator())) {
   inspector_ = std::make_unique<TPixelInspector>(unsort_, sort_, new_);
+  connect(&runner_, &TPassRunner::started, this, [this] {
+    emit commandStatesChanged();
+    emit passStarted(running_);
+  });
+  connect(&runner_, &TPassRunner::statusChanged, this, &TSession::statusChanged);
+  connect(&runner_, &TPassRunner::progressChanged, this, &TSession::progressChanged);
+  connect(&runner_, &TPassRunner::listsChanged, this, &TSession::listsChanged);
+  connect(&runner_, &TPassRunner::resultReady, this,
+          [this](std::shared_ptr<const TBitmap> bitmap) { emit resultReady(running_, std::move(bitmap)); });
+  connect(&runner_, &TPassRunner::finished, this, &TSession::PassEnded);
   connect(this, &TSession::passStarted, inspector_.get(), [this] {
-    const TBitmap* source = engine_->Source();
+    const TBitmap* source = Picture(TPictureKind::Source).get();
     inspector_->ListsEmptied(source ? source->Width() : 0, source ? source->Height() : 0);
   });
   connect(this, &TSession::passFinished, inspector_.get(), [this](TCommand command) {
@@ -39,16 +65,31 @@ TSession::TSession(QObject* parent)
   });
 }
 
-TSession::~TSession() = default;
+TSession::~TSession() { runner_.Stop(); }
+
+namespace {
+
+// Said when a load or a save is asked for while a pass runs (the commands
+// are disabled then; a drop or a script may still ask).
+constexpr const char* kPassRuns = "Encrypt or Decrypt is running; wait until it has finished.";
+
+}  // namespace
 
 std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName) {
-  if (passRunning_) return std::nullopt;
+  if (PassRunning()) return QString(kPassRuns);
   const auto store = [&](TBitmap bitmap) {
     switch (kind) {
-      case TPictureKind::Source: engine_->SetSource(std::move(bitmap)); break;
-      case TPictureKind::Watermark: engine_->SetWatermark(std::move(bitmap)); break;
-      default: engine_->SetEmbedded(std::move(bitmap)); break;
+      case TPictureKind::Source:
+        engine_->SetSource(std::move(bitmap));
+        break;
+      case TPictureKind::Watermark:
+        engine_->SetWatermark(std::move(bitmap));
+        break;
+      default:
+        engine_->SetEmbedded(std::move(bitmap));
+        break;
     }
+    TakePictures();
     emit pictureReplaced(kind);
   };
   try {
@@ -90,20 +131,22 @@ void TSession::NoteLossySource(const QString& fileName) {
 
 bool TSession::IsSourceFile(const QString& fileName) const {
   if (sourceFile_.isEmpty()) return false;
-  struct stat a{}, b{};
+  struct stat a = {};
+  struct stat b = {};
   return ::stat(LocalPath(sourceFile_).c_str(), &a) == 0 && ::stat(LocalPath(fileName).c_str(), &b) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::optional<QString> TSession::SaveMarked(const QString& fileName) {
-  if (passRunning_ || !engine_->Embedded()) return std::nullopt;
-  return SavePicture(*engine_->Embedded(), fileName);
+  if (PassRunning()) return QString(kPassRuns);
+  const std::shared_ptr<const TBitmap> marked = Picture(TPictureKind::Embedded);
+  if (!marked) return std::nullopt;
+  return SavePicture(*marked, fileName);
 }
 
 std::optional<QString> TSession::SavePicture(const TBitmap& bitmap, const QString& fileName) {
   // A lossy format would destroy the hidden bits: refused before anything is written.
-  if (const std::optional<std::string> why = WhyNotWritable(LocalPath(fileName)))
-    return QString::fromStdString(*why);
+  if (const std::optional<std::string> why = WhyNotWritable(LocalPath(fileName))) return QString::fromStdString(*why);
   try {
     GuardMemory([&] { bitmap.SaveToFile(LocalPath(fileName)); });
   } catch (const EPlatformError& e) {
@@ -113,116 +156,47 @@ std::optional<QString> TSession::SavePicture(const TBitmap& bitmap, const QStrin
 }
 
 std::optional<QString> TSession::Refusal(TCommand command) const {
+  if (PassRunning()) return QString(kPassRuns);
   const std::optional<std::string> refusal =
       command == TCommand::Encrypt ? engine_->EncryptRefusal() : engine_->DecryptRefusal();
   if (!refusal) return std::nullopt;
   return QString::fromStdString(*refusal);
 }
 
-bool TSession::Run(TCommand command) {
-  if (passRunning_ || Refusal(command)) return false;
-  passRunning_ = true;
+bool TSession::Start(TCommand command) {
+  if (Refusal(command)) return false;
   running_ = command;
-  emit commandStatesChanged();
-  emit passStarted(command);
-  // The windows get their first turn a frame after the pass begins: a pass
-  // shorter than that runs without stopping.
-  sinceFlush_.start();
-  calls_ = 0;
-  std::optional<QString> error;
-  bool done = false;  // the GUI thread's
-  gate_.Start();
-  try {
-    std::thread worker([&] {
-      error = RunPass(command);
-      gate_.Finish();
-      // Queued last: the windows have seen all the pass asked of them.
-      OnGuiThread([&done] { done = true; });
-    });
-    // The windows work while the pass runs.
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    worker.join();
-  } catch (const std::system_error&) {
-    gate_.Finish();
-    error = ErrorText("Out of memory");  // no thread to run it on
-  }
-  progress_.Position = position_.load();
-  passRunning_ = false;
+  const TPictureKind result = command == TCommand::Encrypt ? TPictureKind::Embedded : TPictureKind::Extracted;
+  TCryptEngine& engine = *engine_;
+  return runner_.Start([&engine, command] { command == TCommand::Encrypt ? engine.Encrypt() : engine.Decrypt(); },
+                       [&engine, result](const TBitmap& bitmap) {
+                         std::shared_ptr<const TBitmap> shared = engine.SharedPicture(result);
+                         if (shared.get() != &bitmap) shared = std::make_shared<const TBitmap>(bitmap);
+                         return shared;
+                       });
+}
+
+void TSession::PassEnded(const std::optional<QString>& error) {
+  TakePictures();
   // Save writes the picture of the last Encrypt that ran to its end; a Decrypt
   // that ran to its end disables it, and a failed Encrypt leaves no picture to write.
-  if (command == TCommand::Encrypt) saveOn_ = !error;
-  else if (!error) saveOn_ = false;
-  emit progressChanged(progress_.Position);
+  if (running_ == TCommand::Encrypt)
+    saveOn_ = !error;
+  else if (!error)
+    saveOn_ = false;
+  emit progressChanged(runner_.Position());
   emit listsChanged();
   emit commandStatesChanged();
-  if (error) emit passFailed(command, *error);
-  else emit passFinished(command);
-  return !error;
+  if (error)
+    emit passFailed(running_, *error);
+  else
+    emit passFinished(running_);
 }
 
-std::optional<QString> TSession::RunPass(TCommand command) noexcept {
-  try {
-    if (command == TCommand::Encrypt) engine_->Encrypt();
-    else engine_->Decrypt();
-  } catch (const EPlatformError& e) {
-    return ErrorText(e.Message());
-  } catch (const ERefused& e) {
-    return QString::fromStdString(e.Message());
-  } catch (const std::exception& e) {
-    return ErrorText(e.what());
-  } catch (...) {
-    return ErrorText("Out of memory");
-  }
-  return std::nullopt;
-}
-
-void TSession::OnGuiThread(std::function<void()> f) {
-  QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
-}
-
-void TSession::SetStatus(const std::string& text) {
-  OnGuiThread([this, status = QString::fromStdString(text)] { emit statusChanged(status); });
-  // The text of a stage is seen before its work starts: the windows get a
-  // turn now when they have not had one for a frame.
-  if (sinceFlush_.elapsed() >= frameMs_.load(std::memory_order_relaxed)) Flush();
-}
-
-void TSession::StepProgress() {
-  progress_.Step();
-  position_.store(progress_.Position, std::memory_order_relaxed);
-  ProcessMessages();
-}
-
-void TSession::ProcessMessages() {
-  // Called once per row or record: look at the clock only now and then.
-  gate_.Checkpoint();
-  if ((++calls_ & 63) != 0) return;
-  if (sinceFlush_.elapsed() >= frameMs_.load(std::memory_order_relaxed)) Flush();
-}
-
-void TSession::Flush() {
-  // The worker stands still while the windows take in the lists.
-  gate_.Turn([this] {
-    OnGuiThread([this] {
-      ShowProgress();
-      gate_.EndTurn();
-    });
-  });
-  sinceFlush_.start();
-}
-
-void TSession::ShowProgress() {
-  emit progressChanged(position_.load(std::memory_order_relaxed));
-  emit listsChanged();
-  // The lists are painted now, while the worker waits.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void TSession::ResultReady(const TBitmap& bitmap) {
-  const TPictureKind kind = running_ == TCommand::Encrypt ? TPictureKind::Embedded : TPictureKind::Extracted;
-  std::shared_ptr<const TBitmap> shared = engine_->SharedPicture(kind);
-  if (shared.get() != &bitmap) shared = std::make_shared<const TBitmap>(bitmap);
-  OnGuiThread([this, command = running_, shared] { emit resultReady(command, shared); });
+void TSession::TakePictures() {
+  for (TPictureKind kind :
+       {TPictureKind::Source, TPictureKind::Watermark, TPictureKind::Embedded, TPictureKind::Extracted})
+    pictures_[static_cast<std::size_t>(kind)] = engine_->SharedPicture(kind);
 }
 
 }  // namespace tessaly

@@ -1,18 +1,19 @@
 // The session between the windows and the engine: it owns the engine, its
-// pictures and the three record lists, runs the passes, keeps the rules that
-// enable the commands, and tells the windows what happened through signals.
+// pictures and the three record lists, has the passes run (TPassRunner),
+// keeps the rules that enable the commands, and tells the windows what
+// happened through signals. While a pass runs, the engine is the pass's: the
+// session refuses whatever would change it, and the windows see the pictures
+// as they were when the pass began (Picture()).
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <functional>
+#include <array>
+#include <exception>
 #include <memory>
 #include <optional>
 
-#include "app/ListGate.h"
-
+#include "app/PassRunner.h"
 #include "engine/CryptEngine.h"
 #include "records/RecordList.h"
 
@@ -22,44 +23,54 @@ enum class TCommand { Encrypt, Decrypt };
 class EPlatformError;
 class TPixelInspector;
 
-class TSession : public QObject, private IBusyIndicator {
+class TSession : public QObject {
   Q_OBJECT
  public:
   explicit TSession(QObject* parent = nullptr);
+  // A pass still running is given up.
   ~TSession() override;
 
+  // The engine, for reading while no pass runs; the windows read the
+  // pictures through Picture().
   const TCryptEngine& Engine() const { return *engine_; }
+  // The engine's picture of that kind, or null before the first one; during
+  // a pass, as it was when the pass began. Changed only on the GUI thread.
+  std::shared_ptr<const TBitmap> Picture(TPictureKind kind) const { return pictures_[static_cast<std::size_t>(kind)]; }
   TRecordList& UnsortList() { return unsort_; }
   TRecordList& SortList() { return sort_; }
   TRecordList& NewList() { return new_; }
   // The selected pixel and where its lines stand.
   TPixelInspector& Inspector() { return *inspector_; }
 
-  // Reads a picture file into the engine's picture of that kind (Source,
-  // Watermark or Embedded). On failure the kind holds an empty picture, as a
-  // failed load leaves it, and the error is given as the user sees it.
+  // Reads a picture file (BMP, PNG, JPEG, TIFF or WebP) into the engine's
+  // picture of that kind (Source, Watermark or Embedded). On failure the kind
+  // holds an empty picture, as a failed load leaves it, and the error is
+  // given as the user sees it. Refused, the engine untouched, while a pass runs.
   std::optional<QString> Load(TPictureKind kind, const QString& fileName);
   // Writes the marked picture; the error as the user sees it, or nothing.
+  // Refused while a pass runs.
   std::optional<QString> SaveMarked(const QString& fileName);
-  // Writes a picture, as PNG for a name ending in .png and as BMP otherwise;
-  // a name of a lossy format is refused. The error as the user sees it.
+  // Writes a picture in the format its name's extension names (BMP, PNG,
+  // TIFF or WebP; BMP for a name without one of these); the name of a format
+  // that loses detail, such as JPEG, is refused. The error as the user sees it.
   std::optional<QString> SavePicture(const TBitmap& bitmap, const QString& fileName);
 
-  // Why the command cannot run now, or nothing.
+  // Why the command cannot start now (a pass runs, or the engine refuses its
+  // pictures), or nothing.
   std::optional<QString> Refusal(TCommand command) const;
-  // Runs the command's pass on a worker thread while the windows keep
-  // working, and returns when it is over: false when it ended on an error
-  // (given through passFailed). Nothing happens while a pass runs.
-  bool Run(TCommand command);
+  // Starts the command's pass on a worker thread and returns at once; the
+  // windows keep working, and passFinished or passFailed tells its end.
+  // False, and nothing happens, when Refusal gives a reason.
+  bool Start(TCommand command);
   // When the windows may read the record lists during a pass.
-  TListGate& ListGate() { return gate_; }
-  bool PassRunning() const { return passRunning_; }
+  TListGate& ListGate() { return runner_.Gate(); }
+  bool PassRunning() const { return runner_.Busy(); }
 
   // The enabling rules: the state each command has now.
-  bool EncryptEnabled() const { return !passRunning_ && encryptOn_; }
-  bool DecryptEnabled() const { return !passRunning_ && decryptOn_; }
-  bool SaveEnabled() const { return !passRunning_ && saveOn_; }
-  bool LoadsEnabled() const { return !passRunning_; }
+  bool EncryptEnabled() const { return !PassRunning() && encryptOn_; }
+  bool DecryptEnabled() const { return !PassRunning() && decryptOn_; }
+  bool SaveEnabled() const { return !PassRunning() && saveOn_; }
+  bool LoadsEnabled() const { return !PassRunning(); }
 
   // Whether writing fileName would replace the file the source picture was
   // loaded from (also through a link).
@@ -71,8 +82,8 @@ class TSession : public QObject, private IBusyIndicator {
   // How often the worker stops for the windows to show its progress and the
   // lists (about a frame; 0 gives them every chance, for tests that act in
   // the middle of a pass).
-  void SetFrameInterval(qint64 ms) { frameMs_ = ms; }
-  int ProgressPosition() const { return position_.load(std::memory_order_relaxed); }
+  void SetFrameInterval(qint64 ms) { runner_.SetFrameInterval(ms); }
+  int ProgressPosition() const { return runner_.Position(); }
   static constexpr int ProgressMax() { return 100; }
 
  signals:
@@ -89,6 +100,7 @@ class TSession : public QObject, private IBusyIndicator {
   // The lists changed: lines were added, or they were cleared or reordered.
   void listsChanged();
   void resultReady(tessaly::TCommand command, std::shared_ptr<const tessaly::TBitmap> bitmap);
+  // The pass has ended, the lists and pictures are the windows' again.
   void passFinished(tessaly::TCommand command);
   void passFailed(tessaly::TCommand command, const QString& message);
   // An enabling rule may give another answer now.
@@ -99,28 +111,16 @@ class TSession : public QObject, private IBusyIndicator {
   // A source from a lossy format: a note that the marked picture must be
   // saved losslessly all the same.
   void NoteLossySource(const QString& fileName);
-  void SetStatus(const std::string& text) override;
-  void StepProgress() override;
-  void ProcessMessages() override;
-  void ResultReady(const TBitmap& bitmap) override;
-  // Worker thread: the windows' turn, every frame.
-  void Flush();
-  // GUI thread: what the windows show of the pass so far.
-  void ShowProgress();
-  std::optional<QString> RunPass(TCommand command) noexcept;
-  // Has the GUI thread run f (queued: in the order asked).
-  void OnGuiThread(std::function<void()> f);
+  void PassEnded(const std::optional<QString>& error);
+  // The windows' copies of the engine's pictures, taken while no pass runs.
+  void TakePictures();
 
   TRecordList unsort_, sort_, new_;
+  // Before the engine, which reports to it; stopped before the engine goes.
+  TPassRunner runner_;
   std::unique_ptr<TCryptEngine> engine_;
-  TListGate gate_;
-  TProgressPosition progress_;  // the worker's during a pass
-  std::atomic<int> position_{0};
+  std::array<std::shared_ptr<const TBitmap>, 4> pictures_;
   TCommand running_ = TCommand::Encrypt;
-  QElapsedTimer sinceFlush_;
-  unsigned calls_ = 0;
-  std::atomic<qint64> frameMs_ = 16;
-  bool passRunning_ = false;
   bool encryptOn_ = false, decryptOn_ = false, saveOn_ = false;
   QString sourceFile_;
   std::unique_ptr<TPixelInspector> inspector_;
@@ -132,5 +132,12 @@ QString ErrorText(const std::string& message);
 // The same for an error, with the system's or the picture library's reason,
 // when it has one, on a second line.
 QString ErrorText(const EPlatformError& error);
+// The text of a caught exception: a platform error's as above, a refusal's
+// own, "Out of memory." for std::bad_alloc, and otherwise the internal
+// error's own text (a std::exception's what(), "Internal error." for any
+// other). Building the text may itself run out of memory and throw.
+QString ExceptionText(const std::exception_ptr& error);
+// "Out of memory.", from static data: for where allocating has just failed.
+QString OutOfMemoryText() noexcept;
 
 }  // namespace tessaly

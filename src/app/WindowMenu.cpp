@@ -63,14 +63,13 @@ TWindowMenu::TWindowMenu(QWidget& main, QMenu* menu, QMdiArea& area, IDialogs& d
   separator_ = menu_->addSeparator();
   windows_ = new QActionGroup(this);
   windows_->setExclusive(true);
-  connect(menu_, &QMenu::aboutToShow, this, &TWindowMenu::ListWindows);
   connect(menu_, &QMenu::aboutToShow, this, &TWindowMenu::FollowWindows);
-  connect(&area_, &QMdiArea::subWindowActivated, this, &TWindowMenu::ListWindows);
   connect(&area_, &QMdiArea::subWindowActivated, this, &TWindowMenu::FollowWindows);
   FollowWindows();
 }
 
 void TWindowMenu::FollowWindows() {
+  ListWindows();
   for (QMdiSubWindow* sub : area_.subWindowList())
     if (auto* form = qobject_cast<TImageForm*>(sub->widget()))
       connect(form, &TImageForm::pictureMenuRequested, this, &TWindowMenu::OfferPictureMenu, Qt::UniqueConnection);
@@ -103,8 +102,6 @@ void TWindowMenu::ListWindows() {
   const QList<QMdiSubWindow*> subs = area_.subWindowList();
   separator_->setVisible(!subs.isEmpty());
   QMdiSubWindow* current = area_.currentSubWindow();
-  for (const char* name : {"WindowClose", "SavePictureAs", "CopyPicture"})
-    if (auto* action = menu_->findChild<QAction*>(name)) action->setEnabled(current);
   for (int i = 0; i < subs.size(); ++i) {
     QMdiSubWindow* sub = subs[i];
     ReleaseCloseShortcut(*sub);

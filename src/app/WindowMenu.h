@@ -46,8 +46,8 @@ class TWindowMenu : public QObject {
   QAction* AddCommand(const char* name, const QString& text, const QKeySequence& shortcut);
   // The open windows at the menu's end, the current one checked.
   void ListWindows();
-  // The commands of the current window, enabled while there is one; each
-  // window's context menu connected once.
+  // The window list, the commands of the current window enabled while there
+  // is one, and each window's context menu connected once.
   void FollowWindows();
   void OfferPictureMenu(tessaly::TImageForm* form, QPoint at);
 
@@ -59,7 +59,7 @@ class TWindowMenu : public QObject {
   QAction* separator_;
   QActionGroup* windows_;
   QList<QAction*> formCommands_;  // act on the current window
-  QString saveDir_;  // where the last picture was saved
+  QString saveDir_;               // where the last picture was saved
 };
 
 // Places the two windows side by side, the pair centred, where the screen

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <utility>
 
 #include "ScriptedDialogs.h"
 #include "app/Main.h"
@@ -41,21 +42,36 @@ struct DesktopFixture {
     QVERIFY(QTest::qWaitForWindowActive(active));
   }
 
+  // Also in the middle of a pass, as the program ends; once more does nothing.
   void Stop() {
-    delete values;
-    delete main;
-    delete session;
+    delete std::exchange(values, nullptr);
+    delete std::exchange(main, nullptr);
+    delete std::exchange(session, nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(QApplication::topLevelWidgets().size(), 0);
   }
 
   // Checks the main window's action is enabled and chooses it, with the file
-  // its dialog is to return, if any.
+  // its dialog is to return, if any. A pass it starts (Encrypt, Decrypt) is
+  // waited for, the windows working meanwhile.
   void Trigger(const char* name, const QString& file = QString()) {
     if (!file.isEmpty()) dialogs->nextFiles.push_back(File(file));
     QAction* action = Action(name);
     QVERIFY2(action && action->isEnabled(), name);
     action->trigger();
+    WaitForPass();
+  }
+
+  // Until the pass that runs, if any, has ended (passFinished or passFailed).
+  void WaitForPass() { QTRY_VERIFY_WITH_TIMEOUT(!session->PassRunning(), 120000); }
+
+  // Starts the command's pass on the session and waits for its end: whether
+  // it started and ended well.
+  bool RunPass(TCommand command) {
+    QSignalSpy failed(session, &TSession::passFailed);
+    if (!session->Start(command)) return false;
+    WaitForPass();
+    return !QTest::currentTestFailed() && failed.isEmpty();
   }
 
   void CloseAll() {

@@ -49,7 +49,6 @@ class DetectViewsTest : public QObject, DesktopFixture {
     Trigger("OpenSource", "source.bmp");
     Trigger("OpenWatermark", "mark.bmp");
     Trigger("Encrypt");
-    QTRY_VERIFY(!session->PassRunning());
   }
 
  private slots:

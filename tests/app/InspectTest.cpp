@@ -48,11 +48,11 @@ class InspectTest : public QObject, private DesktopFixture {
     Load(TPictureKind::Source, "source.bmp", source);
     if (lists == Lists::Empty) return;
     Load(TPictureKind::Watermark, "mark.bmp", MakeGrey8(1, 1, [](int, int) { return 180; }));
-    QVERIFY(session->Run(TCommand::Encrypt));
+    QVERIFY(RunPass(TCommand::Encrypt));
     if (lists == Lists::AfterDecrypt) {
       QVERIFY(!session->SaveMarked(File("marked.bmp")));
       QVERIFY(!session->Load(TPictureKind::Embedded, File("marked.bmp")));
-      QVERIFY(session->Run(TCommand::Decrypt));
+      QVERIFY(RunPass(TCommand::Decrypt));
     }
     session->Inspector().RankOf(1);
     QSignalSpy ready(&session->Inspector(), &TPixelInspector::rankingReady);
@@ -169,7 +169,7 @@ class InspectTest : public QObject, private DesktopFixture {
     QCOMPARE(SelectedRows(), rows);
     CheckMarkers(QSize(3, 2), pixel);
     // A pass empties the lists and forgets the pixel.
-    QVERIFY(session->Run(TCommand::Encrypt));
+    QVERIFY(RunPass(TCommand::Encrypt));
     QCOMPARE(SelectedRows(), (QList<int>{-1, -1, -1}));
     CheckMarkers(QSize(3, 2), std::nullopt);
   }

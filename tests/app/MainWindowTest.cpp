@@ -285,6 +285,41 @@ class MainWindowTest : public QObject, private DesktopFixture {
     QCOMPARE(session->SortList().Items.Count(), 400 * 300);
   }
 
+  // The session refuses a load while a pass runs (a drop or a script may ask
+  // even with the commands disabled): nothing is queued, the engine keeps
+  // its pictures, and the pass ends as it would have.
+  void loadDuringAPassIsRefused() {
+    session->SetFrameInterval(0);
+    Load("OpenSource", "big.bmp");
+    Load("OpenWatermark", "mark.bmp");
+    const TBitmap* source = session->Engine().Source();
+    QSignalSpy replaced(session, &TSession::pictureReplaced);
+    std::optional<QString> refusal;
+    QTimer::singleShot(0, this, [&] { refusal = session->Load(TPictureKind::Source, File("tiny.bmp")); });
+    Trigger("Encrypt");
+    QCOMPARE(refusal, std::optional<QString>("Encrypt or Decrypt is running; wait until it has finished."));
+    QCOMPARE(replaced.count(), 0);
+    QCOMPARE(session->Engine().Source(), source);
+    QCOMPARE(session->Picture(TPictureKind::Source).get(), source);
+    QCOMPARE(session->Engine().Source()->Width(), 400);
+    QCOMPARE(dialogs->errors, QStringList());
+    QCOMPARE(main->StatusText(), QString("Finished.."));
+    QCOMPARE(States(), QString("E-S"));
+  }
+
+  // The windows and the session going in the middle of a pass (the program
+  // ending) give the pass up: nothing hangs, nothing is left behind.
+  void programEndsDuringAPass() {
+    session->SetFrameInterval(0);
+    Load("OpenSource", "big.bmp");
+    Load("OpenWatermark", "mark.bmp");
+    QSignalSpy status(session, &TSession::statusChanged);
+    QVERIFY(session->Start(TCommand::Encrypt));
+    QVERIFY(status.wait());  // the worker is under way
+    QVERIFY(session->PassRunning());
+    Stop();
+  }
+
   void showValueToggles() {
     QVERIFY(values->isVisible());
     Trigger("ShowValue");

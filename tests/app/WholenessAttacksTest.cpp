@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTableWidget>
 #include <QThreadPool>
 #include <QtTest>
@@ -11,7 +12,7 @@
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
 #include "analysis/Wholeness.h"
-#include "app/AttackCommand.h"
+#include "app/AttackBenchCommand.h"
 #include "app/MarkedCheck.h"
 #include "app/ReportDock.h"
 
@@ -107,8 +108,9 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     QVERIFY(!Action("CheckMarked")->isEnabled());
     Trigger("OpenEmbbed", marked + ".bmp");
     Trigger("CheckMarked");
+    // The check runs in the background; the map opens when it is done.
+    QTRY_VERIFY(Active<TTamperForm>());
     auto* form = Active<TTamperForm>();
-    QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Tamper Map"));
     const QImage map = form->Picture();
     QCOMPARE(map.size(), QSize(3, 2));
@@ -162,6 +164,44 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     QVERIFY(rebuilt);
     QCOMPARE(rebuilt->PictureSize(), QSize(2, 2));
     QVERIFY(main->MdiArea()->subWindowList().size() >= 4);
+  }
+
+  // The Attacks window, or the whole program, closed while a run goes on:
+  // the run is cancelled and ends in the background, reporting to no one.
+  void closingDuringARun_data() {
+    QTest::addColumn<bool>("program");
+    QTest::newRow("the Attacks window") << false;
+    QTest::newRow("the program") << true;
+  }
+
+  void closingDuringARun() {
+    QFETCH(bool, program);
+    RandomBitmap24(300, 200, 3).SaveToFile(File("big.bmp").toStdString());
+    Trigger("OpenSource", "big.bmp");
+    Trigger("OpenWatermark", "mark2.bmp");
+    TAttackForm* form = OpenAttacks({"resave", "jpeg", "noise", "blur", "crop", "scale", "rotate"});
+    QVERIFY(form);
+    form->Run();
+    QVERIFY(form->Running());
+    if (program) {
+      Stop();
+    } else {
+      QPointer<TAttackForm> gone(form);
+      form->close();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QVERIFY(!gone);
+    }
+    // The run's thread ends, then the run's last report deletes it.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (program) return;
+    // The window opens again, and runs again.
+    form = OpenAttacks({"resave"});
+    QVERIFY(form);
+    form->Run();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Running(), 60000);
+    QCOMPARE(form->Outcomes().size(), std::size_t{1});
   }
 
   void attacksWithoutAnEncrypt() {

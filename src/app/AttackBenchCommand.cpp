@@ -1,4 +1,4 @@
-#include "app/AttackCommand.h"
+#include "app/AttackBenchCommand.h"
 
 #include <QAction>
 #include <QScreen>
@@ -36,7 +36,8 @@ void PlaceBeside(const QWidget& main, QWidget& window) {
   window.move(left, top);
 }
 
-TAttackBenchCommand::TAttackBenchCommand(TLastEncrypt& last, IDialogs& dialogs, QWidget* main, QMdiArea* area, QAction* action)
+TAttackBenchCommand::TAttackBenchCommand(TLastEncrypt& last, IDialogs& dialogs, QWidget* main, QMdiArea* area,
+                                         QAction* action)
     : QObject(action), last_(last), dialogs_(dialogs), main_(main), area_(area), action_(action) {
   connect(action_, &QAction::triggered, this, &TAttackBenchCommand::Show);
   TSession& session = last_.Session();
@@ -47,13 +48,12 @@ TAttackBenchCommand::TAttackBenchCommand(TLastEncrypt& last, IDialogs& dialogs, 
 }
 
 std::optional<TBenchPictures> TAttackBenchCommand::Pictures() const {
-  const TCryptEngine& engine = last_.Session().Engine();
-  TBenchPictures pictures{engine.SharedPicture(TPictureKind::Source), engine.SharedPicture(TPictureKind::Watermark),
-                          nullptr};
+  const TSession& session = last_.Session();
+  TBenchPictures pictures{session.Picture(TPictureKind::Source), session.Picture(TPictureKind::Watermark), nullptr};
   if (!Loaded(pictures.Source) || !Loaded(pictures.Watermark)) return std::nullopt;
   // The last Encrypt's marked picture is made of these two; otherwise the
   // run makes its own.
-  if (last_.Valid()) pictures.Marked = engine.SharedPicture(TPictureKind::Embedded);
+  if (last_.Valid()) pictures.Marked = session.Picture(TPictureKind::Embedded);
   return pictures;
 }
 
@@ -77,7 +77,7 @@ TAttackForm* TAttackBenchCommand::Show() {
 }
 
 void TAttackBenchCommand::OpenAttacked(const QString& name, std::shared_ptr<const TBitmap> attacked,
-                                  std::shared_ptr<const TBitmap> watermark) {
+                                       std::shared_ptr<const TBitmap> watermark) {
   OpenImageForm<TAttackedForm>(area_, std::move(attacked))->SubWindow()->setWindowTitle("Attacked Picture: " + name);
   if (Loaded(watermark))
     OpenImageForm<TRebuiltForm>(area_, std::move(watermark))->SubWindow()->setWindowTitle("Rebuilt Watermark: " + name);
