@@ -83,8 +83,9 @@ int Bench(int argc, char** argv) {
   options.Jobs = jobs;
   const auto rows = bench.Run(attacks, options);
   const double run = Seconds(start);
-  std::printf("%d x %d, %zu attacked pictures, jobs %d: ranking and copy %.3f s, attacks %.3f s, total %.3f s wall, "
-              "%.3f s CPU\n",
-              width, height, rows.size(), jobs, prepare, run, prepare + run, CpuSeconds() - cpuBefore);
+  std::printf(
+      "%d x %d, %zu attacked pictures, jobs %d: ranking and copy %.3f s, attacks %.3f s, total %.3f s wall, "
+      "%.3f s CPU\n",
+      width, height, rows.size(), jobs, prepare, run, prepare + run, CpuSeconds() - cpuBefore);
   return 0;
 }

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <random>
 
+#include "analysis/Figures.h"
 #include "engine/CryptEngine.h"
 #include "engine/PixelRanking.h"
 #include "records/ListText.h"
-#include "analysis/Figures.h"
 
 using namespace tessaly;
 

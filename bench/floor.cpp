@@ -91,15 +91,15 @@ int main(int argc, char** argv) {
       const double rank = Since(t);
       const TBitmap watermark = UseCarriers(*source, carriers, argc > 4 ? argv[4] : nullptr);
       (argc > 4 ? watermark : *source).SaveToFile(argv[2]);
-      std::fprintf(stderr, "load %.0f ms, head %.0f ms, carriers and save %.0f ms (first %llu)\n", load, rank,
-                   Since(t), static_cast<unsigned long long>(first));
+      std::fprintf(stderr, "load %.0f ms, head %.0f ms, carriers and save %.0f ms (first %llu)\n", load, rank, Since(t),
+                   static_cast<unsigned long long>(first));
       return 0;
     }
     first = mode == "rank" ? RankPixels(pixels).at(0) : SortAllKeys(pixels);
     const double sort = Since(t);
     source->SaveToFile(argv[2]);
-    std::fprintf(stderr, "load %.0f ms, %s %.0f ms, save %.0f ms (first %llu)\n", load, mode == "rank" ? "rank" : "sort",
-                 sort, Since(t), static_cast<unsigned long long>(first));
+    std::fprintf(stderr, "load %.0f ms, %s %.0f ms, save %.0f ms (first %llu)\n", load,
+                 mode == "rank" ? "rank" : "sort", sort, Since(t), static_cast<unsigned long long>(first));
   } catch (const EPlatformError& e) {
     std::fprintf(stderr, "%s\n", e.Message().c_str());
     return 1;

@@ -88,8 +88,10 @@ int main(int argc, char** argv) {
     TSilentBusyIndicator busy;
     TCryptEngine engine(unsort, sort, newPicture, busy);
     engine.SetSource(LoadPictureFile(argv[2]));
-    if (encrypt) engine.SetWatermark(LoadPictureFile(argv[3]));
-    else engine.SetEmbedded(LoadPictureFile(argv[3]));
+    if (encrypt)
+      engine.SetWatermark(LoadPictureFile(argv[3]));
+    else
+      engine.SetEmbedded(LoadPictureFile(argv[3]));
     encrypt ? engine.Encrypt() : engine.Decrypt();
     (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(argv[4]);
   } catch (const EPlatformError& e) {

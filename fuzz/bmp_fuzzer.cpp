@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> same = b.SaveToMemory();
   TBitmap again;
   again.LoadFromMemory(same.data(), same.size());
-  if (again.Width() != b.Width() || again.Height() != b.Height() || again.PixelFormat() != b.PixelFormat()) std::abort();
+  if (again.Width() != b.Width() || again.Height() != b.Height() || again.PixelFormat() != b.PixelFormat())
+    std::abort();
   for (int y = 0; y < b.Height(); ++y)
     if (std::memcmp(again.ScanLine(y), b.ScanLine(y), b.RowBytes()) != 0) std::abort();
 
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TBitmap reloaded;
   reloaded.LoadFromMemory(saved.data(), saved.size());
   for (int y = 0; y < rgb.Height(); ++y)
-    if (std::memcmp(reloaded.ScanLine(y), rgb.ScanLine(y), static_cast<std::size_t>(rgb.Width()) * 3) != 0) std::abort();
+    if (std::memcmp(reloaded.ScanLine(y), rgb.ScanLine(y), static_cast<std::size_t>(rgb.Width()) * 3) != 0)
+      std::abort();
   return 0;
 }

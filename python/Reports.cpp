@@ -1,10 +1,10 @@
 #include "Reports.h"
 
+#include <sstream>
+
 #include "analysis/BenchReport.h"
 #include "analysis/FigureReports.h"
 #include "analysis/StegoReport.h"
-#include <sstream>
-
 #include "cli/BatchRun.h"
 #include "cli/CryptRun.h"
 #include "pictures/PictureFile.h"

@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <csignal>
-
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -46,7 +45,8 @@ inline TBitmap MakeBitmap24(int width, int height, const std::vector<Rgb>& pixel
 inline TBitmap RandomBitmap24(int width, int height, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<Rgb> px(static_cast<std::size_t>(width) * height);
-  for (auto& p : px) p = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+  for (auto& p : px)
+    p = {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
   return MakeBitmap24(width, height, px);
 }
 
@@ -89,7 +89,8 @@ class TempDir {
 };
 
 inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<std::uint8_t> ReadFile(const std::string& path) {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/PixelRanking.h"
-#include "engine/CryptEngine.h"  // GreyLevels, kMaxWatermarkSide
 #include "analysis/Figures.h"
-#include "engine/ListViews.h"  // PayloadOf
+#include "engine/CryptEngine.h"  // GreyLevels, kMaxWatermarkSide
+#include "engine/ListViews.h"    // PayloadOf
+#include "engine/PixelRanking.h"
 #include "platform/WorkPool.h"
 
 namespace tessaly {

@@ -33,7 +33,8 @@ void Rotate(const cv::Mat& src, double degrees, cv::Mat& dst) {
 void Run(const TAttackSpec& attack, const cv::Mat& src, cv::Mat& dst) {
   const double s = attack.Strength.value_or(0);
   switch (attack.Kind) {
-    case TAttackKind::Median: return cv::medianBlur(src, dst, static_cast<int>(s));
+    case TAttackKind::Median:
+      return cv::medianBlur(src, dst, static_cast<int>(s));
     case TAttackKind::Blur: {
       const int k = static_cast<int>(s);
       return cv::GaussianBlur(src, dst, cv::Size(k, k), 0);
@@ -42,11 +43,16 @@ void Run(const TAttackSpec& attack, const cv::Mat& src, cv::Mat& dst) {
       const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 5, -1, 0, -1, 0);
       return cv::filter2D(src, dst, -1, kernel);
     }
-    case TAttackKind::Contrast: return src.convertTo(dst, -1, s, 128 * (1 - s));
-    case TAttackKind::Scale: return ScaleAndBack(src, s, dst);
-    case TAttackKind::Rotate: return Rotate(src, s, dst);
-    case TAttackKind::Flip: return cv::flip(src, dst, 1);
-    default: throw std::invalid_argument(attack.Name() + " is not an OpenCV attack");
+    case TAttackKind::Contrast:
+      return src.convertTo(dst, -1, s, 128 * (1 - s));
+    case TAttackKind::Scale:
+      return ScaleAndBack(src, s, dst);
+    case TAttackKind::Rotate:
+      return Rotate(src, s, dst);
+    case TAttackKind::Flip:
+      return cv::flip(src, dst, 1);
+    default:
+      throw std::invalid_argument(attack.Name() + " is not an OpenCV attack");
   }
 }
 

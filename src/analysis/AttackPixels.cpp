@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <vector>
 #include <random>
+#include <vector>
 
 #include "analysis/Attacks.h"
 #include "platform/Error.h"
@@ -130,18 +130,24 @@ void ApplyAttack(const TAttackSpec& attack, const TAttackPicture& marked, std::u
   const double s = attack.Strength.value_or(0);
   std::mt19937_64 engine(AttackSeed(attack, seed));
   switch (attack.Kind) {
-    case TAttackKind::Resave: return Resave(marked, attacked);
-    case TAttackKind::Jpeg: return JpegRoundTrip(marked, static_cast<int>(s), attacked);
-    case TAttackKind::Noise: return AddNoise(marked, s, engine, attacked);
-    case TAttackKind::SaltPepper: return SaltAndPepper(marked, s, engine, attacked);
+    case TAttackKind::Resave:
+      return Resave(marked, attacked);
+    case TAttackKind::Jpeg:
+      return JpegRoundTrip(marked, static_cast<int>(s), attacked);
+    case TAttackKind::Noise:
+      return AddNoise(marked, s, engine, attacked);
+    case TAttackKind::SaltPepper:
+      return SaltAndPepper(marked, s, engine, attacked);
     case TAttackKind::Brightness:
     case TAttackKind::Gamma:
-    case TAttackKind::LowBits: return MapBytes(marked, TableOf(attack.Kind, s), attacked);
+    case TAttackKind::LowBits:
+      return MapBytes(marked, TableOf(attack.Kind, s), attacked);
     case TAttackKind::Crop:
     case TAttackKind::Erase:
       std::memcpy(attacked.Data(), marked.Data(), marked.Bytes());
       return CropOrErase(attack.Kind, s, attacked);
-    default: return ApplyOpenCvAttack(attack, marked, attacked);
+    default:
+      return ApplyOpenCvAttack(attack, marked, attacked);
   }
 }
 

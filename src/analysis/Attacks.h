@@ -15,8 +15,22 @@
 namespace tessaly {
 
 enum class TAttackKind {
-  Resave, Jpeg, Noise, SaltPepper, Median, Blur, Sharpen, Brightness,
-  Contrast, Gamma, LowBits, Scale, Rotate, Crop, Erase, Flip
+  Resave,
+  Jpeg,
+  Noise,
+  SaltPepper,
+  Median,
+  Blur,
+  Sharpen,
+  Brightness,
+  Contrast,
+  Gamma,
+  LowBits,
+  Scale,
+  Rotate,
+  Crop,
+  Erase,
+  Flip
 };
 
 // One family of attacks, in the order the bench lists them.
@@ -64,8 +78,7 @@ std::uint64_t AttackSeed(const TAttackSpec& attack, std::uint64_t seed);
 // Puts `marked` through the attack into `attacked` (resized to it; its memory
 // is reused from one call to the next). A strength the family does not take is
 // std::invalid_argument; memory running out "Out of memory".
-void ApplyAttack(const TAttackSpec& attack, const TAttackPicture& marked, std::uint64_t seed,
-                 TAttackPicture& attacked);
+void ApplyAttack(const TAttackSpec& attack, const TAttackPicture& marked, std::uint64_t seed, TAttackPicture& attacked);
 
 // The attacks that OpenCV and libjpeg-turbo carry out.
 void ApplyOpenCvAttack(const TAttackSpec& attack, const TAttackPicture& marked, TAttackPicture& attacked);

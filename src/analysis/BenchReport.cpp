@@ -7,14 +7,14 @@
 namespace tessaly {
 
 const std::array<TBenchColumn, kBenchColumnCount> kBenchColumns = {{{"attack", -1, "-"},
-                                                                     {"strength", -1, "-"},
-                                                                     {"psnr", 2, "inf"},
-                                                                     {"ssim", 4, "-"},
-                                                                     {"bitErrorRate", 6, "-"},
-                                                                     {"nc", 4, "-"},
-                                                                     {"ncc", 4, "-"},
-                                                                     {"header", -1, "-"},
-                                                                     {"exact", -1, "-"}}};
+                                                                    {"strength", -1, "-"},
+                                                                    {"psnr", 2, "inf"},
+                                                                    {"ssim", 4, "-"},
+                                                                    {"bitErrorRate", 6, "-"},
+                                                                    {"nc", 4, "-"},
+                                                                    {"ncc", 4, "-"},
+                                                                    {"header", -1, "-"},
+                                                                    {"exact", -1, "-"}}};
 
 std::array<TBenchCell, kBenchColumnCount> BenchCells(const TAttackOutcome& r) {
   const auto number = [](const std::optional<double>& v) { return TBenchCell{{}, v, {}}; };
@@ -85,7 +85,10 @@ void WriteBenchCsv(std::ostream& out, const std::vector<TAttackOutcome>& rows) {
     for (std::size_t c = 0; c < kBenchColumnCount; ++c) {
       const TBenchCell& cell = cells[c];
       out << (c ? "," : "")
-          << (cell.flag ? JsonBool(*cell.flag) : !cell.word.empty() ? cell.word : cell.number ? JsonNumber(*cell.number) : "");
+          << (cell.flag            ? JsonBool(*cell.flag)
+              : !cell.word.empty() ? cell.word
+              : cell.number        ? JsonNumber(*cell.number)
+                                   : "");
     }
     out << '\n';
   }
@@ -94,7 +97,11 @@ void WriteBenchCsv(std::ostream& out, const std::vector<TAttackOutcome>& rows) {
 TJsonMembers WholenessJson(const std::string& source, const std::string& marked, const TWholeness& w) {
   const auto count = [](const std::optional<std::uint64_t>& v) { return v ? JsonNumber(*v) : std::string("null"); };
   TJsonMembers box;
-  if (w.Box) box.Add("x", JsonNumber(w.Box->X)).Add("y", JsonNumber(w.Box->Y)).Add("width", JsonNumber(w.Box->Width)).Add("height", JsonNumber(w.Box->Height));
+  if (w.Box)
+    box.Add("x", JsonNumber(w.Box->X))
+        .Add("y", JsonNumber(w.Box->Y))
+        .Add("width", JsonNumber(w.Box->Width))
+        .Add("height", JsonNumber(w.Box->Height));
   TJsonMembers members;
   members.Add("source", JsonString(source))
       .Add("marked", JsonString(marked))

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/StegoReport.h"
 #include "analysis/Figures.h"
 #include "analysis/FiguresText.h"
+#include "analysis/StegoReport.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
@@ -53,12 +53,16 @@ void AddComparison(TFigureReport& r, const TBitmap& a, const TBitmap& b) {
 // What the file carries beside its pixels.
 void AddMetadata(TFigureReport& r, const TPictureMetadata& m) {
   const std::string description = IccDescription(m.icc);
-  const auto bytes = [](const std::vector<std::uint8_t>& b) { return b.empty() ? "none" : std::to_string(b.size()) + " bytes"; };
-  const auto jsonBytes = [](const std::vector<std::uint8_t>& b) { return b.empty() ? "null" : JsonNumber(std::uint64_t{b.size()}); };
+  const auto bytes = [](const std::vector<std::uint8_t>& b) {
+    return b.empty() ? "none" : std::to_string(b.size()) + " bytes";
+  };
+  const auto jsonBytes = [](const std::vector<std::uint8_t>& b) {
+    return b.empty() ? "null" : JsonNumber(std::uint64_t{b.size()});
+  };
   r.Add("Colour profile", m.icc.empty() ? "none" : (description.empty() ? "" : description + ", ") + bytes(m.icc),
-        {{"iccProfile", m.icc.empty() ? "null"
-                                      : "{\"description\": " + JsonString(description) +
-                                            ", \"bytes\": " + jsonBytes(m.icc) + "}"}});
+        {{"iccProfile",
+          m.icc.empty() ? "null"
+                        : "{\"description\": " + JsonString(description) + ", \"bytes\": " + jsonBytes(m.icc) + "}"}});
   r.Add("EXIF", bytes(m.exif), {{"exif", jsonBytes(m.exif)}});
   r.Add("XMP", bytes(m.xmp), {{"xmp", jsonBytes(m.xmp)}});
 }
@@ -105,8 +109,9 @@ TFigureReport InfoReport(const TPictureInfo& info) {
   TFigureReport r;
   r.Add("File", format + ", " + (info.headerKind.empty() ? "empty" : info.headerKind + " header"),
         {{"format", quoted(format)}, {"header", quoted(info.headerKind)}});
-  r.Add("Pixels", std::to_string(info.bitsPerPixel) + " bits, compression " + info.compression + ", " +
-                      std::to_string(info.paletteSize) + " palette entries",
+  r.Add("Pixels",
+        std::to_string(info.bitsPerPixel) + " bits, compression " + info.compression + ", " +
+            std::to_string(info.paletteSize) + " palette entries",
         {{"bitsPerPixel", JsonNumber(info.bitsPerPixel)},
          {"compression", quoted(info.compression)},
          {"paletteSize", JsonNumber(info.paletteSize)}});
@@ -114,13 +119,18 @@ TFigureReport InfoReport(const TPictureInfo& info) {
         {{"rowOrder", quoted(rowOrder)}, {"interlaced", JsonBool(info.interlaced)}});
   // Shown only when they say something; the JSON object always has them.
   const std::pair<const char*, std::string> orientation{"orientation", JsonNumber(info.orientation)};
-  if (info.orientation != 1) r.Add("Orientation", JsonNumber(info.orientation) + " (applied on loading)", {orientation});
-  else r.AddJson({orientation});
-  if (!info.note.empty()) r.Add("Note", info.note, {{"note", JsonString(info.note)}});
-  else r.AddJson({{"note", "null"}});
+  if (info.orientation != 1)
+    r.Add("Orientation", JsonNumber(info.orientation) + " (applied on loading)", {orientation});
+  else
+    r.AddJson({orientation});
+  if (!info.note.empty())
+    r.Add("Note", info.note, {{"note", JsonString(info.note)}});
+  else
+    r.AddJson({{"note", "null"}});
   r.Add("Size", SizeText(w, h) + ", " + std::to_string(cap.Pixels) + " pixels",
         {{"width", JsonNumber(w)}, {"height", JsonNumber(h)}, {"pixels", JsonNumber(cap.Pixels)}});
-  r.Add(CapacityLine(cap), {{"capacity", JsonNumber(cap.PayloadPixels)}, {"largestSquare", JsonNumber(cap.LargestSquare)}});
+  r.Add(CapacityLine(cap),
+        {{"capacity", JsonNumber(cap.PayloadPixels)}, {"largestSquare", JsonNumber(cap.LargestSquare)}});
   AddMetadata(r, info.metadata);
   return r;
 }
@@ -130,9 +140,11 @@ TFigureReport EncryptReport(const TBitmap& source, const TBitmap& watermark, con
   const TEncryptFigures f = EncryptFigures(source, marked, w, h);
   const TCapacity& cap = f.Capacity;
   TFigureReport r;
-  r.Add(SourceLine(source.Width(), source.Height()),
-        {{"width", JsonNumber(source.Width())}, {"height", JsonNumber(source.Height())}, {"pixels", JsonNumber(cap.Pixels)}});
-  r.Add(CapacityLine(cap), {{"capacity", JsonNumber(cap.PayloadPixels)}, {"largestSquare", JsonNumber(cap.LargestSquare)}});
+  r.Add(SourceLine(source.Width(), source.Height()), {{"width", JsonNumber(source.Width())},
+                                                      {"height", JsonNumber(source.Height())},
+                                                      {"pixels", JsonNumber(cap.Pixels)}});
+  r.Add(CapacityLine(cap),
+        {{"capacity", JsonNumber(cap.PayloadPixels)}, {"largestSquare", JsonNumber(cap.LargestSquare)}});
   r.Add(WatermarkLine(cap, w, h), {{"watermarkWidth", JsonNumber(w)},
                                    {"watermarkHeight", JsonNumber(h)},
                                    {"fits", JsonBool(cap.Fits(w, h))},

@@ -35,7 +35,6 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
-
 TJsonMembers& TJsonMembers::Add(std::string_view key, std::string_view json) {
   if (!text_.empty()) text_ += ", ";
   text_ += JsonString(key);

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/FiguresText.h"
 #include "analysis/Histogram.h"
 #include "analysis/Json.h"
 #include "analysis/Steganalysis.h"
-#include "analysis/FiguresText.h"
 
 namespace tessaly {
 

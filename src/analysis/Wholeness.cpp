@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/PixelRanking.h"
 #include "engine/CryptEngine.h"  // GreyLevels, kMaxWatermarkSide
 #include "engine/ListViews.h"    // PayloadOf
-#include "engine/PixelValues.h"      // GreyLevel
+#include "engine/PixelRanking.h"
+#include "engine/PixelValues.h"  // GreyLevel
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -43,7 +43,8 @@ void GreyHalfMap(const TBitmap& source, TBitmap& map) {
   for (int y = 0; y < source.Height(); ++y) {
     const std::uint8_t* s = source.ScanLine(y);
     std::uint8_t* m = map.ScanLine(y);
-    for (int x = 0; x < 3 * source.Width(); x += 3) m[x] = m[x + 1] = m[x + 2] = GreyLevel(s[x + 2], s[x + 1], s[x]) / 2;
+    for (int x = 0; x < 3 * source.Width(); x += 3)
+      m[x] = m[x + 1] = m[x + 2] = GreyLevel(s[x + 2], s[x + 1], s[x]) / 2;
   }
 }
 
@@ -51,7 +52,8 @@ void GreyHalfMap(const TBitmap& source, TBitmap& map) {
 std::uint64_t CountTamperedCarriers(const TPixelGrid& marked, const std::vector<std::uint32_t>& carriers,
                                     const TBitmap& watermark, int width, TBitmap* map) {
   std::vector<std::uint8_t> payload = GreyLevels(watermark);
-  payload.insert(payload.begin(), {static_cast<std::uint8_t>(watermark.Height()), static_cast<std::uint8_t>(watermark.Width())});
+  payload.insert(payload.begin(),
+                 {static_cast<std::uint8_t>(watermark.Height()), static_cast<std::uint8_t>(watermark.Width())});
   std::uint64_t tampered = 0;
   for (std::size_t k = 0; k < carriers.size(); ++k) {
     if (marked.PayloadAt(carriers[k]) == payload[k]) continue;
@@ -136,7 +138,8 @@ TWholeness CheckWholeness(const TBitmap& sourceIn, const TBitmap& markedIn, cons
   const std::size_t carriers = r.HeaderFits ? needed : std::min<std::size_t>(2, top.size());
   if (map) GuardMemory([&] { GreyHalfMap(source, *map); });
   std::vector<std::uint32_t> sorted(top.begin(), top.begin() + static_cast<std::ptrdiff_t>(carriers));
-  if (watermark && r.HeaderFits) r.TamperedCarriers = CountTamperedCarriers(grid, sorted, *watermark, source.Width(), map);
+  if (watermark && r.HeaderFits)
+    r.TamperedCarriers = CountTamperedCarriers(grid, sorted, *watermark, source.Width(), map);
   std::sort(sorted.begin(), sorted.end());
   FindTamperedPixels(source, marked, sorted, r, map);
   return r;

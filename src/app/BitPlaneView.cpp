@@ -35,9 +35,8 @@ TBitPlaneCommand::TBitPlaneCommand(QMainWindow* window, QMenu* view, QMdiArea* a
   toggle_ = AddMenuCommand(*view, "BitPlane", "Bit &Plane");
   toggle_->setCheckable(true);
   toggle_->setStatusTip("Alt+Up, Alt+Down: the bit; Alt+Right, Alt+Left: the channel; Alt+0: the picture");
-  connect(toggle_, &QAction::triggered, this, [this](bool on) {
-    Show(CurrentForm(), on ? std::optional(TPlaneChoice{}) : std::nullopt);
-  });
+  connect(toggle_, &QAction::triggered, this,
+          [this](bool on) { Show(CurrentForm(), on ? std::optional(TPlaneChoice{}) : std::nullopt); });
   const struct {
     const char* name;
     QKeyCombination key;

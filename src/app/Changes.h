@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/Figures.h"
 #include "app/ImageForm.h"
 #include "app/Session.h"
-#include "analysis/Figures.h"
 
 class QAction;
 

@@ -31,9 +31,12 @@ QString VersionText() {
 std::optional<QString> InfoRequest(const QStringList& arguments) {
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
-    if (a == "--marked") ++i;  // its picture may be named anything
-    else if (a == "--help" || a == "-h") return QString(kHelp);
-    else if (a == "--version") return VersionText();
+    if (a == "--marked")
+      ++i;  // its picture may be named anything
+    else if (a == "--help" || a == "-h")
+      return QString(kHelp);
+    else if (a == "--version")
+      return VersionText();
   }
   return std::nullopt;
 }
@@ -61,8 +64,8 @@ TStartLoads ParseCommandLine(const QStringList& arguments) {
   // go with a marked picture (a load refuses one while the other is open).
   const qsizetype most = marked ? 1 : 2;
   if (pictures.size() > most) {
-    result.error = marked ? "a marked picture goes with a source picture only"
-                          : "at most two pictures: a source and a watermark";
+    result.error =
+        marked ? "a marked picture goes with a source picture only" : "at most two pictures: a source and a watermark";
     return result;
   }
   if (!pictures.isEmpty()) result.loads.emplace_back(TPictureKind::Source, pictures[0]);

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "analysis/Steganalysis.h"
 #include "analysis/FiguresText.h"
+#include "analysis/Steganalysis.h"
 
 class QMdiArea;
 

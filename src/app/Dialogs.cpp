@@ -1,13 +1,13 @@
 #include "app/Dialogs.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QDialogButtonBox>
 #include <QLabel>
-#include <QSpinBox>
-#include <QVBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 #include "pictures/PictureFile.h"
 
@@ -70,7 +70,7 @@ std::optional<QString> QtDialogs::SaveText(QWidget* parent, const QString& propo
 }
 
 std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const QString& proposed, const QString& filter,
-                                          const QString& suffix) {
+                                           const QString& suffix) {
   return RunFileDialog(parent, proposed, QFileDialog::AcceptSave, filter, suffix);
 }
 

@@ -35,8 +35,8 @@ void TImageForm::FitWindowToZoom() {
   QMdiSubWindow* sub = SubWindow();
   if (!sub || !sub->mdiArea() || sub->isMaximized() || sub->isMinimized()) return;
   // The client area as far as the MDI area shows it.
-  const QRect shown = sub->mdiArea()->viewport()->rect().intersected(
-      QRect(mapTo(sub->mdiArea()->viewport(), QPoint(0, 0)), size()));
+  const QRect shown =
+      sub->mdiArea()->viewport()->rect().intersected(QRect(mapTo(sub->mdiArea()->viewport(), QPoint(0, 0)), size()));
   if (shown.size() == size() || shown.isEmpty()) return;
   // No larger than the picture needs, nor smaller than the part shown.
   const QSize needed = image_->sizeHint().expandedTo(shown.size()).boundedTo(size());
@@ -54,9 +54,7 @@ void TImageForm::SetClientSize(int width, int height) {
   sub->resize(QSize(width, height) + (frame.isValid() ? frame : QSize()));
 }
 
-void TImageForm::contextMenuEvent(QContextMenuEvent* event) {
-  emit pictureMenuRequested(this, event->globalPos());
-}
+void TImageForm::contextMenuEvent(QContextMenuEvent* event) { emit pictureMenuRequested(this, event->globalPos()); }
 
 QMdiSubWindow* TImageForm::SubWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
 

@@ -6,7 +6,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
-
 #include <memory>
 
 #include "app/BitmapImage.h"

@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <new>
 
-
 namespace tessaly {
 
 namespace {

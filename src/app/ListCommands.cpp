@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/Dialogs.h"
-#include "records/ListText.h"
 #include "app/RecordListModel.h"
 #include "app/Session.h"
 #include "platform/Error.h"
+#include "records/ListText.h"
 
 namespace tessaly {
 

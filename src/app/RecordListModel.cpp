@@ -5,8 +5,7 @@ namespace tessaly {
 int TRecordListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
 QVariant TRecordListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() < 0 || index.row() >= shown_)
-    return {};
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() < 0 || index.row() >= shown_) return {};
   if (!Readable()) {
     const auto kept = painted_.constFind(index.row());
     if (kept != painted_.constEnd()) return *kept;

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include "app/ListGate.h"
-
 #include "records/RecordList.h"
 
 namespace tessaly {

@@ -8,12 +8,11 @@
 
 namespace tessaly {
 
-void TRecordLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const {
+void TRecordLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const bool selected = option.state & QStyle::State_Selected;
   const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
                                      : (option.state & QStyle::State_Active) ? QPalette::Active
-                                                                              : QPalette::Inactive;
+                                                                             : QPalette::Inactive;
   if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
   painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
   painter->setFont(option.font);
@@ -24,7 +23,8 @@ void TRecordLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     focus.QStyleOption::operator=(option);
     focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
     const QWidget* widget = option.widget;
-    (widget ? widget->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    (widget ? widget->style() : QApplication::style())
+        ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
   }
 }
 
@@ -62,12 +62,20 @@ void TRecordListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   const int row = index.row(), top = TopRow(), visible = VisibleRows();
   int target = top;
   switch (hint) {
-    case PositionAtTop: target = row; break;
-    case PositionAtBottom: target = row - visible + 1; break;
-    case PositionAtCenter: target = row - visible / 2; break;
+    case PositionAtTop:
+      target = row;
+      break;
+    case PositionAtBottom:
+      target = row - visible + 1;
+      break;
+    case PositionAtCenter:
+      target = row - visible / 2;
+      break;
     case EnsureVisible:
-      if (row < top) target = row;
-      else if (row >= top + visible) target = row - visible + 1;
+      if (row < top)
+        target = row;
+      else if (row >= top + visible)
+        target = row - visible + 1;
       break;
   }
   verticalScrollBar()->setValue(target);
@@ -110,15 +118,28 @@ QModelIndex TRecordListView::moveCursor(CursorAction cursorAction, Qt::KeyboardM
   int next = row;
   switch (cursorAction) {
     case MoveUp:
-    case MovePrevious: next = row - 1; break;
+    case MovePrevious:
+      next = row - 1;
+      break;
     case MoveDown:
-    case MoveNext: next = row + 1; break;
-    case MovePageUp: next = row - VisibleRows(); break;
-    case MovePageDown: next = row + VisibleRows(); break;
-    case MoveHome: next = 0; break;
-    case MoveEnd: next = rows - 1; break;
+    case MoveNext:
+      next = row + 1;
+      break;
+    case MovePageUp:
+      next = row - VisibleRows();
+      break;
+    case MovePageDown:
+      next = row + VisibleRows();
+      break;
+    case MoveHome:
+      next = 0;
+      break;
+    case MoveEnd:
+      next = rows - 1;
+      break;
     case MoveLeft:
-    case MoveRight: break;
+    case MoveRight:
+      break;
   }
   return Row(std::clamp(next, 0, rows - 1));
 }
@@ -128,7 +149,9 @@ void TRecordListView::setSelection(const QRect& rect, QItemSelectionModel::Selec
   const QRect r = rect.normalized();
   // A Shift selection reaches rows scrolled out above the viewport: negative
   // positions count rows upwards.
-  const auto rowAt = [this](int y) { return TopRow() + (y >= 0 ? y / rowHeight_ : -((rowHeight_ - 1 - y) / rowHeight_)); };
+  const auto rowAt = [this](int y) {
+    return TopRow() + (y >= 0 ? y / rowHeight_ : -((rowHeight_ - 1 - y) / rowHeight_));
+  };
   const int first = std::clamp(rowAt(r.top()), 0, Rows() - 1);
   const int last = std::clamp(rowAt(r.bottom()), 0, Rows() - 1);
   selectionModel()->select(QItemSelection(Row(first), Row(last)), command);

@@ -5,9 +5,9 @@
 #include <QDockWidget>
 #include <optional>
 
-#include "app/Changes.h"
 #include "analysis/Figures.h"
 #include "analysis/FiguresText.h"
+#include "app/Changes.h"
 
 class QAction;
 class QMainWindow;

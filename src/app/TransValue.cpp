@@ -4,9 +4,9 @@
 #include <QLabel>
 
 #include "app/Dialogs.h"
-#include "app/ListCommands.h"
-#include "app/LineSelection.h"
 #include "app/Inspector.h"
+#include "app/LineSelection.h"
+#include "app/ListCommands.h"
 #include "app/RecordListView.h"
 #include "app/Session.h"
 
@@ -22,12 +22,12 @@ struct LabelPlace {
 
 // Declared order of the labels.
 constexpr LabelPlace kLabels[] = {
-    {"Label6", "   Index   ", 21, 33}, {"Label7", " Value ", 83, 33},   {"Label8", "  R  ", 127, 33},
-    {"Label9", "  G  ", 155, 33},      {"Label10", "   B  ", 182, 33},  {"Label11", " Index ", 384, 34},
-    {"Label12", "  Value  ", 240, 34}, {"Label13", "  R  ", 289, 34},   {"Label14", "  G  ", 315, 34},
-    {"Label15", "   B  ", 341, 34},    {"Label16", "Unsort", 96, 9},    {"Label17", "Sort", 311, 9},
-    {"Label18", "  Index  ", 457, 35}, {"Label19", " Value ", 519, 35}, {"Label20", "  R  ", 564, 35},
-    {"Label22", "NewPicture", 527, 10}, {"Label21", "  G  ", 588, 35},  {"Label23", "   B  ", 614, 35},
+    {"Label6", "   Index   ", 21, 33},  {"Label7", " Value ", 83, 33},   {"Label8", "  R  ", 127, 33},
+    {"Label9", "  G  ", 155, 33},       {"Label10", "   B  ", 182, 33},  {"Label11", " Index ", 384, 34},
+    {"Label12", "  Value  ", 240, 34},  {"Label13", "  R  ", 289, 34},   {"Label14", "  G  ", 315, 34},
+    {"Label15", "   B  ", 341, 34},     {"Label16", "Unsort", 96, 9},    {"Label17", "Sort", 311, 9},
+    {"Label18", "  Index  ", 457, 35},  {"Label19", " Value ", 519, 35}, {"Label20", "  R  ", 564, 35},
+    {"Label22", "NewPicture", 527, 10}, {"Label21", "  G  ", 588, 35},   {"Label23", "   B  ", 614, 35},
 };
 
 struct ListPlace {

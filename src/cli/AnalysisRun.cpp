@@ -1,33 +1,35 @@
 #include "cli/AnalysisRun.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <thread>
 
 #include "analysis/BenchReport.h"
+#include "analysis/FiguresText.h"
 #include "analysis/StegoReport.h"
 #include "analysis/Wholeness.h"
 #include "cli/CryptRun.h"
 #include "engine/CryptEngine.h"
 #include "engine/Marking.h"
 #include "pictures/PictureFile.h"
-#include "analysis/FiguresText.h"
 
 namespace tessaly {
 
-const TOptionSyntax kAttacksOption{"--attacks", nullptr, "LIST",
-                                 "attack: the attacks, comma-separated names with or\n"
-                                 "without a strength (jpeg, jpeg:85, noise:2), or\n"
-                                 "standard (the default) or all",
-                                 TCompletion::Words,
-                                 "standard all resave jpeg noise saltpepper median blur sharpen brightness contrast "
-                                 "gamma lowbits scale rotate crop erase flip"};
+const TOptionSyntax kAttacksOption{"--attacks",
+                                   nullptr,
+                                   "LIST",
+                                   "attack: the attacks, comma-separated names with or\n"
+                                   "without a strength (jpeg, jpeg:85, noise:2), or\n"
+                                   "standard (the default) or all",
+                                   TCompletion::Words,
+                                   "standard all resave jpeg noise saltpepper median blur sharpen brightness contrast "
+                                   "gamma lowbits scale rotate crop erase flip"};
 const TOptionSyntax kSeedOption{"--seed", nullptr, "N",
-                              "attack: the seed of the noise and saltpepper attacks\n"
-                              "(default 1); the same seed gives the same pictures"};
+                                "attack: the seed of the noise and saltpepper attacks\n"
+                                "(default 1); the same seed gives the same pictures"};
 
 std::vector<TAttackSpec> AttackListOf(const TCliArgs& args) {
   try {
@@ -67,7 +69,6 @@ std::string NotWholeText(const TWholeness& w) {
     add(std::to_string(*w.TamperedCarriers) + " carriers hold other hidden bits than Encrypt writes.");
   return text;
 }
-
 
 void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows) {
   // Column widths: the name's column left-aligned, the others right-aligned.

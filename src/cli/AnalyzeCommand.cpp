@@ -19,17 +19,17 @@ class TAnalyzeWork final : public IBatchWork {
 
 const TCommandSyntax& TAnalyzeCommand::Syntax() const {
   static const TCommandSyntax syntax{"analyze",
-                                 "FILE",
-                                 1,
-                                 1,
-                                 "one picture",
-                                 "Can it be seen? For each channel the four steganalysis estimates:\n"
-                                 "chi-square attack (chi2P), RS analysis (rs), sample pair analysis\n"
-                                 "(spa) and weighted stego (ws); --json adds the histograms.",
-                                 "tessaly-cli analyze photo-marked.bmp --json",
-                                 {{&kJsonOption}},
-                                 TCompletion::Picture,
-                                 "",
+                                     "FILE",
+                                     1,
+                                     1,
+                                     "one picture",
+                                     "Can it be seen? For each channel the four steganalysis estimates:\n"
+                                     "chi-square attack (chi2P), RS analysis (rs), sample pair analysis\n"
+                                     "(spa) and weighted stego (ws); --json adds the histograms.",
+                                     "tessaly-cli analyze photo-marked.bmp --json",
+                                     {{&kJsonOption}},
+                                     TCompletion::Picture,
+                                     "",
                                      "  analyze:\n"
                                      "    file, width, height  the picture\n"
                                      "    channels           {\"r\": {...}, \"g\": {...}, \"b\": {...}}, each with:\n"

@@ -18,14 +18,14 @@ namespace tessaly {
 namespace {
 
 const TOptionSyntax kMarkedOption{"--marked", nullptr, "MARKED",
-                                "attack: the marked picture to attack (checked as verify\n"
-                                "does) instead of the one Encrypt makes",
-                                TCompletion::Picture};
+                                  "attack: the marked picture to attack (checked as verify\n"
+                                  "does) instead of the one Encrypt makes",
+                                  TCompletion::Picture};
 const TOptionSyntax kSaveDirOption{"--save-dir", nullptr, "DIR",
-                                 "attack: write each attacked picture as DIR/ATTACK-STRENGTH.png\n"
-                                 "and the watermark Decrypt rebuilds from it as\n"
-                                 "DIR/ATTACK-STRENGTH-watermark.png; DIR is created when missing",
-                                 TCompletion::Folder};
+                                   "attack: write each attacked picture as DIR/ATTACK-STRENGTH.png\n"
+                                   "and the watermark Decrypt rebuilds from it as\n"
+                                   "DIR/ATTACK-STRENGTH-watermark.png; DIR is created when missing",
+                                   TCompletion::Folder};
 const TOptionSyntax kCsvOption{"--csv", nullptr, nullptr, "attack: print the table as CSV, a heading line first"};
 
 // The attacked pictures saved and the progress drawn as the threads finish them.
@@ -57,7 +57,9 @@ class TBenchSink {
 class TAttackWork final : public IBatchWork {
  public:
   TAttackWork(std::string watermarkFile, TBitmap watermark, std::vector<TAttackSpec> attacks, std::uint64_t seed)
-      : watermarkFile_(std::move(watermarkFile)), watermark_(std::move(watermark)), attacks_(std::move(attacks)),
+      : watermarkFile_(std::move(watermarkFile)),
+        watermark_(std::move(watermark)),
+        attacks_(std::move(attacks)),
         seed_(seed) {}
   TJsonMembers Run(const TBatchJob& job) const override {
     return SourceBenchJson(job.input, watermarkFile_, watermark_, attacks_, seed_);
@@ -73,39 +75,38 @@ class TAttackWork final : public IBatchWork {
 }  // namespace
 
 const TCommandSyntax& TAttackCommand::Syntax() const {
-  static const TCommandSyntax syntax{
-      "attack",
-      "SOURCE WATERMARK",
-      2,
-      2,
-      "two pictures",
-      "Hide WATERMARK in SOURCE (or take --marked), put the marked picture\n"
-      "through each attack (JPEG, noise, filters, scaling, rotation, crops...)\n"
-      "and print what survives: PSNR and SSIM of the attacked picture against\n"
-      "the marked one, and the bit error rate, NC, NCC, header and exact of the\n"
-      "watermark read back from it, one row per attacked picture.",
-      "tessaly-cli attack photo.bmp mark.bmp --attacks jpeg,noise:2 --csv",
-      {{&kMarkedOption},
-       {&kAttacksOption},
-       {&kSeedOption},
-       {&kJobsOption},
-       {&kSaveDirOption},
-       {&kJsonOption},
-       {&kCsvOption}},
-      TCompletion::Picture,
-      "",
-      "  attack:\n"
-      "    source, watermark, seed  as given\n"
-      "    attacks            one object per attacked picture, in the list's order:\n"
-      "      attack, strength the attack's name and strength (null for none)\n"
-      "      psnr, ssim       the attacked picture against the marked one, as for\n"
-      "                       compare (psnr null for identical pictures)\n"
-      "      bitErrorRate     payload bits read back wrong / (8 x watermark pixels)\n"
-      "      nc, ncc          NC of the payload bytes against the watermark's grey\n"
-      "                       levels, and its zero-mean form (Pearson's); null\n"
-      "                       where either is all 0 (nc) or constant (ncc)\n"
-      "      header           true when carriers 0 and 1 still read the size\n"
-      "      exact            header true and bitErrorRate 0\n"};
+  static const TCommandSyntax syntax{"attack",
+                                     "SOURCE WATERMARK",
+                                     2,
+                                     2,
+                                     "two pictures",
+                                     "Hide WATERMARK in SOURCE (or take --marked), put the marked picture\n"
+                                     "through each attack (JPEG, noise, filters, scaling, rotation, crops...)\n"
+                                     "and print what survives: PSNR and SSIM of the attacked picture against\n"
+                                     "the marked one, and the bit error rate, NC, NCC, header and exact of the\n"
+                                     "watermark read back from it, one row per attacked picture.",
+                                     "tessaly-cli attack photo.bmp mark.bmp --attacks jpeg,noise:2 --csv",
+                                     {{&kMarkedOption},
+                                      {&kAttacksOption},
+                                      {&kSeedOption},
+                                      {&kJobsOption},
+                                      {&kSaveDirOption},
+                                      {&kJsonOption},
+                                      {&kCsvOption}},
+                                     TCompletion::Picture,
+                                     "",
+                                     "  attack:\n"
+                                     "    source, watermark, seed  as given\n"
+                                     "    attacks            one object per attacked picture, in the list's order:\n"
+                                     "      attack, strength the attack's name and strength (null for none)\n"
+                                     "      psnr, ssim       the attacked picture against the marked one, as for\n"
+                                     "                       compare (psnr null for identical pictures)\n"
+                                     "      bitErrorRate     payload bits read back wrong / (8 x watermark pixels)\n"
+                                     "      nc, ncc          NC of the payload bytes against the watermark's grey\n"
+                                     "                       levels, and its zero-mean form (Pearson's); null\n"
+                                     "                       where either is all 0 (nc) or constant (ncc)\n"
+                                     "      header           true when carriers 0 and 1 still read the size\n"
+                                     "      exact            header true and bitErrorRate 0\n"};
   return syntax;
 }
 
@@ -140,15 +141,18 @@ int TAttackCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   } catch (const std::invalid_argument& e) {
     return io.Fail(e.what());
   }
-  if (args.Has(kJsonOption)) WriteBenchJson(io.out, source, watermark, options.Seed, rows);
-  else if (args.Has(kCsvOption)) WriteBenchCsv(io.out, rows);
-  else WriteBenchTable(io.out, rows);
+  if (args.Has(kJsonOption))
+    WriteBenchJson(io.out, source, watermark, options.Seed, rows);
+  else if (args.Has(kCsvOption))
+    WriteBenchCsv(io.out, rows);
+  else
+    WriteBenchTable(io.out, rows);
   return 0;
 }
 
 const TBatchSyntax* TAttackCommand::BatchSyntax() const {
-  static const TBatchSyntax batch{false, TBatchPartner::None, nullptr,
-                                  {{&kWatermarkOption, nullptr, true}, {&kAttacksOption}, {&kSeedOption}}};
+  static const TBatchSyntax batch{
+      false, TBatchPartner::None, nullptr, {{&kWatermarkOption, nullptr, true}, {&kAttacksOption}, {&kSeedOption}}};
   return &batch;
 }
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "cli/BatchInputs.h"
 #include "cli/AnalysisRun.h"  // JobsOf
+#include "cli/BatchInputs.h"
 #include "cli/BatchRun.h"
 #include "cli/CommandTable.h"
 #include "pictures/Bitmap.h"
@@ -20,25 +20,25 @@ namespace tessaly {
 
 namespace {
 
-const TOptionSyntax kOutDirOption{"--output", "-o", "DIR",
-                                "batch: the folder of the outputs, created when missing", TCompletion::Folder};
+const TOptionSyntax kOutDirOption{"--output", "-o", "DIR", "batch: the folder of the outputs, created when missing",
+                                  TCompletion::Folder};
 const TOptionSyntax kFilesFromOption{"--files-from", nullptr, "FILE",
-                                   "batch: more inputs, one path a line (- is standard input)", TCompletion::File};
+                                     "batch: more inputs, one path a line (- is standard input)", TCompletion::File};
 const TOptionSyntax kFormatOption{"--format", nullptr, "FORMAT",
-                                "batch: the outputs' format (default: BMP and PNG keep\n"
-                                "their format, TIFF and WebP theirs when the file is\n"
-                                "lossless, all else PNG)",
-                                TCompletion::Format};
+                                  "batch: the outputs' format (default: BMP and PNG keep\n"
+                                  "their format, TIFF and WebP theirs when the file is\n"
+                                  "lossless, all else PNG)",
+                                  TCompletion::Format};
 const TOptionSyntax kShardOption{"--shard", nullptr, "I/N",
-                               "batch: only the pictures at positions I, I + N, I + 2N, ...\n"
-                               "of the input list (0 <= I < N)"};
+                                 "batch: only the pictures at positions I, I + N, I + 2N, ...\n"
+                                 "of the input list (0 <= I < N)"};
 const TOptionSyntax kSkipExistingOption{"--skip-existing", nullptr, nullptr,
-                                      "batch: pass over pictures whose output exists (to go on\n"
-                                      "after an interruption)"};
+                                        "batch: pass over pictures whose output exists (to go on\n"
+                                        "after an interruption)"};
 const TOptionSyntax kLogOption{"--log", nullptr, "FILE",
-                             "batch: the JSON lines to FILE instead of standard output\n"
-                             "(appended to with --skip-existing)",
-                             TCompletion::File};
+                               "batch: the JSON lines to FILE instead of standard output\n"
+                               "(appended to with --skip-existing)",
+                               TCompletion::File};
 
 // The batch's own options, which every action takes, and those only an
 // action that writes pictures takes.
@@ -93,26 +93,25 @@ std::string JsonKeys() {
 
 const TCommandSyntax& TBatchCommand::Syntax() const {
   static const std::string words = ActionNames(), keys = JsonKeys();
-  static const TCommandSyntax syntax{
-      "batch",
-      "ACTION [INPUTS...]",
-      1,
-      kAnyNumber,
-      "an action and its inputs",
-      "Run ACTION over many pictures: encrypt (with --watermark and -o DIR),\n"
-      "decrypt (with --sources DIR and -o DIR), compare A_DIR B_DIR (the\n"
-      "pictures of A_DIR with those of the same stem in B_DIR), info, analyze\n"
-      "or attack (with --watermark; each input a source, one thread each).\n"
-      "INPUTS are pictures and folders (their pictures, by name). Each output is\n"
-      "DIR/STEM.EXT, byte for byte what the single command writes. One JSON\n"
-      "line per picture (input, inputB, output, status ok, failed or skipped,\n"
-      "error, ms, and the keys of the single command's --json), then a summary\n"
-      "on standard error. A failed picture never stops the others.",
-      "tessaly-cli batch encrypt --watermark mark.bmp -o marked photos/",
-      BatchOptions(),
-      TCompletion::Picture,
-      words.c_str(),
-      keys.c_str()};
+  static const TCommandSyntax syntax{"batch",
+                                     "ACTION [INPUTS...]",
+                                     1,
+                                     kAnyNumber,
+                                     "an action and its inputs",
+                                     "Run ACTION over many pictures: encrypt (with --watermark and -o DIR),\n"
+                                     "decrypt (with --sources DIR and -o DIR), compare A_DIR B_DIR (the\n"
+                                     "pictures of A_DIR with those of the same stem in B_DIR), info, analyze\n"
+                                     "or attack (with --watermark; each input a source, one thread each).\n"
+                                     "INPUTS are pictures and folders (their pictures, by name). Each output is\n"
+                                     "DIR/STEM.EXT, byte for byte what the single command writes. One JSON\n"
+                                     "line per picture (input, inputB, output, status ok, failed or skipped,\n"
+                                     "error, ms, and the keys of the single command's --json), then a summary\n"
+                                     "on standard error. A failed picture never stops the others.",
+                                     "tessaly-cli batch encrypt --watermark mark.bmp -o marked photos/",
+                                     BatchOptions(),
+                                     TCompletion::Picture,
+                                     words.c_str(),
+                                     keys.c_str()};
   return syntax;
 }
 
@@ -151,7 +150,8 @@ const ICliCommand& CheckAction(const TCliArgs& args) {
     throw EUsage{name + " takes two folders, A_DIR B_DIR"};
   if (args.Has(kFormatOption)) {
     bool known = false;
-    for (const TPictureFormatNames& f : PictureFormats()) known = known || (f.written && args.Value(kFormatOption) == f.name);
+    for (const TPictureFormatNames& f : PictureFormats())
+      known = known || (f.written && args.Value(kFormatOption) == f.name);
     if (!known) throw EUsage{"--format " + args.Value(kFormatOption) + " is not a format written here"};
   }
   return *action;
@@ -184,12 +184,16 @@ std::vector<TBatchJob> MakeJobs(const TBatchSyntax& batch, const TCliArgs& args,
     TBatchJob job{input, {}, {}, {}};
     if (!second.empty()) {
       const auto it = partners.find(Stem(input));
-      if (it == partners.end()) job.fault = "no picture named " + Stem(input) + " in " + second;
-      else if (it->second.empty()) job.fault = "two pictures named " + Stem(input) + " in " + second;
-      else job.inputB = it->second;
+      if (it == partners.end())
+        job.fault = "no picture named " + Stem(input) + " in " + second;
+      else if (it->second.empty())
+        job.fault = "two pictures named " + Stem(input) + " in " + second;
+      else
+        job.inputB = it->second;
     }
     if (batch.writes) {
-      job.output = args.Value(kOutDirOption) + "/" + Stem(input) + "." + OutputExtension(input, args.Value(kFormatOption));
+      job.output =
+          args.Value(kOutDirOption) + "/" + Stem(input) + "." + OutputExtension(input, args.Value(kFormatOption));
       std::set<TFileId> out;
       AddId(out, job.output);
       if (!out.empty() && read.count(*out.begin()))

@@ -38,8 +38,10 @@ TCommandLine Parse(const std::vector<std::string>& words) {
       if (!option) throw EUsage{"unknown option " + word};
     }
     if (!option) {
-      if (line.commandName.empty()) line.commandName = word;
-      else line.args.arguments.push_back(word);
+      if (line.commandName.empty())
+        line.commandName = word;
+      else
+        line.args.arguments.push_back(word);
       continue;
     }
     std::string value;
@@ -76,8 +78,8 @@ void Check(const TCommandLine& line) {
     throw EUsage{std::string(syntax.name) + " takes " + syntax.argumentsText + ", got " + std::to_string(n)};
   for (const TOptionUse& use : syntax.options)
     if (use.required && !line.args.Has(*use.option))
-      throw EUsage{std::string(syntax.name) + " needs " + (use.option->shortName ? use.option->shortName : use.option->name) +
-                   " " + ValueWord(*use.option)};
+      throw EUsage{std::string(syntax.name) + " needs " +
+                   (use.option->shortName ? use.option->shortName : use.option->name) + " " + ValueWord(*use.option)};
   for (const TOptionSyntax* option : line.given) {
     if (option == &kHelpOption || option == &kVersionOption || option == &kQuietOption) continue;
     const TOptionUse* use = FindUse(syntax, *option);
@@ -95,8 +97,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     line = Parse(args);
     if (line.args.Has(kHelpOption)) {
-      if (line.command) WriteCommandHelp(line.command->Syntax(), out);
-      else WriteHelp(out);
+      if (line.command)
+        WriteCommandHelp(line.command->Syntax(), out);
+      else
+        WriteHelp(out);
       return 0;
     }
     if (line.args.Has(kVersionOption)) {

@@ -45,8 +45,10 @@ void WriteOption(std::ostream& out, const TOptionSyntax& o) {
   std::istringstream in(o.help);
   std::string first;
   std::getline(in, first);
-  if (left.size() + 2 > kColumn) out << left << "\n" << indent << first << "\n";
-  else out << left << std::string(kColumn - left.size(), ' ') << first << "\n";
+  if (left.size() + 2 > kColumn)
+    out << left << "\n" << indent << first << "\n";
+  else
+    out << left << std::string(kColumn - left.size(), ' ') << first << "\n";
   for (std::string line; std::getline(in, line);) out << indent << line << "\n";
 }
 
@@ -86,8 +88,8 @@ void WriteHelp(std::ostream& out) {
 }
 
 void WriteCommandHelp(const TCommandSyntax& syntax, std::ostream& out) {
-  out << "Usage: tessaly-cli " << UsageLine(syntax) << "\n\n" << syntax.summary << "\nExample: " << syntax.example
-      << "\n\nOptions:\n";
+  out << "Usage: tessaly-cli " << UsageLine(syntax) << "\n\n"
+      << syntax.summary << "\nExample: " << syntax.example << "\n\nOptions:\n";
   for (const TOptionUse& use : syntax.options) WriteOption(out, *use.option);
   for (const TOptionSyntax* o : {&kQuietOption, &kHelpOption}) WriteOption(out, *o);
   out << "\n" << kExitStatus;

@@ -9,37 +9,37 @@ namespace tessaly {
 const TOptionSyntax kHelpOption{"--help", "-h", nullptr, "this text; after a command, that command's help"};
 const TOptionSyntax kVersionOption{"--version", nullptr, nullptr, "the version of tessaly-cli"};
 const TOptionSyntax kQuietOption{"--quiet", "-q", nullptr,
-                               "no progress bar (there is none when standard error is\nnot a terminal)"};
+                                 "no progress bar (there is none when standard error is\nnot a terminal)"};
 const TOptionSyntax kOutputOption{"--output",
-                                "-o",
-                                "FILE",
-                                "the picture to write (replaced if it exists, but never\n"
-                                "one of the input pictures; nothing is written when\n"
-                                "the command fails)",
-                                TCompletion::Output,
-                                "",
-                                " writes no picture"};
+                                  "-o",
+                                  "FILE",
+                                  "the picture to write (replaced if it exists, but never\n"
+                                  "one of the input pictures; nothing is written when\n"
+                                  "the command fails)",
+                                  TCompletion::Output,
+                                  "",
+                                  " writes no picture"};
 const TOptionSyntax kListsOption{"--lists", nullptr, "DIR",
-                               "also write the three record lists as DIR/Unsort.txt,\n"
-                               "DIR/Sort.txt and DIR/NewPicture.txt, one line each,\n"
-                               "in list order (also after a failed run); DIR is\n"
-                               "created when missing; never one of the other files",
-                               TCompletion::Folder};
+                                 "also write the three record lists as DIR/Unsort.txt,\n"
+                                 "DIR/Sort.txt and DIR/NewPicture.txt, one line each,\n"
+                                 "in list order (also after a failed run); DIR is\n"
+                                 "created when missing; never one of the other files",
+                                 TCompletion::Folder};
 const TOptionSyntax kReportOption{"--report", nullptr, nullptr,
-                                "after encrypt, print the source's capacity and how much\n"
-                                "the marking changed it (the figures of compare)"};
+                                  "after encrypt, print the source's capacity and how much\n"
+                                  "the marking changed it (the figures of compare)"};
 const TOptionSyntax kJsonOption{"--json", nullptr, nullptr,
-                              "print the figures of compare, info, analyze, verify,\n"
-                              "attack, robust-mark, robust-read or --report as one\n"
-                              "JSON object"};
+                                "print the figures of compare, info, analyze, verify,\n"
+                                "attack, robust-mark, robust-read or --report as one\n"
+                                "JSON object"};
 const TOptionSyntax kJobsOption{"--jobs", nullptr, "N",
-                              "batch: pictures at once; attack: attacks at once; on N\n"
-                              "threads (default: the cores)"};
+                                "batch: pictures at once; attack: attacks at once; on N\n"
+                                "threads (default: the cores)"};
 const TOptionSyntax kWatermarkOption{"--watermark", nullptr, "FILE",
-                                   "batch encrypt and attack: the watermark hidden in each\n"
-                                   "picture; verify: the watermark MARKED carries, to check\n"
-                                   "its hidden bits too",
-                                   TCompletion::Picture};
+                                     "batch encrypt and attack: the watermark hidden in each\n"
+                                     "picture; verify: the watermark MARKED carries, to check\n"
+                                     "its hidden bits too",
+                                     TCompletion::Picture};
 
 const TOptionSyntax kKeyOption{"--key", nullptr, "KEY",
                                "robust-mark, robust-read: the key (default: a fixed\n"
@@ -63,12 +63,18 @@ std::string QuotedName(const std::string& name) {
   std::string quoted = "$'";
   for (unsigned char c : name) {
     static const char kHex[] = "0123456789abcdef";
-    if (c == '\n') quoted += "\\n";
-    else if (c == '\t') quoted += "\\t";
-    else if (c == '\r') quoted += "\\r";
-    else if (c == '\\' || c == '\'') quoted += std::string("\\") + static_cast<char>(c);
-    else if (c < 0x20 || c == 0x7F) quoted += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
-    else quoted += static_cast<char>(c);
+    if (c == '\n')
+      quoted += "\\n";
+    else if (c == '\t')
+      quoted += "\\t";
+    else if (c == '\r')
+      quoted += "\\r";
+    else if (c == '\\' || c == '\'')
+      quoted += std::string("\\") + static_cast<char>(c);
+    else if (c < 0x20 || c == 0x7F)
+      quoted += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    else
+      quoted += static_cast<char>(c);
   }
   return quoted + "'";
 }
@@ -95,8 +101,8 @@ int TCliIo::Fail(const std::string& text, const std::string& reason) const {
 int TCliIo::Fail(const EPlatformError& e) const { return Fail(DisplayText(e.Message()), e.Reason()); }
 
 std::vector<const TOptionSyntax*> AllOptions() {
-  std::vector<const TOptionSyntax*> all = {&kOutputOption, &kListsOption, &kReportOption, &kJsonOption, &kJobsOption,
-                                         &kWatermarkOption};
+  std::vector<const TOptionSyntax*> all = {&kOutputOption, &kListsOption, &kReportOption,
+                                           &kJsonOption,   &kJobsOption,  &kWatermarkOption};
   for (const ICliCommand* command : CliCommands())
     for (const TOptionUse& use : command->Syntax().options) {
       bool known = false;

@@ -25,12 +25,12 @@ enum class TCompletion { None, Picture, Output, Folder, File, Words, Format };
 // An option as --help names it. Commands that take an option with the same
 // name and meaning share one TOptionSyntax.
 struct TOptionSyntax {
-  const char* name;                  // "--output"
-  const char* shortName = nullptr;   // "-o"
-  const char* valueName = nullptr;   // "FILE"; none for a flag
-  const char* help = "";             // lines of --help, '\n' between them
+  const char* name;                 // "--output"
+  const char* shortName = nullptr;  // "-o"
+  const char* valueName = nullptr;  // "FILE"; none for a flag
+  const char* help = "";            // lines of --help, '\n' between them
   TCompletion completion = TCompletion::None;
-  const char* words = "";            // the values to complete with TCompletion::Words
+  const char* words = "";  // the values to complete with TCompletion::Words
   // The command line error when a command that does not take it is given it,
   // after the command's name (" writes no picture"); without it the error
   // names the commands that take it.
@@ -40,19 +40,19 @@ struct TOptionSyntax {
 // How one command takes an option.
 struct TOptionUse {
   const TOptionSyntax* option;
-  const char* valueName = nullptr;      // the usage line's name for the value, when not the option's own
+  const char* valueName = nullptr;  // the usage line's name for the value, when not the option's own
   bool required = false;
-  const TOptionSyntax* needs = nullptr;   // taken only together with this option
+  const TOptionSyntax* needs = nullptr;  // taken only together with this option
 };
 
 struct TCommandSyntax {
   const char* name;
-  const char* arguments;         // the usage line's arguments: "SOURCE WATERMARK"
+  const char* arguments;  // the usage line's arguments: "SOURCE WATERMARK"
   std::size_t minArguments;
-  std::size_t maxArguments;      // kAnyNumber for a list
-  const char* argumentsText;     // for the error of a wrong count: "two pictures"
-  const char* summary;           // lines of --help, '\n' between them
-  const char* example;           // a whole command line
+  std::size_t maxArguments;   // kAnyNumber for a list
+  const char* argumentsText;  // for the error of a wrong count: "two pictures"
+  const char* summary;        // lines of --help, '\n' between them
+  const char* example;        // a whole command line
   std::vector<TOptionUse> options;
   TCompletion argumentCompletion = TCompletion::Picture;
   const char* argumentWords = "";  // the first argument's values, when it is a word of these

@@ -68,7 +68,8 @@ class TProgressLine {
 // The progress of one Encrypt or Decrypt, redrawn at most every 50 ms.
 class TTerminalProgress final : public IBusyIndicator {
  public:
-  TTerminalProgress(std::ostream& err, bool enabled) : line_(err, enabled, std::chrono::milliseconds(50)), enabled_(enabled) {}
+  TTerminalProgress(std::ostream& err, bool enabled)
+      : line_(err, enabled, std::chrono::milliseconds(50)), enabled_(enabled) {}
   void SetStatus(const std::string& text) override;
   void StepProgress() override;
   void ProcessMessages() override;

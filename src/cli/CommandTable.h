@@ -28,13 +28,13 @@ namespace tessaly {
     const TCommandSyntax& Syntax() const override;                  \
     int Run(const TCliArgs& args, const TCliIo& io) const override; \
   };
-#define TESSALY_DECLARE_BATCH_COMMAND(Name)                                        \
-  class Name final : public ICliCommand {                                          \
-   public:                                                                         \
-    const TCommandSyntax& Syntax() const override;                                 \
-    int Run(const TCliArgs& args, const TCliIo& io) const override;                \
-    const TBatchSyntax* BatchSyntax() const override;                              \
-    std::unique_ptr<IBatchWork> BatchWork(const TCliArgs& args) const override;    \
+#define TESSALY_DECLARE_BATCH_COMMAND(Name)                                     \
+  class Name final : public ICliCommand {                                       \
+   public:                                                                      \
+    const TCommandSyntax& Syntax() const override;                              \
+    int Run(const TCliArgs& args, const TCliIo& io) const override;             \
+    const TBatchSyntax* BatchSyntax() const override;                           \
+    std::unique_ptr<IBatchWork> BatchWork(const TCliArgs& args) const override; \
   };
 TESSALY_CLI_COMMANDS(TESSALY_DECLARE_CLI_COMMAND, TESSALY_DECLARE_BATCH_COMMAND)
 #undef TESSALY_DECLARE_CLI_COMMAND

@@ -34,7 +34,9 @@ std::string Completer(TCompletion kind, const char* words) {
   return ":";
 }
 
-std::string Names(const TOptionSyntax& o) { return std::string(o.name) + (o.shortName ? std::string(" ") + o.shortName : ""); }
+std::string Names(const TOptionSyntax& o) {
+  return std::string(o.name) + (o.shortName ? std::string(" ") + o.shortName : "");
+}
 
 // The options that take a value, once each, as a case pattern.
 std::string ValueOptions() {
@@ -42,7 +44,10 @@ std::string ValueOptions() {
   std::string pattern;
   for (const TOptionSyntax* o : AllOptions())
     if (o->valueName && seen.insert(o->name).second)
-      pattern.append(pattern.empty() ? "" : " | ").append(o->shortName ? o->shortName : "").append(o->shortName ? " | " : "").append(o->name);
+      pattern.append(pattern.empty() ? "" : " | ")
+          .append(o->shortName ? o->shortName : "")
+          .append(o->shortName ? " | " : "")
+          .append(o->name);
   return pattern;
 }
 
@@ -88,7 +93,9 @@ void WriteBashCompletion(std::ostream& out) {
          "    local i command= nargs=0\n"
          "    for ((i = 1; i < cword; i++)); do\n"
          "        case ${words[i]} in\n"
-         "            " << ValueOptions() << ") ((i++)) ;;\n"
+         "            "
+      << ValueOptions()
+      << ") ((i++)) ;;\n"
          "            -*) ;;\n"
          "            *) [[ -z $command ]] && command=${words[i]} || ((nargs++)) ;;\n"
          "        esac\n"
@@ -97,11 +104,15 @@ void WriteBashCompletion(std::ostream& out) {
   out << "    if [[ $cur == -* ]]; then\n"
          "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
          "    elif [[ -z $command ]]; then\n"
-         "        COMPREPLY=($(compgen -W '" << commands << "' -- \"$cur\"))\n"
+         "        COMPREPLY=($(compgen -W '"
+      << commands
+      << "' -- \"$cur\"))\n"
          "    elif [[ -n $arguments ]]; then\n"
          "        eval \"$arguments\"\n"
          "    else\n"
-         "        " << Completer(TCompletion::Picture, "") << "\n"
+         "        "
+      << Completer(TCompletion::Picture, "")
+      << "\n"
          "    fi\n"
          "} &&\n    complete -F _tessaly_cli tessaly-cli\n\n# ex: filetype=sh\n";
 }

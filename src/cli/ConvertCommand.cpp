@@ -9,14 +9,15 @@
 namespace tessaly {
 
 const TCommandSyntax& TConvertCommand::Syntax() const {
-  static const TCommandSyntax syntax{"convert",
-                                 "IN",
-                                 1,
-                                 1,
-                                 "one picture",
-                                 "Load any BMP, PNG, JPEG, TIFF or WebP picture, convert it to 24 bits per\npixel, save it.",
-                                 "tessaly-cli convert logo-4bit.bmp -o logo.bmp",
-                                 {{&kOutputOption, "OUT", true}}};
+  static const TCommandSyntax syntax{
+      "convert",
+      "IN",
+      1,
+      1,
+      "one picture",
+      "Load any BMP, PNG, JPEG, TIFF or WebP picture, convert it to 24 bits per\npixel, save it.",
+      "tessaly-cli convert logo-4bit.bmp -o logo.bmp",
+      {{&kOutputOption, "OUT", true}}};
   return syntax;
 }
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "analysis/FigureReports.h"
 #include "analysis/Wholeness.h"
 #include "cli/CommandSupport.h"
-#include "analysis/FigureReports.h"
 #include "engine/CryptEngine.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
@@ -16,8 +16,10 @@ namespace tessaly {
 
 void LoadCrypt(TCryptEngine& engine, bool encrypt, TBitmap source, TBitmap second) {
   engine.SetSource(std::move(source));
-  if (encrypt) engine.SetWatermark(std::move(second));
-  else engine.SetEmbedded(std::move(second));
+  if (encrypt)
+    engine.SetWatermark(std::move(second));
+  else
+    engine.SetEmbedded(std::move(second));
   if (auto refusal = encrypt ? engine.EncryptRefusal() : engine.DecryptRefusal()) throw ERefused(*refusal);
 }
 

@@ -4,9 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "pictures/Bitmap.h"
-
 #include "cli/Command.h"
+#include "pictures/Bitmap.h"
 
 namespace tessaly {
 

@@ -43,7 +43,10 @@ const TCommandSyntax& TDecryptCommand::Syntax() const {
 int TDecryptCommand::Run(const TCliArgs& args, const TCliIo& io) const { return RunCryptCommand(false, args, io); }
 
 const TBatchSyntax* TDecryptCommand::BatchSyntax() const {
-  static const TBatchSyntax batch{true, TBatchPartner::OptionFolder, &kSourcesOption, {},
+  static const TBatchSyntax batch{true,
+                                  TBatchPartner::OptionFolder,
+                                  &kSourcesOption,
+                                  {},
                                   "    tamperedPixels     decrypt: as for verify (the warning of decrypt)\n"};
   return &batch;
 }

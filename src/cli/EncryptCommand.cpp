@@ -32,39 +32,41 @@ std::unique_ptr<IBatchWork> EncryptWork(TBitmap watermark, bool report) {
 }
 
 const TCommandSyntax& TEncryptCommand::Syntax() const {
-  static const TCommandSyntax syntax{
-      "encrypt",
-      "SOURCE WATERMARK",
-      2,
-      2,
-      "two pictures",
-      "Hide WATERMARK (at most 255 x 255 pixels, best an 8-bit grey picture)\n"
-      "in SOURCE and save the marked picture as MARKED.",
-      "tessaly-cli encrypt photo.bmp mark.bmp -o photo-marked.bmp",
-      {{&kOutputOption, "MARKED", true}, {&kListsOption}, {&kReportOption}, {&kJsonOption, nullptr, false, &kReportOption}},
-      TCompletion::Picture,
-      "",
-    "  encrypt --report:\n"
-    "    width, height, pixels  the source\n"
-    "    capacity           watermark pixels the source can carry (pixels - 2)\n"
-    "    largestSquare      side of the largest square watermark it carries\n"
-    "    watermarkWidth, watermarkHeight  the watermark\n"
-    "    fits               true when the watermark fits the source\n"
-    "    share              carriers used / pixels\n"
-    "    carriersUsed       2 + watermark pixels (height, width, then its bytes)\n"
-    "    pixelsChanged      pixels whose colour the Encrypt changed\n"
-    "    maxChangeR, maxChangeG, maxChangeB, mse, psnr, identical, ssim\n"
-    "                       as for compare, source against marked picture\n"
-    "    detectSource, detectMarked  the estimates of the source and of the\n"
-    "                       marked picture, shaped like channels of analyze\n"};
+  static const TCommandSyntax syntax{"encrypt",
+                                     "SOURCE WATERMARK",
+                                     2,
+                                     2,
+                                     "two pictures",
+                                     "Hide WATERMARK (at most 255 x 255 pixels, best an 8-bit grey picture)\n"
+                                     "in SOURCE and save the marked picture as MARKED.",
+                                     "tessaly-cli encrypt photo.bmp mark.bmp -o photo-marked.bmp",
+                                     {{&kOutputOption, "MARKED", true},
+                                      {&kListsOption},
+                                      {&kReportOption},
+                                      {&kJsonOption, nullptr, false, &kReportOption}},
+                                     TCompletion::Picture,
+                                     "",
+                                     "  encrypt --report:\n"
+                                     "    width, height, pixels  the source\n"
+                                     "    capacity           watermark pixels the source can carry (pixels - 2)\n"
+                                     "    largestSquare      side of the largest square watermark it carries\n"
+                                     "    watermarkWidth, watermarkHeight  the watermark\n"
+                                     "    fits               true when the watermark fits the source\n"
+                                     "    share              carriers used / pixels\n"
+                                     "    carriersUsed       2 + watermark pixels (height, width, then its bytes)\n"
+                                     "    pixelsChanged      pixels whose colour the Encrypt changed\n"
+                                     "    maxChangeR, maxChangeG, maxChangeB, mse, psnr, identical, ssim\n"
+                                     "                       as for compare, source against marked picture\n"
+                                     "    detectSource, detectMarked  the estimates of the source and of the\n"
+                                     "                       marked picture, shaped like channels of analyze\n"};
   return syntax;
 }
 
 int TEncryptCommand::Run(const TCliArgs& args, const TCliIo& io) const { return RunCryptCommand(true, args, io); }
 
 const TBatchSyntax* TEncryptCommand::BatchSyntax() const {
-  static const TBatchSyntax batch{true, TBatchPartner::None, nullptr,
-                                  {{&kWatermarkOption, nullptr, true}, {&kBatchReportOption}}};
+  static const TBatchSyntax batch{
+      true, TBatchPartner::None, nullptr, {{&kWatermarkOption, nullptr, true}, {&kBatchReportOption}}};
   return &batch;
 }
 

@@ -19,30 +19,31 @@ class TInfoWork final : public IBatchWork {
 }  // namespace
 
 const TCommandSyntax& TInfoCommand::Syntax() const {
-  static const TCommandSyntax syntax{"info",
-                                     "FILE",
-                                     1,
-                                     1,
-                                     "one picture",
-                                     "What the picture file is (header, bits per pixel, compression,\n"
-                                     "palette, row order), its size, and its capacity as a source.",
-                                     "tessaly-cli info photo.png",
-                                     {{&kJsonOption}},
-                                     TCompletion::Picture,
-                                     "",
-                                     "  info:\n"
-                                     "    format             \"BMP\", \"PNG\", \"JPEG\", \"TIFF\" or \"WebP\"\n"
-                                     "    header             BMP: core, OS/2 2.x, info, V2 to V5; PNG: colour type\n"
-                                     "    bitsPerPixel, compression, paletteSize  as the file stores its pixels\n"
-                                     "    rowOrder           \"bottom-up\" or \"top-down\"\n"
-                                     "    interlaced         true for an interlaced (Adam7) PNG\n"
-                                     "    orientation        the EXIF orientation, 1 to 8, applied on loading\n"
-                                     "                       (1 when the file has none)\n"
-                                     "    note               what loading leaves out (later frames or pages);\n"
-                                     "                       null when nothing\n"
-                                     "    width, height, pixels, capacity, largestSquare  as for --report\n"
-                                     "    iccProfile         {\"description\", \"bytes\"} of the colour profile, or null\n"
-                                     "    exif, xmp          bytes of the EXIF and XMP blocks, or null\n"};
+  static const TCommandSyntax syntax{
+      "info",
+      "FILE",
+      1,
+      1,
+      "one picture",
+      "What the picture file is (header, bits per pixel, compression,\n"
+      "palette, row order), its size, and its capacity as a source.",
+      "tessaly-cli info photo.png",
+      {{&kJsonOption}},
+      TCompletion::Picture,
+      "",
+      "  info:\n"
+      "    format             \"BMP\", \"PNG\", \"JPEG\", \"TIFF\" or \"WebP\"\n"
+      "    header             BMP: core, OS/2 2.x, info, V2 to V5; PNG: colour type\n"
+      "    bitsPerPixel, compression, paletteSize  as the file stores its pixels\n"
+      "    rowOrder           \"bottom-up\" or \"top-down\"\n"
+      "    interlaced         true for an interlaced (Adam7) PNG\n"
+      "    orientation        the EXIF orientation, 1 to 8, applied on loading\n"
+      "                       (1 when the file has none)\n"
+      "    note               what loading leaves out (later frames or pages);\n"
+      "                       null when nothing\n"
+      "    width, height, pixels, capacity, largestSquare  as for --report\n"
+      "    iccProfile         {\"description\", \"bytes\"} of the colour profile, or null\n"
+      "    exif, xmp          bytes of the EXIF and XMP blocks, or null\n"};
   return syntax;
 }
 

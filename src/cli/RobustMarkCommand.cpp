@@ -1,11 +1,11 @@
 #include <ostream>
 
+#include "analysis/Figures.h"
+#include "analysis/FiguresText.h"
 #include "analysis/Json.h"
 #include "cli/BatchRun.h"
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
-#include "analysis/Figures.h"
-#include "analysis/FiguresText.h"
 #include "pictures/Bitmap.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
@@ -170,7 +170,9 @@ int TRobustMarkCommand::Run(const TCliArgs& args, const TCliIo& io) const {
 }
 
 const TBatchSyntax* TRobustMarkCommand::BatchSyntax() const {
-  static const TBatchSyntax batch{true, TBatchPartner::None, nullptr,
+  static const TBatchSyntax batch{true,
+                                  TBatchPartner::None,
+                                  nullptr,
                                   {{&kTextOption}, {&kIdOption}, {&kKeyOption}, {&kKeyFileOption}, {&kStrengthOption}}};
   return &batch;
 }

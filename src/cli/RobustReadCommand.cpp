@@ -1,11 +1,11 @@
 #include <ostream>
 
+#include "analysis/FiguresText.h"
 #include "analysis/Json.h"
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
-#include "analysis/FiguresText.h"
-#include "pictures/PictureFile.h"
 #include "pictures/Bitmap.h"
+#include "pictures/PictureFile.h"
 #include "platform/Error.h"
 #include "robust/RobustMark.h"
 
@@ -23,7 +23,8 @@ TJsonMembers ReadingJson(const std::string& picture, const TRobustReading& r) {
       .Add("found", JsonBool(r.Found))
       .Add("text", text ? JsonString(*text) : "null")
       .Add("id", r.Found ? JsonString(r.Payload.IdText()) : "null");
-  if (!r.Found) return json.Add("confidence", "null").Add("scale", "null").Add("rotation", "null").Add("offset", "null");
+  if (!r.Found)
+    return json.Add("confidence", "null").Add("scale", "null").Add("rotation", "null").Add("offset", "null");
   return json.Add("confidence", JsonNumber(r.Confidence))
       .Add("scale", JsonNumber(r.Scale))
       .Add("rotation", JsonNumber(r.Rotation))

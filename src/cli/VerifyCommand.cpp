@@ -1,11 +1,11 @@
 #include <ostream>
 
 #include "analysis/BenchReport.h"
+#include "analysis/FiguresText.h"
 #include "analysis/Wholeness.h"
 #include "cli/AnalysisRun.h"
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
-#include "analysis/FiguresText.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
@@ -14,9 +14,9 @@ namespace tessaly {
 namespace {
 
 const TOptionSyntax kMapOption{"--map", nullptr, "MAP.png",
-                             "verify: write the tamper map: the source in dim grey,\n"
-                             "changed pixels red, changed carriers orange",
-                             TCompletion::Output};
+                               "verify: write the tamper map: the source in dim grey,\n"
+                               "changed pixels red, changed carriers orange",
+                               TCompletion::Output};
 
 // Exit status of a marked picture that is not whole, or not of the source's size.
 constexpr int kNotWhole = 3;
@@ -88,8 +88,10 @@ int TVerifyCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   } catch (const std::invalid_argument& e) {
     return io.Fail(e.what());
   }
-  if (args.Has(kJsonOption)) WriteWholenessJson(io.out, source, marked, w);
-  else WriteWholenessText(io.out, w);
+  if (args.Has(kJsonOption))
+    WriteWholenessJson(io.out, source, marked, w);
+  else
+    WriteWholenessText(io.out, w);
   return w.Whole() ? 0 : kNotWhole;
 }
 

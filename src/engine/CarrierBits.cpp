@@ -11,9 +11,9 @@ namespace {
 // What EmbedBits makes of each channel value and payload, for every byte:
 // the digit strings are worked out once here instead of once per carrier.
 struct EmbedTables {
-  std::uint8_t red[256][4];    // by red value, then payload digits 1-2
-  std::uint8_t low3[256][8];   // by green or blue value, then three payload digits
-  std::uint8_t groups[256];    // payload digits 1-2, 3-5 and 6-8 as 2 + 3 + 3 bits
+  std::uint8_t red[256][4];   // by red value, then payload digits 1-2
+  std::uint8_t low3[256][8];  // by green or blue value, then three payload digits
+  std::uint8_t groups[256];   // payload digits 1-2, 3-5 and 6-8 as 2 + 3 + 3 bits
 
   EmbedTables() {
     const auto digits = [](int value, int count) {
@@ -27,8 +27,9 @@ struct EmbedTables {
       for (int p = 0; p < 8; ++p) low3[v][p] = static_cast<std::uint8_t>(BinStrToInt(own.substr(0, 5) + digits(p, 3)));
       std::string payload = IntToBinStr(v);
       payload.resize(8, '0');
-      groups[v] = static_cast<std::uint8_t>((BinStrToInt(payload.substr(0, 2)) << 6) |
-                                            (BinStrToInt(payload.substr(2, 3)) << 3) | BinStrToInt(payload.substr(5, 3)));
+      groups[v] =
+          static_cast<std::uint8_t>((BinStrToInt(payload.substr(0, 2)) << 6) |
+                                    (BinStrToInt(payload.substr(2, 3)) << 3) | BinStrToInt(payload.substr(5, 3)));
     }
   }
 };

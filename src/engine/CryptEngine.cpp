@@ -75,8 +75,7 @@ void TCryptEngine::Decrypt() {
 
 bool TCryptEngine::CanShowView(const TRecordList& list) const {
   if (list.Items.Count() != 0 || list.Sorted() || listViews_ == ViewUse::kOff) return false;
-  return listViews_ == ViewUse::kOn ||
-         (SourceBitmap && SourceBitmap->PixelCount() >= kViewPixels);
+  return listViews_ == ViewUse::kOn || (SourceBitmap && SourceBitmap->PixelCount() >= kViewPixels);
 }
 
 void TCryptEngine::ResetValueLists() {
@@ -213,9 +212,8 @@ bool TCryptEngine::BuildEmbeddedFromView() const {
   if (!embeddedView_ || LB_RGB_New.View() != embeddedView_.get() || !embeddedView_->IsSorted()) return false;
   const TPixels& pixels = embeddedView_->Pixels();
   const TBitmap &source = *SourceBitmap, &embedded = *EmbeddedBitmap;
-  return source.Width() == pixels.Width() && source.Height() == pixels.Height() &&
-         embedded.Width() == pixels.Width() && embedded.Height() == pixels.Height() &&
-         embedded.PixelFormat() == TPixelFormat::pf24bit &&
+  return source.Width() == pixels.Width() && source.Height() == pixels.Height() && embedded.Width() == pixels.Width() &&
+         embedded.Height() == pixels.Height() && embedded.PixelFormat() == TPixelFormat::pf24bit &&
          LB_RGB_New.Items.Count() == static_cast<std::int64_t>(pixels.Count());
 }
 

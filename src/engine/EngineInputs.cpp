@@ -33,20 +33,28 @@ void TCryptEngine::SetEmbedded(TBitmap bitmap) {
 
 const TBitmap* TCryptEngine::Picture(TPictureKind kind) const {
   switch (kind) {
-    case TPictureKind::Source: return Source();
-    case TPictureKind::Watermark: return Watermark();
-    case TPictureKind::Embedded: return Embedded();
-    case TPictureKind::Extracted: return Extracted();
+    case TPictureKind::Source:
+      return Source();
+    case TPictureKind::Watermark:
+      return Watermark();
+    case TPictureKind::Embedded:
+      return Embedded();
+    case TPictureKind::Extracted:
+      return Extracted();
   }
   return nullptr;
 }
 
 std::shared_ptr<const TBitmap> TCryptEngine::SharedPicture(TPictureKind kind) const {
   switch (kind) {
-    case TPictureKind::Source: return SourceBitmap;
-    case TPictureKind::Watermark: return WatermarkBitmap;
-    case TPictureKind::Embedded: return EmbeddedBitmap;
-    case TPictureKind::Extracted: return ExtractedBitmap;
+    case TPictureKind::Source:
+      return SourceBitmap;
+    case TPictureKind::Watermark:
+      return WatermarkBitmap;
+    case TPictureKind::Embedded:
+      return EmbeddedBitmap;
+    case TPictureKind::Extracted:
+      return ExtractedBitmap;
   }
   return nullptr;
 }

@@ -13,8 +13,10 @@ TMarking Run(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* busy)
   TCryptEngine engine(unsort, sort, newPicture, busy ? *busy : silent);
   engine.KeepRecordLists(false);
   engine.SetSource(std::move(source));
-  if (encrypt) engine.SetWatermark(std::move(second));
-  else engine.SetEmbedded(std::move(second));
+  if (encrypt)
+    engine.SetWatermark(std::move(second));
+  else
+    engine.SetEmbedded(std::move(second));
   encrypt ? engine.Encrypt() : engine.Decrypt();  // refusals are thrown before any work
   return {engine.SharedPicture(TPictureKind::Source), engine.SharedPicture(TPictureKind::Watermark),
           engine.SharedPicture(TPictureKind::Embedded), engine.SharedPicture(TPictureKind::Extracted)};

@@ -10,7 +10,8 @@ namespace tessaly {
 int GetPixelValue(const TRGBTriple& t) { return GetPixelValue(t.rgbtRed, t.rgbtGreen, t.rgbtBlue); }
 
 TRGBTriple ColorToRGBTriple(TColor color) {
-  return {static_cast<std::uint8_t>(color >> 16), static_cast<std::uint8_t>(color >> 8), static_cast<std::uint8_t>(color)};
+  return {static_cast<std::uint8_t>(color >> 16), static_cast<std::uint8_t>(color >> 8),
+          static_cast<std::uint8_t>(color)};
 }
 
 std::string IntToBinStr(std::int64_t n) {

@@ -24,7 +24,9 @@ inline int GetPixelValue(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 // The grey level of a colour: (299 R + 587 G + 114 B + 500) div 1000. A grey
 // colour (R = G = B) gives its own level back.
-inline int GreyLevel(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return (299 * r + 587 * g + 114 * b + 500) / 1000; }
+inline int GreyLevel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return (299 * r + 587 * g + 114 * b + 500) / 1000;
+}
 
 // Red from bits 0-7, green 8-15, blue 16-23; bits 24-31 are ignored.
 TRGBTriple ColorToRGBTriple(TColor color);

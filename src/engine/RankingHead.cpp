@@ -18,7 +18,7 @@ constexpr int kRun = 32;
 // the compiler turns it into vector code, once more for AVX2 where the
 // processor has it.
 __attribute__((target_clones("avx2", "default"))) void RowValues(const std::uint8_t* __restrict bgr,
-                                                                  std::uint8_t* __restrict values, int width) {
+                                                                 std::uint8_t* __restrict values, int width) {
   for (int x = 0; x < width; ++x) {
     const std::uint8_t b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
     const std::uint8_t lo = std::min(std::min(r, g), b), hi = std::max(std::max(r, g), b);
@@ -129,8 +129,8 @@ TRankOrder RankHead(const TPixels& pixels, std::size_t count) {
       RowValues(row + 3 * x0, values, n);
       for (int i = 0; i < n; ++i) {
         if (values[i] > threshold) continue;
-        const auto pos = static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(width) +
-                         static_cast<std::uint32_t>(x0 + i);
+        const auto pos =
+            static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(width) + static_cast<std::uint32_t>(x0 + i);
         keys.Offer(RankKey(row + 3 * (x0 + i), values[i], pos));
       }
     }

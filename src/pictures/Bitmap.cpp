@@ -16,36 +16,53 @@ namespace tessaly {
 
 int BitsPerPixel(TPixelFormat format) {
   switch (format) {
-    case TPixelFormat::pf1bit: return 1;
-    case TPixelFormat::pf4bit: return 4;
-    case TPixelFormat::pf8bit: return 8;
+    case TPixelFormat::pf1bit:
+      return 1;
+    case TPixelFormat::pf4bit:
+      return 4;
+    case TPixelFormat::pf8bit:
+      return 8;
     case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit: return 16;
-    case TPixelFormat::pf24bit: return 24;
-    case TPixelFormat::pf32bit: return 32;
+    case TPixelFormat::pf16bit:
+      return 16;
+    case TPixelFormat::pf24bit:
+      return 24;
+    case TPixelFormat::pf32bit:
+      return 32;
   }
   return 24;
 }
 
 const char* PixelFormatName(TPixelFormat format) {
   switch (format) {
-    case TPixelFormat::pf1bit: return "pf1bit";
-    case TPixelFormat::pf4bit: return "pf4bit";
-    case TPixelFormat::pf8bit: return "pf8bit";
-    case TPixelFormat::pf15bit: return "pf15bit";
-    case TPixelFormat::pf16bit: return "pf16bit";
-    case TPixelFormat::pf24bit: return "pf24bit";
-    case TPixelFormat::pf32bit: return "pf32bit";
+    case TPixelFormat::pf1bit:
+      return "pf1bit";
+    case TPixelFormat::pf4bit:
+      return "pf4bit";
+    case TPixelFormat::pf8bit:
+      return "pf8bit";
+    case TPixelFormat::pf15bit:
+      return "pf15bit";
+    case TPixelFormat::pf16bit:
+      return "pf16bit";
+    case TPixelFormat::pf24bit:
+      return "pf24bit";
+    case TPixelFormat::pf32bit:
+      return "pf32bit";
   }
   return "?";
 }
 
 TChannelMasks DefaultMasks(TPixelFormat format) {
   switch (format) {
-    case TPixelFormat::pf15bit: return {0x7C00, 0x03E0, 0x001F};
-    case TPixelFormat::pf16bit: return {0xF800, 0x07E0, 0x001F};
-    case TPixelFormat::pf32bit: return {0xFF0000, 0x00FF00, 0x0000FF};
-    default: return {};
+    case TPixelFormat::pf15bit:
+      return {0x7C00, 0x03E0, 0x001F};
+    case TPixelFormat::pf16bit:
+      return {0xF800, 0x07E0, 0x001F};
+    case TPixelFormat::pf32bit:
+      return {0xFF0000, 0x00FF00, 0x0000FF};
+    default:
+      return {};
   }
 }
 
@@ -74,9 +91,12 @@ std::uint32_t ReadRaw(const std::uint8_t* row, int x, int bpp) {
   switch (bpp) {
     case 1:
     case 4:
-    case 8: return PaletteIndex(row, x, bpp);
-    case 16: return row[2 * x] | (row[2 * x + 1] << 8);
-    case 24: return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+    case 8:
+      return PaletteIndex(row, x, bpp);
+    case 16:
+      return row[2 * x] | (row[2 * x + 1] << 8);
+    case 24:
+      return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
     default:
       return row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16) |
              (static_cast<std::uint32_t>(row[4 * x + 3]) << 24);
@@ -94,7 +114,9 @@ void WriteRaw(std::uint8_t* row, int x, int bpp, std::uint32_t v) {
       row[x >> 1] = (x & 1) ? static_cast<std::uint8_t>((row[x >> 1] & 0xF0) | (v & 0x0F))
                             : static_cast<std::uint8_t>((row[x >> 1] & 0x0F) | (v << 4));
       break;
-    case 8: row[x] = static_cast<std::uint8_t>(v); break;
+    case 8:
+      row[x] = static_cast<std::uint8_t>(v);
+      break;
     case 16:
       row[2 * x] = static_cast<std::uint8_t>(v);
       row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -223,9 +245,12 @@ class ColourDecoder {
     switch (format_) {
       case TPixelFormat::pf1bit:
       case TPixelFormat::pf4bit:
-      case TPixelFormat::pf8bit: return raw < palette_.size() ? (palette_[raw] & 0xFFFFFF) : 0;
-      case TPixelFormat::pf24bit: return ((raw & 0xFF) << 16) | (raw & 0xFF00) | ((raw >> 16) & 0xFF);
-      default: return r_(raw) | (g_(raw) << 8) | (b_(raw) << 16);
+      case TPixelFormat::pf8bit:
+        return raw < palette_.size() ? (palette_[raw] & 0xFFFFFF) : 0;
+      case TPixelFormat::pf24bit:
+        return ((raw & 0xFF) << 16) | (raw & 0xFF00) | ((raw >> 16) & 0xFF);
+      default:
+        return r_(raw) | (g_(raw) << 8) | (b_(raw) << 16);
     }
   }
 

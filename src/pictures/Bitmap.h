@@ -32,10 +32,14 @@ TChannelMasks DefaultMasks(TPixelFormat format);
 // (the leftmost pixel in the highest bits of its byte).
 inline std::uint32_t PaletteIndex(const std::uint8_t* row, int x, int bitsPerPixel) {
   switch (bitsPerPixel) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 2: return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    default: return row[x];
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 2:
+      return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+    case 4:
+      return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    default:
+      return row[x];
   }
 }
 

@@ -27,7 +27,15 @@ std::uint32_t U32(const std::uint8_t* p) {
 
 [[noreturn]] void Invalid() { Fail(TPictureFault::BadHeader); }
 
-enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kJpegOrRle24 = 4, kPng = 5, kAlphaBitfields = 6 };
+enum Compression : std::uint32_t {
+  kRgb = 0,
+  kRle8 = 1,
+  kRle4 = 2,
+  kBitfields = 3,
+  kJpegOrRle24 = 4,
+  kPng = 5,
+  kAlphaBitfields = 6
+};
 
 struct Header {
   std::uint32_t offBits = 0;
@@ -84,14 +92,26 @@ Header ReadHeader(const ByteSource& src) {
     h.height = -h.height;
   }
   switch (h.bpp) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: Fail(TPictureFault::Unsupported);  // 0 (embedded JPEG/PNG), 2, 64 and nonsense
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      Fail(TPictureFault::Unsupported);  // 0 (embedded JPEG/PNG), 2, 64 and nonsense
   }
   const bool os2 = !h.core && !IsWindowsHeaderSize(h.size);
   switch (h.compression) {
-    case kRgb: break;
-    case kRle8: if (h.bpp != 8 || h.topDown) Invalid(); break;
-    case kRle4: if (h.bpp != 4 || h.topDown) Invalid(); break;
+    case kRgb:
+      break;
+    case kRle8:
+      if (h.bpp != 8 || h.topDown) Invalid();
+      break;
+    case kRle4:
+      if (h.bpp != 4 || h.topDown) Invalid();
+      break;
     case kBitfields:
     case kAlphaBitfields:
       // For an OS/2 2.x header, 3 means Huffman 1D: not supported.
@@ -103,7 +123,8 @@ Header ReadHeader(const ByteSource& src) {
         h.masks = {U32(m), U32(m + 4), U32(m + 8)};
       }
       break;
-    default: Fail(TPictureFault::Unsupported);  // JPEG, PNG, OS/2 RLE24, unknown
+    default:
+      Fail(TPictureFault::Unsupported);  // JPEG, PNG, OS/2 RLE24, unknown
   }
   // Pictures whose data need not be in the file (RLE, or no pixels at all)
   // get the smaller cap: a few bytes cannot claim a billion rows. RLE data
@@ -118,11 +139,16 @@ Header ReadHeader(const ByteSource& src) {
 // The pixel format a header's bits per pixel and masks give.
 TPixelFormat FormatOf(const Header& h, TChannelMasks& masks) {
   switch (h.bpp) {
-    case 1: return TPixelFormat::pf1bit;
-    case 4: return TPixelFormat::pf4bit;
-    case 8: return TPixelFormat::pf8bit;
-    case 24: return TPixelFormat::pf24bit;
-    default: break;
+    case 1:
+      return TPixelFormat::pf1bit;
+    case 4:
+      return TPixelFormat::pf4bit;
+    case 8:
+      return TPixelFormat::pf8bit;
+    case 24:
+      return TPixelFormat::pf24bit;
+    default:
+      break;
   }
   const bool fields = h.compression == kBitfields || h.compression == kAlphaBitfields;
   const TPixelFormat plain = h.bpp == 16 ? TPixelFormat::pf15bit : TPixelFormat::pf32bit;
@@ -131,9 +157,9 @@ TPixelFormat FormatOf(const Header& h, TChannelMasks& masks) {
   for (std::uint32_t m : {masks.Red, masks.Green, masks.Blue})
     if (!IsContiguousMask(m) || (m & ~limit)) Invalid();
   if ((masks.Red & masks.Green) || (masks.Red & masks.Blue) || (masks.Green & masks.Blue)) Invalid();
-  return h.bpp == 32 ? TPixelFormat::pf32bit
+  return h.bpp == 32                                    ? TPixelFormat::pf32bit
          : masks == DefaultMasks(TPixelFormat::pf15bit) ? TPixelFormat::pf15bit
-                                                         : TPixelFormat::pf16bit;
+                                                        : TPixelFormat::pf16bit;
 }
 
 // Palette entries the file holds: 3-byte ones after a core header, 4-byte
@@ -338,22 +364,33 @@ void EncodeBmp(const TBitmap& bitmap, IFileSink& sink) {
 const char* HeaderKind(const Header& h) {
   if (h.core) return "core";
   switch (h.size) {
-    case 40: return "info";
-    case 52: return "V2";
-    case 56: return "V3";
-    case 108: return "V4";
-    case 124: return "V5";
-    default: return "OS/2 2.x";
+    case 40:
+      return "info";
+    case 52:
+      return "V2";
+    case 56:
+      return "V3";
+    case 108:
+      return "V4";
+    case 124:
+      return "V5";
+    default:
+      return "OS/2 2.x";
   }
 }
 
 const char* CompressionName(std::uint32_t compression) {
   switch (compression) {
-    case kRle8: return "RLE8";
-    case kRle4: return "RLE4";
-    case kBitfields: return "bitfields";
-    case kAlphaBitfields: return "alpha bitfields";
-    default: return "none";
+    case kRle8:
+      return "RLE8";
+    case kRle4:
+      return "RLE4";
+    case kBitfields:
+      return "bitfields";
+    case kAlphaBitfields:
+      return "alpha bitfields";
+    default:
+      return "none";
   }
 }
 

@@ -37,10 +37,9 @@ void RequirePictureSize(std::uint64_t width, std::uint64_t height, int bitsPerPi
   // Both sides are below 2^32, so their product fits; within the pixel cap
   // neither side exceeds it, so the byte counts fit as well.
   const auto side = [](std::uint64_t n) { return std::max<std::uint64_t>(n, 1); };
-  if (width >= (std::uint64_t{1} << 32) || height >= (std::uint64_t{1} << 32) ||
-      side(width) * side(height) > maxPixels)
-    Fail(TPictureFault::TooLarge, "too large: " + Size(width, height) + ", more than " +
-                                      std::to_string(maxPixels) + " pixels");
+  if (width >= (std::uint64_t{1} << 32) || height >= (std::uint64_t{1} << 32) || side(width) * side(height) > maxPixels)
+    Fail(TPictureFault::TooLarge,
+         "too large: " + Size(width, height) + ", more than " + std::to_string(maxPixels) + " pixels");
   const std::uint64_t limit = maxPixels * kBytesPerAllowedPixel;
   const std::uint64_t bytes = LoadedPictureBytes(width, height, bitsPerPixel, codecBytes);
   if (bytes > limit)

@@ -11,8 +11,7 @@ namespace tessaly {
 // Memory a loaded picture costs: its rows at bitsPerPixel, each padded to 4
 // bytes; the 24-bit copy the engine and the windows work on, unless the rows
 // are 24-bit already; and the decoder's own buffers (codecBytes).
-std::uint64_t LoadedPictureBytes(std::uint64_t width, std::uint64_t height, int bitsPerPixel,
-                                 std::uint64_t codecBytes);
+std::uint64_t LoadedPictureBytes(std::uint64_t width, std::uint64_t height, int bitsPerPixel, std::uint64_t codecBytes);
 
 // A picture may have at most maxPixels pixels (a side of 0 counts 1: its
 // rows or columns cost work without bytes), and cost at most 7 bytes of

@@ -83,7 +83,8 @@ struct TIfdReader {
     e.value.assign(data + from, data + from + bytes);
     const std::size_t flip = SwapUnit(e.type);
     if (big && flip > 1)
-      for (std::size_t i = 0; i + flip <= bytes; i += flip) std::reverse(e.value.begin() + i, e.value.begin() + i + flip);
+      for (std::size_t i = 0; i + flip <= bytes; i += flip)
+        std::reverse(e.value.begin() + i, e.value.begin() + i + flip);
     return true;
   }
 
@@ -123,7 +124,9 @@ std::uint64_t ValueOffset(const TIfdEntry& e) {
   return v;
 }
 
-bool Has(const std::uint16_t* begin, const std::uint16_t* end, std::uint16_t tag) { return std::find(begin, end, tag) != end; }
+bool Has(const std::uint16_t* begin, const std::uint16_t* end, std::uint16_t tag) {
+  return std::find(begin, end, tag) != end;
+}
 
 struct TExifParts {
   std::vector<TIfdEntry> ifd0;  // the kept tags, the orientation set to 1
@@ -154,7 +157,8 @@ void Patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
 
 // Tags ascending, as TIFF wants them; of one tag the first is kept.
 std::vector<TIfdEntry> SortedUnique(std::vector<TIfdEntry> entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const TIfdEntry& a, const TIfdEntry& b) { return a.tag < b.tag; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TIfdEntry& a, const TIfdEntry& b) { return a.tag < b.tag; });
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](const TIfdEntry& a, const TIfdEntry& b) { return a.tag == b.tag; }),
                 entries.end());

@@ -1,8 +1,8 @@
 #include "platform/GuardedThread.h"
 
 #include <new>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "platform/Error.h"
 

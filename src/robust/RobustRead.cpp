@@ -29,8 +29,8 @@ constexpr int kWorkingLongSide = 8192;  // and its longer side
 constexpr int kLeastSide = 64;          // a picture smaller either way holds no two tiles worth reading
 constexpr double kLeastPeriod = 40;     // the tile's period in working pixels that the search covers
 constexpr double kMostPeriod = 420;
-constexpr int kLattices = 5;         // lattices from the spectrum tried
-constexpr int kOffsets = 2;          // offsets decoded on each lattice
+constexpr int kLattices = 5;  // lattices from the spectrum tried
+constexpr int kOffsets = 2;   // offsets decoded on each lattice
 // The spectrum's lattices and the picture as marked, each at kOffsets
 // offsets: the candidates decoded, on which the false-positive bound rests.
 static_assert((kLattices + 1) * kOffsets <= kRobustMaxCandidates);

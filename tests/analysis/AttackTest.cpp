@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "../TestSupport.h"
 #include "analysis/Attacks.h"
@@ -42,12 +41,11 @@ TEST_P(AttackListTest, ReadsInBenchOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, AttackListTest,
-    ::testing::Values(
-        ListCase{"median", {"median:3", "median:5"}},
-        ListCase{"flip, jpeg:85,resave", {"resave", "jpeg:85", "flip"}},
-        ListCase{"scale:3,scale:0.5,scale:0.6", {"scale:0.5", "scale:0.6", "scale:3"}},
-        ListCase{"noise:2,noise:2.0,brightness:-0", {"noise:2", "brightness:0"}},
-        ListCase{"erase:25,crop", {"crop:1", "crop:5", "crop:10", "crop:25", "erase:25"}}));
+    ::testing::Values(ListCase{"median", {"median:3", "median:5"}},
+                      ListCase{"flip, jpeg:85,resave", {"resave", "jpeg:85", "flip"}},
+                      ListCase{"scale:3,scale:0.5,scale:0.6", {"scale:0.5", "scale:0.6", "scale:3"}},
+                      ListCase{"noise:2,noise:2.0,brightness:-0", {"noise:2", "brightness:0"}},
+                      ListCase{"erase:25,crop", {"crop:1", "crop:5", "crop:10", "crop:25", "erase:25"}}));
 
 TEST(AttackList, StandardIsEveryListedStrengthOnce) {
   const auto standard = ParseAttackList("standard");
@@ -66,8 +64,7 @@ TEST_P(BadAttackListTest, IsRefused) { EXPECT_THROW(ParseAttackList(GetParam()),
 INSTANTIATE_TEST_SUITE_P(Lists, BadAttackListTest,
                          ::testing::Values("", "jpg", "jpeg,,noise", "jpeg:", "jpeg:0", "jpeg:101", "jpeg:50.5",
                                            "median:4", "blur:-3", "resave:1", "noise:0", "noise:nan", "noise:inf",
-                                           "scale:5", "saltpepper:1.5", "lowbits:9", "crop:101", "jpeg:5x",
-                                           "gamma:0"));
+                                           "scale:5", "saltpepper:1.5", "lowbits:9", "crop:101", "jpeg:5x", "gamma:0"));
 
 TEST(AttackList, ErrorNamesTheStrengthTaken) {
   try {
@@ -93,15 +90,17 @@ TEST_P(PixelAttackTest, ChangesEveryByteAsDefined) {
   for (std::size_t i = 0; i < marked.Bytes(); ++i) ASSERT_EQ(out.Data()[i], GetParam().byte(marked.Data()[i])) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attacks, PixelAttackTest,
-    ::testing::Values(PixelCase{"brightness:5", [](int v) { return std::min(v + 5, 255); }},
-                      PixelCase{"brightness:-5", [](int v) { return std::max(v - 5, 0); }},
-                      PixelCase{"lowbits:1", [](int v) { return v & 0xFE; }},
-                      PixelCase{"lowbits:2", [](int v) { return v & 0xFC; }},
-                      PixelCase{"gamma:1.2",
-                                [](int v) { return static_cast<int>(std::floor(std::pow(v / 255.0, 1.2) * 255 + 0.5)); }},
-                      PixelCase{"resave", [](int v) { return v; }}));
+INSTANTIATE_TEST_SUITE_P(Attacks, PixelAttackTest,
+                         ::testing::Values(PixelCase{"brightness:5", [](int v) { return std::min(v + 5, 255); }},
+                                           PixelCase{"brightness:-5", [](int v) { return std::max(v - 5, 0); }},
+                                           PixelCase{"lowbits:1", [](int v) { return v & 0xFE; }},
+                                           PixelCase{"lowbits:2", [](int v) { return v & 0xFC; }},
+                                           PixelCase{"gamma:1.2",
+                                                     [](int v) {
+                                                       return static_cast<int>(
+                                                           std::floor(std::pow(v / 255.0, 1.2) * 255 + 0.5));
+                                                     }},
+                                           PixelCase{"resave", [](int v) { return v; }}));
 
 TEST(Attack, GammaTableEnds) {
   TAttackPicture p(2, 1);
@@ -116,7 +115,7 @@ TEST(Attack, GammaTableEnds) {
 struct BlackCase {
   const char* attack;
   int width, height;
-  int x0, y0, x1, y1;  // the black rectangle; the rest untouched
+  int x0, y0, x1, y1;                  // the black rectangle; the rest untouched
   int x2 = 0, y2 = 0, x3 = 0, y3 = 0;  // a second one
 };
 
@@ -135,14 +134,14 @@ TEST_P(BlackingAttackTest, BlacksOutExactlyTheArea) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attacks, BlackingAttackTest,
-    ::testing::Values(BlackCase{"crop:25", 8, 4, 6, 0, 8, 4, 0, 3, 8, 4},   // 2 columns, 1 row
-                      BlackCase{"crop:10", 15, 25, 13, 0, 15, 25, 0, 22, 15, 25},  // 1.5 -> 2, 2.5 -> 3
-                      BlackCase{"crop:1", 10, 10},                                // 0.1 -> none
-                      BlackCase{"erase:25", 8, 8, 2, 2, 6, 6},                    // side 4
-                      BlackCase{"erase:25", 20, 3, 8, 0, 12, 3},                  // side 4, 4 x 3
-                      BlackCase{"erase:5", 9, 7, 3, 2, 5, 4}));                   // side round(1.77) = 2
+INSTANTIATE_TEST_SUITE_P(Attacks, BlackingAttackTest,
+                         ::testing::Values(BlackCase{"crop:25", 8, 4, 6, 0, 8, 4, 0, 3, 8, 4},  // 2 columns, 1 row
+                                           BlackCase{"crop:10", 15, 25, 13, 0, 15, 25, 0, 22, 15,
+                                                     25},                              // 1.5 -> 2, 2.5 -> 3
+                                           BlackCase{"crop:1", 10, 10},                // 0.1 -> none
+                                           BlackCase{"erase:25", 8, 8, 2, 2, 6, 6},    // side 4
+                                           BlackCase{"erase:25", 20, 3, 8, 0, 12, 3},  // side 4, 4 x 3
+                                           BlackCase{"erase:5", 9, 7, 3, 2, 5, 4}));   // side round(1.77) = 2
 
 cv::Mat MatOf(const TAttackPicture& p) {
   cv::Mat m(p.Height(), p.Width(), CV_8UC3);
@@ -170,27 +169,30 @@ TEST_P(OpenCvAttackTest, IsTheOpenCvCallOnRowsFromTheTop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Attacks, OpenCvAttackTest,
-    ::testing::Values(
-        OpenCvCase{"median:5", [](const cv::Mat& s, cv::Mat& d) { cv::medianBlur(s, d, 5); }},
-        OpenCvCase{"blur:3", [](const cv::Mat& s, cv::Mat& d) { cv::GaussianBlur(s, d, {3, 3}, 0); }},
-        OpenCvCase{"sharpen",
-                   [](const cv::Mat& s, cv::Mat& d) {
-                     const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 5, -1, 0, -1, 0);
-                     cv::filter2D(s, d, -1, kernel);
-                   }},
-        OpenCvCase{"contrast:1.1", [](const cv::Mat& s, cv::Mat& d) { s.convertTo(d, -1, 1.1, 128 * (1 - 1.1)); }},
-        OpenCvCase{"scale:0.5",  // 17 x 12 -> round(8.5) x 6 = 9 x 6
-                   [](const cv::Mat& s, cv::Mat& d) {
-                     cv::Mat t;
-                     cv::resize(s, t, {9, 6}, 0, 0, cv::INTER_LINEAR);
-                     cv::resize(t, d, s.size(), 0, 0, cv::INTER_LINEAR);
-                   }},
-        OpenCvCase{"rotate:5",
-                   [](const cv::Mat& s, cv::Mat& d) {
-                     cv::warpAffine(s, d, cv::getRotationMatrix2D({8, 5.5}, 5, 1), s.size(), cv::INTER_LINEAR,
-                                    cv::BORDER_CONSTANT, cv::Scalar::all(0));
-                   }},
-        OpenCvCase{"flip", [](const cv::Mat& s, cv::Mat& d) { cv::flip(s, d, 1); }}));
+    ::testing::Values(OpenCvCase{"median:5", [](const cv::Mat& s, cv::Mat& d) { cv::medianBlur(s, d, 5); }},
+                      OpenCvCase{"blur:3",
+                                 [](const cv::Mat& s, cv::Mat& d) {
+                                   cv::GaussianBlur(s, d, {3, 3}, 0);
+                                 }},
+                      OpenCvCase{"sharpen",
+                                 [](const cv::Mat& s, cv::Mat& d) {
+                                   const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 5, -1, 0, -1, 0);
+                                   cv::filter2D(s, d, -1, kernel);
+                                 }},
+                      OpenCvCase{"contrast:1.1",
+                                 [](const cv::Mat& s, cv::Mat& d) { s.convertTo(d, -1, 1.1, 128 * (1 - 1.1)); }},
+                      OpenCvCase{"scale:0.5",  // 17 x 12 -> round(8.5) x 6 = 9 x 6
+                                 [](const cv::Mat& s, cv::Mat& d) {
+                                   cv::Mat t;
+                                   cv::resize(s, t, {9, 6}, 0, 0, cv::INTER_LINEAR);
+                                   cv::resize(t, d, s.size(), 0, 0, cv::INTER_LINEAR);
+                                 }},
+                      OpenCvCase{"rotate:5",
+                                 [](const cv::Mat& s, cv::Mat& d) {
+                                   cv::warpAffine(s, d, cv::getRotationMatrix2D({8, 5.5}, 5, 1), s.size(),
+                                                  cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+                                 }},
+                      OpenCvCase{"flip", [](const cv::Mat& s, cv::Mat& d) { cv::flip(s, d, 1); }}));
 
 TEST(Attack, FlipMirrorsEachRow) {
   const TAttackPicture marked = Random(5, 3, 2);

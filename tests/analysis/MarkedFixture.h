@@ -1,9 +1,9 @@
 // A marked picture made by the engine's own Encrypt, for the analysis tests.
 #pragma once
 
-#include "pictures/Bitmap.h"
 #include "engine/BusyIndicator.h"
 #include "engine/CryptEngine.h"
+#include "pictures/Bitmap.h"
 #include "records/RecordList.h"
 
 namespace tessaly::test {

@@ -2,8 +2,8 @@
 
 #include "../TestSupport.h"
 #include "MarkedFixture.h"
-#include "engine/PixelRanking.h"
 #include "analysis/Wholeness.h"
+#include "engine/PixelRanking.h"
 
 namespace tessaly {
 namespace {
@@ -18,14 +18,14 @@ class WholenessTest : public ::testing::Test {
   TBitmap watermark = test::MakeGrey8(3, 2, [](int x, int y) { return 40 * x + 100 * y; });
   TBitmap marked = test::EncryptedWith(source, watermark);
   std::vector<std::uint32_t> carriers = RankingHead(source);  // 2 + 6 of them are used
-  std::uint32_t outside = carriers[8];  // the first pixel that is not a carrier
+  std::uint32_t outside = carriers[8];                        // the first pixel that is not a carrier
 
   static Rgb At(const TBitmap& b, std::uint32_t pos) { return PixelAt(b, int(pos % 12), int(pos / 12)); }
 };
 
 struct WholeCase {
   const char* name;
-  int rank;                     // of the pixel changed, or -1 for none
+  int rank;                       // of the pixel changed, or -1 for none
   std::uint8_t blue, green, red;  // XORed into it
   bool withWatermark;
   std::uint64_t pixels;
@@ -63,17 +63,16 @@ TEST_P(WholenessCaseTest, CountsWhatChangedBeyondTheHiddenBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WholenessCaseTest,
-    ::testing::Values(WholeCase{"Untouched", -1, 0, 0, 0, false, 0, std::nullopt},
-                      WholeCase{"UntouchedWithWatermark", -1, 0, 0, 0, true, 0, 0},
-                      WholeCase{"LowBitOutsideTheCarriers", 8, 1, 0, 0, false, 1, std::nullopt},
-                      WholeCase{"CarrierHighBit", 4, 0, 0, 0x80, false, 1, std::nullopt},
-                      WholeCase{"CarrierHighBitWithWatermark", 4, 0, 0, 0x80, true, 1, 0},
-                      WholeCase{"CarrierHiddenBits", 5, 0, 4, 2, false, 0, std::nullopt},
-                      WholeCase{"CarrierHiddenBitsWithWatermark", 5, 0, 4, 2, true, 0, 1},
-                      WholeCase{"BothOnOneCarrier", 6, 0x10, 0, 1, true, 1, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WholenessCaseTest,
+                         ::testing::Values(WholeCase{"Untouched", -1, 0, 0, 0, false, 0, std::nullopt},
+                                           WholeCase{"UntouchedWithWatermark", -1, 0, 0, 0, true, 0, 0},
+                                           WholeCase{"LowBitOutsideTheCarriers", 8, 1, 0, 0, false, 1, std::nullopt},
+                                           WholeCase{"CarrierHighBit", 4, 0, 0, 0x80, false, 1, std::nullopt},
+                                           WholeCase{"CarrierHighBitWithWatermark", 4, 0, 0, 0x80, true, 1, 0},
+                                           WholeCase{"CarrierHiddenBits", 5, 0, 4, 2, false, 0, std::nullopt},
+                                           WholeCase{"CarrierHiddenBitsWithWatermark", 5, 0, 4, 2, true, 0, 1},
+                                           WholeCase{"BothOnOneCarrier", 6, 0x10, 0, 1, true, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WholenessTest, MadeFromAnotherSource) {
   const TBitmap other = test::RandomBitmap24(12, 10, 6);

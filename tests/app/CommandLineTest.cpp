@@ -13,19 +13,28 @@ class CommandLineTest : public QObject {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("loads");  // S source, W watermark, M marked, each with its file
     QTest::addColumn<QString>("error");
-    QTest::newRow("nothing") << QStringList{} << "" << "";
-    QTest::newRow("source") << QStringList{"a.bmp"} << "S:a.bmp" << "";
-    QTest::newRow("source and watermark") << QStringList{"a.bmp", "b.png"} << "S:a.bmp W:b.png" << "";
-    QTest::newRow("source and marked") << QStringList{"--marked", "m.bmp", "a.bmp"} << "S:a.bmp M:m.bmp" << "";
-    QTest::newRow("marked alone") << QStringList{"--marked", "m.bmp"} << "M:m.bmp" << "";
-    QTest::newRow("a file named -") << QStringList{"-"} << "S:-" << "";
+    QTest::newRow("nothing") << QStringList{} << ""
+                             << "";
+    QTest::newRow("source") << QStringList{"a.bmp"} << "S:a.bmp"
+                            << "";
+    QTest::newRow("source and watermark") << QStringList{"a.bmp", "b.png"} << "S:a.bmp W:b.png"
+                                          << "";
+    QTest::newRow("source and marked") << QStringList{"--marked", "m.bmp", "a.bmp"} << "S:a.bmp M:m.bmp"
+                                       << "";
+    QTest::newRow("marked alone") << QStringList{"--marked", "m.bmp"} << "M:m.bmp"
+                                  << "";
+    QTest::newRow("a file named -") << QStringList{"-"} << "S:-"
+                                    << "";
     QTest::newRow("three pictures") << QStringList{"a", "b", "c"} << ""
                                     << "at most two pictures: a source and a watermark";
     QTest::newRow("watermark with marked") << QStringList{"a", "b", "--marked", "m"} << ""
                                            << "a marked picture goes with a source picture only";
-    QTest::newRow("marked without a file") << QStringList{"a", "--marked"} << "" << "--marked needs a picture file";
-    QTest::newRow("marked twice") << QStringList{"--marked", "m", "--marked", "n"} << "" << "--marked is given twice";
-    QTest::newRow("unknown option") << QStringList{"--frob"} << "" << "unknown option --frob";
+    QTest::newRow("marked without a file") << QStringList{"a", "--marked"} << ""
+                                           << "--marked needs a picture file";
+    QTest::newRow("marked twice") << QStringList{"--marked", "m", "--marked", "n"} << ""
+                                  << "--marked is given twice";
+    QTest::newRow("unknown option") << QStringList{"--frob"} << ""
+                                    << "unknown option --frob";
   }
 
   void parse() {

@@ -218,7 +218,8 @@ class ListCommandsTest : public QObject, DesktopFixture {
     Run("encrypt");
     dialogs->nextFiles.push_back(File("missing/saved.txt"));
     ListCommand("LB_RGB_New", "SaveListAs");
-    QCOMPARE(dialogs->errors, QStringList{"Cannot create file " + File("missing/saved.txt") + ".\nNo such file or directory"});
+    QCOMPARE(dialogs->errors,
+             QStringList{"Cannot create file " + File("missing/saved.txt") + ".\nNo such file or directory"});
   }
 };
 

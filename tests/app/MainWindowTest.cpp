@@ -51,7 +51,8 @@ class MainWindowTest : public QObject, private DesktopFixture {
 
   // The worked example's pictures, plus a few others.
   void WritePictures() {
-    Write("source.bmp", MakeBitmap24(3, 2, {{200, 200, 200}, {10, 20, 30}, {100, 50, 0}, {5, 5, 5}, {255, 0, 0}, {30, 20, 10}}));
+    Write("source.bmp",
+          MakeBitmap24(3, 2, {{200, 200, 200}, {10, 20, 30}, {100, 50, 0}, {5, 5, 5}, {255, 0, 0}, {30, 20, 10}}));
     Write("mark.bmp", MakeGrey8(1, 1, [](int, int) { return 180; }));
     Write("tiny.bmp", MakeBitmap24(1, 1, {{1, 2, 3}}));
     Write("mark2x2.bmp", MakeGrey8(2, 2, [](int x, int y) { return x + y; }));
@@ -80,7 +81,8 @@ class MainWindowTest : public QObject, private DesktopFixture {
     QCOMPARE(main->StatusText(), QString());
     QCOMPARE(main->findChild<QMenu*>("File1")->title(), QString("&Load"));
     QCOMPARE(main->findChild<QMenu*>("Edit1")->title(), QString("&Option"));
-    const QStringList load = {"L&oad source Image", "", "Load &watermarking Image", "", "Load &embbed Image", "", "ShowValue"};
+    const QStringList load = {"L&oad source Image", "", "Load &watermarking Image", "", "Load &embbed Image", "",
+                              "ShowValue"};
     QStringList texts;
     for (QAction* a : main->findChild<QMenu*>("File1")->actions()) texts << (a->isSeparator() ? QString() : a->text());
     QCOMPARE(texts, load);
@@ -97,33 +99,46 @@ class MainWindowTest : public QObject, private DesktopFixture {
     QTest::newRow("Encrypt enables Save") << QStringList{"source", "watermark", "encrypt"} << "E-S";
     QTest::newRow("watermark, close, marked") << QStringList{"watermark", "close:WatermarkForm", "marked"} << "-D-";
     QTest::newRow("Decrypt disables Save")
-        << QStringList{"source", "watermark", "encrypt", "save", "close:WatermarkForm", "close:Result Image",
+        << QStringList{"source",       "watermark", "encrypt", "save", "close:WatermarkForm", "close:Result Image",
                        "marked-saved", "decrypt"}
         << "-D-";
     QTest::newRow("failed Decrypt keeps Save")
-        << QStringList{"source", "watermark", "encrypt", "close:WatermarkForm", "close:Result Image", "marked",
-                       "decrypt"}
+        << QStringList{"source", "watermark", "encrypt", "close:WatermarkForm", "close:Result Image",
+                       "marked", "decrypt"}
         << "-DS";
     QTest::newRow("Save stays after loading a marked picture")
-        << QStringList{"source", "watermark", "encrypt", "close:WatermarkForm", "close:Result Image", "marked"} << "-DS";
-    QTest::newRow("failed load changes nothing") << QStringList{"watermark", "close:WatermarkForm", "bad-marked"} << "E--";
-    QTest::newRow("cancel changes nothing") << QStringList{"watermark", "close:WatermarkForm", "cancel-marked"} << "E--";
+        << QStringList{"source", "watermark", "encrypt", "close:WatermarkForm", "close:Result Image", "marked"}
+        << "-DS";
+    QTest::newRow("failed load changes nothing")
+        << QStringList{"watermark", "close:WatermarkForm", "bad-marked"} << "E--";
+    QTest::newRow("cancel changes nothing")
+        << QStringList{"watermark", "close:WatermarkForm", "cancel-marked"} << "E--";
   }
 
   void menuStates() {
     QFETCH(QStringList, steps);
     QFETCH(QString, states);
     for (const QString& step : steps) {
-      if (step == "source") Load("OpenSource", "source.bmp");
-      else if (step == "watermark") Load("OpenWatermark", "mark.bmp");
-      else if (step == "marked") Load("OpenEmbbed", "source.bmp");
-      else if (step == "marked-saved") Load("OpenEmbbed", "marked.bmp");
-      else if (step == "save") Load("Save", "marked.bmp");
-      else if (step == "bad-marked") Load("OpenEmbbed", "text.bmp");
-      else if (step == "cancel-marked") Trigger("OpenEmbbed");
-      else if (step == "encrypt") Trigger("Encrypt");
-      else if (step == "decrypt") Trigger("Decrypt");
-      else if (step.startsWith("close:")) CloseWindows(step.mid(6));
+      if (step == "source")
+        Load("OpenSource", "source.bmp");
+      else if (step == "watermark")
+        Load("OpenWatermark", "mark.bmp");
+      else if (step == "marked")
+        Load("OpenEmbbed", "source.bmp");
+      else if (step == "marked-saved")
+        Load("OpenEmbbed", "marked.bmp");
+      else if (step == "save")
+        Load("Save", "marked.bmp");
+      else if (step == "bad-marked")
+        Load("OpenEmbbed", "text.bmp");
+      else if (step == "cancel-marked")
+        Trigger("OpenEmbbed");
+      else if (step == "encrypt")
+        Trigger("Encrypt");
+      else if (step == "decrypt")
+        Trigger("Decrypt");
+      else if (step.startsWith("close:"))
+        CloseWindows(step.mid(6));
     }
     QCOMPARE(States(), states);
   }
@@ -136,16 +151,20 @@ class MainWindowTest : public QObject, private DesktopFixture {
                                    << "Source Image has existed, Can't not open it again.";
     QTest::newRow("second watermark") << QStringList{"OpenWatermark"} << "OpenWatermark"
                                       << "Watermarking Image has existed, Can't not open it again.";
-    QTest::newRow("watermark after marked") << QStringList{"OpenEmbbed"} << "OpenWatermark"
-                                            << "You had opened the embbed image, so can't not open the watermarking Image.";
-    QTest::newRow("marked after watermark") << QStringList{"OpenWatermark"} << "OpenEmbbed"
-                                            << "You had opened the watermarking image, so can't not open the embbed image.";
+    QTest::newRow("watermark after marked")
+        << QStringList{"OpenEmbbed"} << "OpenWatermark"
+        << "You had opened the embbed image, so can't not open the watermarking Image.";
+    QTest::newRow("marked after watermark")
+        << QStringList{"OpenWatermark"} << "OpenEmbbed"
+        << "You had opened the watermarking image, so can't not open the embbed image.";
     QTest::newRow("second marked") << QStringList{"OpenEmbbed"} << "OpenEmbbed"
                                    << "Embbed Image has existed, Can't not open it again.";
-    QTest::newRow("watermark with both open") << QStringList{"OpenSource", "OpenWatermark", "Encrypt"} << "OpenWatermark"
-                                              << "Watermarking Image has existed, Can't not open it again.";
-    QTest::newRow("marked with both open") << QStringList{"OpenSource", "OpenWatermark", "Encrypt"} << "OpenEmbbed"
-                                           << "You had opened the watermarking image, so can't not open the embbed image.";
+    QTest::newRow("watermark with both open")
+        << QStringList{"OpenSource", "OpenWatermark", "Encrypt"} << "OpenWatermark"
+        << "Watermarking Image has existed, Can't not open it again.";
+    QTest::newRow("marked with both open")
+        << QStringList{"OpenSource", "OpenWatermark", "Encrypt"} << "OpenEmbbed"
+        << "You had opened the watermarking image, so can't not open the embbed image.";
   }
 
   void refusals() {
@@ -153,8 +172,10 @@ class MainWindowTest : public QObject, private DesktopFixture {
     QFETCH(QString, command);
     QFETCH(QString, message);
     for (const QString& step : open) {
-      if (step == "Encrypt") Trigger("Encrypt");
-      else Load(step.toLatin1().constData(), step == "OpenWatermark" ? "mark.bmp" : "source.bmp");
+      if (step == "Encrypt")
+        Trigger("Encrypt");
+      else
+        Load(step.toLatin1().constData(), step == "OpenWatermark" ? "mark.bmp" : "source.bmp");
     }
     const QString before = States();
     const int opened = dialogs->dialogsOpened;
@@ -220,9 +241,8 @@ class MainWindowTest : public QObject, private DesktopFixture {
   void loadErrorsAreShownWithTheirFullStop() {
     Load("OpenSource", "text.bmp");
     Load("OpenWatermark", "missing.bmp");
-    QCOMPARE(dialogs->errors,
-             (QStringList{"Bitmap image is not valid.",
-                          "Cannot open file " + File("missing.bmp") + ".\nNo such file or directory"}));
+    QCOMPARE(dialogs->errors, (QStringList{"Bitmap image is not valid.", "Cannot open file " + File("missing.bmp") +
+                                                                             ".\nNo such file or directory"}));
     QCOMPARE(Windows("Source Image") + Windows("WatermarkForm"), 0);
     QCOMPARE(States(), QString("---"));
     QVERIFY(session->Engine().Source() && session->Engine().Source()->Empty());
@@ -237,7 +257,8 @@ class MainWindowTest : public QObject, private DesktopFixture {
     Load("OpenWatermark", "wide.bmp");
     Trigger("Encrypt");
     QCOMPARE(dialogs->messages.last(),
-             QString::fromUtf8("The watermarking image is 300 \u00d7 1 pixels; a watermark can be at most 255 \u00d7 255 pixels."));
+             QString::fromUtf8(
+                 "The watermarking image is 300 \u00d7 1 pixels; a watermark can be at most 255 \u00d7 255 pixels."));
     CloseWindows("Source Image");
     CloseWindows("WatermarkForm");
     Load("OpenSource", "tiny.bmp");
@@ -248,9 +269,10 @@ class MainWindowTest : public QObject, private DesktopFixture {
     CloseWindows("WatermarkForm");
     Load("OpenEmbbed", "big.bmp");
     Trigger("Decrypt");
-    QCOMPARE(dialogs->messages.last(),
-             QString::fromUtf8("The embbed image is 400 \u00d7 300 pixels and cannot hold a watermark of the 1 \u00d7 1 "
-                               "source image: it must be as wide as the source and at least as high."));
+    QCOMPARE(
+        dialogs->messages.last(),
+        QString::fromUtf8("The embbed image is 400 \u00d7 300 pixels and cannot hold a watermark of the 1 \u00d7 1 "
+                          "source image: it must be as wide as the source and at least as high."));
     QCOMPARE(session->SortList().Items.Count(), 0);
     QVERIFY(Bar()->isHidden());
     QCOMPARE(States(), QString("-D-"));
@@ -366,7 +388,8 @@ class MainWindowTest : public QObject, private DesktopFixture {
     dialogs->nextFiles.push_back(File("no/such/dir/x.bmp"));
     Trigger("Save");
     // The system's reason under the text, as the command-line tool gives it.
-    QCOMPARE(dialogs->errors, QStringList{"Cannot create file " + File("no/such/dir/x.bmp") + ".\nNo such file or directory"});
+    QCOMPARE(dialogs->errors,
+             QStringList{"Cannot create file " + File("no/such/dir/x.bmp") + ".\nNo such file or directory"});
     QCOMPARE(States(), QString("E-S"));
   }
 

@@ -44,7 +44,8 @@ class ShellTest : public QObject, DesktopFixture {
 
   QString EnabledWindowCommands() const {
     QString states;
-    for (const char* name : {"WindowClose", "SavePictureAs", "CopyPicture"}) states += Action(name)->isEnabled() ? "+" : "-";
+    for (const char* name : {"WindowClose", "SavePictureAs", "CopyPicture"})
+      states += Action(name)->isEnabled() ? "+" : "-";
     return states;
   }
 
@@ -78,9 +79,12 @@ class ShellTest : public QObject, DesktopFixture {
   void ownSavesAskBeforeReplacing_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("existing");
-    QTest::newRow("Save Picture As, another file") << "SavePictureAs" << "old.bmp";
-    QTest::newRow("Save Picture As, the source's file") << "SavePictureAs" << "source.bmp";
-    QTest::newRow("Save List As") << "SaveListAs" << "old.txt";
+    QTest::newRow("Save Picture As, another file") << "SavePictureAs"
+                                                   << "old.bmp";
+    QTest::newRow("Save Picture As, the source's file") << "SavePictureAs"
+                                                        << "source.bmp";
+    QTest::newRow("Save List As") << "SaveListAs"
+                                  << "old.txt";
   }
 
   void ownSavesAskBeforeReplacing() {
@@ -92,8 +96,10 @@ class ShellTest : public QObject, DesktopFixture {
     const auto save = [&](const QString& name, std::optional<bool> answer) {
       dialogs->nextFiles.push_back(File(name));
       if (answer) dialogs->nextAnswers.push_back(*answer);
-      if (command == "SaveListAs") ListCommand("LB_RGB_sort", "SaveListAs");
-      else Trigger("SavePictureAs");
+      if (command == "SaveListAs")
+        ListCommand("LB_RGB_sort", "SaveListAs");
+      else
+        Trigger("SavePictureAs");
     };
     save(existing, false);
     QCOMPARE(dialogs->questions.size(), 1);
@@ -154,8 +160,11 @@ class ShellTest : public QObject, DesktopFixture {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("no reason") << "Bitmap image is not valid" << "" << "Bitmap image is not valid.";
-    QTest::newRow("the codec's reason") << "Bitmap image is not valid" << "invalid chunk CRC"
+    QTest::newRow("no reason") << "Bitmap image is not valid"
+                               << ""
+                               << "Bitmap image is not valid.";
+    QTest::newRow("the codec's reason") << "Bitmap image is not valid"
+                                        << "invalid chunk CRC"
                                         << "Bitmap image is not valid.\ninvalid chunk CRC";
   }
 

@@ -27,7 +27,7 @@ class TransValueTest : public QObject {
       const char *name, *caption;
       int left, top;
     } labels[] = {
-        {"Label16", "Unsort", 96, 9},     {"Label17", "Sort", 311, 9},        {"Label22", "NewPicture", 527, 10},
+        {"Label16", "Unsort", 96, 9},      {"Label17", "Sort", 311, 9},       {"Label22", "NewPicture", 527, 10},
         {"Label6", "   Index   ", 21, 33}, {"Label7", " Value ", 83, 33},     {"Label8", "  R  ", 127, 33},
         {"Label9", "  G  ", 155, 33},      {"Label10", "   B  ", 182, 33},    {"Label12", "  Value  ", 240, 34},
         {"Label13", "  R  ", 289, 34},     {"Label14", "  G  ", 315, 34},     {"Label15", "   B  ", 341, 34},
@@ -145,8 +145,7 @@ class TransValueTest : public QObject {
     QTest::keyClick(&view, Qt::Key_End);
     QCOMPARE(view.currentIndex().row(), kLines - 1);
     QCOMPARE(view.TopRow(), kLines - visible);
-    QCOMPARE(view.indexAt(QPoint(5, (visible - 1) * 13 + 6)).data().toString(),
-             QString("0003000000 001 002 003 004"));
+    QCOMPARE(view.indexAt(QPoint(5, (visible - 1) * 13 + 6)).data().toString(), QString("0003000000 001 002 003 004"));
     QTest::keyClick(&view, Qt::Key_PageUp);
     QCOMPARE(view.currentIndex().row(), kLines - 1 - visible);
 

@@ -2,13 +2,13 @@
 // shortcuts, keeping a window's picture, and files dropped on the program.
 #include <sys/stat.h>
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
-#include <QAbstractScrollArea>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>

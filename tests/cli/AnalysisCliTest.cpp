@@ -33,12 +33,12 @@ TEST_F(AnalysisCli, AnalyzeJsonAndText) {
   CliRun r = Cli({"analyze", File("source.bmp"), "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(JsonKeys(r.out), (std::set<std::string>{"file", "width", "height", "channels", "r", "g", "b", "chi2P", "rs",
-                                                "spa", "ws", "histogram"}));
+                                                    "spa", "ws", "histogram"}));
   EXPECT_EQ(r.out.substr(0, r.out.find("\"channels\"")),
             "{\"file\": \"" + File("source.bmp") + "\", \"width\": 16, \"height\": 12, ");
   r = Cli({"analyze", File("source.bmp")});
   EXPECT_TRUE(std::regex_match(r.out, std::regex("Size +16 x 12\n(\\w+ +chi2P [^\n]+, rs [^\n]+, spa [^\n]+, ws "
-                                                  "[^\n]+\n){3}")))
+                                                 "[^\n]+\n){3}")))
       << r.out;
   EXPECT_EQ(Cli({"analyze", File("nothing.bmp")}).status, 1);
 }
@@ -120,8 +120,8 @@ TEST_F(AnalysisCli, OutputFormatKeepsLosslessFiles) {
   const struct {
     const char* input;
     const char* extension;
-  } cases[] = {{"small.bmp", "bmp"},     {"lossless.webp", "webp"}, {"lossy.webp", "png"}, {"lzw.tif", "tif"},
-               {"photo.jpg", "png"},     {"broken.webp", "png"}};
+  } cases[] = {{"small.bmp", "bmp"}, {"lossless.webp", "webp"}, {"lossy.webp", "png"},
+               {"lzw.tif", "tif"},   {"photo.jpg", "png"},      {"broken.webp", "png"}};
   for (const auto& c : cases) EXPECT_EQ(OutputExtension(File(c.input), ""), c.extension) << c.input;
 }
 

@@ -112,8 +112,8 @@ TEST_F(AttackCli, AMarkedPictureNotWholeIsSaidAndAttacked) {
 }
 
 TEST_F(AttackCli, SaveDirAndProgress) {
-  std::vector<std::string> args = {"attack", File("source.bmp"), File("mark.bmp"), "--attacks", "resave,crop:25",
-                                   "--save-dir", File("out/x")};
+  std::vector<std::string> args = {"attack",         File("source.bmp"), File("mark.bmp"), "--attacks",
+                                   "resave,crop:25", "--save-dir",       File("out/x")};
   const CliRun r = Cli(args, true);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("] 2/2 attacks"), std::string::npos);

@@ -34,7 +34,8 @@ std::set<std::string> Names(const std::string& folder) {
 void MakePictures(const TempDir& dir, int count, int width, int height) {
   std::filesystem::create_directory(dir.File("photos"));
   for (int i = 0; i < count; ++i)
-    RandomBitmap24(width, height, static_cast<unsigned>(i)).SaveToFile(dir.File("photos/p" + std::to_string(i) + ".bmp"));
+    RandomBitmap24(width, height, static_cast<unsigned>(i))
+        .SaveToFile(dir.File("photos/p" + std::to_string(i) + ".bmp"));
   MakeGrey8(16, 16, [](int x, int y) { return x * 16 + y; }).SaveToFile(dir.File("mark.bmp"));
 }
 
@@ -50,10 +51,12 @@ TEST(BatchProcess, InterruptedThenResumed) {
             0);
   const std::string batch = "tessaly-cli batch encrypt photos --watermark mark.bmp -o marked --jobs 2";
   // A shell starts a background job with SIGINT ignored: SIGTERM, as a scheduler sends it.
-  const int status = Shell(batch + " >/dev/null 2>&1 & pid=$!; "
-                           "until ls marked 2>/dev/null | grep -q 'bmp$' || ! kill -0 $pid 2>/dev/null; do sleep 0.01; done; "
-                           "kill -TERM $pid; wait $pid",
-                           dir);
+  const int status =
+      Shell(batch +
+                " >/dev/null 2>&1 & pid=$!; "
+                "until ls marked 2>/dev/null | grep -q 'bmp$' || ! kill -0 $pid 2>/dev/null; do sleep 0.01; done; "
+                "kill -TERM $pid; wait $pid",
+            dir);
   const std::set<std::string> before = Names(dir.File("marked"));
   if (before.size() < 16) {
     EXPECT_EQ(status, 143) << "ended by the signal";
@@ -84,9 +87,9 @@ TEST(BatchProcess, ReadmeParallelRecipe) {
   TempDir dir;
   MakePictures(dir, 5, 20, 20);
   ASSERT_EQ(Shell("{\n" + block + "} >/dev/null 2>&1", dir), 0) << block;
-  ASSERT_EQ(Cli({"batch", "encrypt", dir.File("photos"), "--watermark", dir.File("mark.bmp"), "-o", dir.File("one")})
-                .status,
-            0);
+  ASSERT_EQ(
+      Cli({"batch", "encrypt", dir.File("photos"), "--watermark", dir.File("mark.bmp"), "-o", dir.File("one")}).status,
+      0);
   EXPECT_EQ(Names(dir.File("marked")), Names(dir.File("one")));
   for (const std::string& name : Names(dir.File("one")))
     EXPECT_EQ(ReadFile(dir.File("marked/" + name)), ReadFile(dir.File("one/" + name))) << name;

@@ -63,7 +63,8 @@ class FlatJson {
     Space();
     if (i_ < s_.size() && s_[i_] == '"') return String(out);
     const std::size_t from = i_;
-    while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || std::string("+-.").find(s_[i_]) != std::string::npos))
+    while (i_ < s_.size() &&
+           (std::isalnum(static_cast<unsigned char>(s_[i_])) || std::string("+-.").find(s_[i_]) != std::string::npos))
       ++i_;
     out = s_.substr(from, i_ - from);
     if (out == "true" || out == "false" || out == "null") return true;

@@ -34,7 +34,8 @@ int StartupKb(const TempDir& dir) {
   int low = 0, high = 512;  // MB: fails at low, runs at high
   while (high - low > 1) {
     const int mid = (low + high) / 2;
-    const bool runs = Shell("ulimit -v " + std::to_string(mid * 1024) + "; exec \"$CLI\" --version >/dev/null", dir).status == 0;
+    const bool runs =
+        Shell("ulimit -v " + std::to_string(mid * 1024) + "; exec \"$CLI\" --version >/dev/null", dir).status == 0;
     (runs ? high : low) = mid;
   }
   return high * 1024;
@@ -83,9 +84,8 @@ TEST(CliProcess, MemoryRunningOutIsAnError) {
   for (int workKb = 20000; workKb <= 100000; workKb += 10000) {
     std::filesystem::remove(dir.File("out.bmp"));
     const std::string limitKb = std::to_string(startKb + workKb);
-    const ProcessRun r = Shell("ulimit -v " + limitKb + "; exec \"$CLI\" decrypt '" +
-                                   dir.File("source.bmp") + "' '" + dir.File("marked.bmp") + "' -o '" +
-                                   dir.File("out.bmp") + "'",
+    const ProcessRun r = Shell("ulimit -v " + limitKb + "; exec \"$CLI\" decrypt '" + dir.File("source.bmp") + "' '" +
+                                   dir.File("marked.bmp") + "' -o '" + dir.File("out.bmp") + "'",
                                dir);
     if (workKb <= 35000) EXPECT_EQ(r.status, 1) << limitKb << ": " << r.err;
     if (r.status == 1) {
@@ -111,10 +111,10 @@ TEST(CliProcess, MemoryRunningOutWhileListsAreWrittenIsAnError) {
   const int startKb = StartupKb(dir);
   for (int limitKb = startKb + 8000; limitKb <= startKb + 24000; limitKb += 2000) {
     std::filesystem::remove_all(dir.File("lists"));
-    const ProcessRun r = Shell("ulimit -v " + std::to_string(limitKb) + "; exec \"$CLI\" decrypt '" +
-                                   dir.File("source.bmp") + "' '" + dir.File("marked.bmp") + "' -o '" +
-                                   dir.File("out.bmp") + "' --lists '" + dir.File("lists") + "' -q",
-                               dir);
+    const ProcessRun r =
+        Shell("ulimit -v " + std::to_string(limitKb) + "; exec \"$CLI\" decrypt '" + dir.File("source.bmp") + "' '" +
+                  dir.File("marked.bmp") + "' -o '" + dir.File("out.bmp") + "' --lists '" + dir.File("lists") + "' -q",
+              dir);
     EXPECT_TRUE(r.status == 0 || r.status == 1) << limitKb << ": " << r.status << " " << r.err;
     if (r.status == 1) {
       EXPECT_TRUE(r.err == "tessaly-cli: Out of memory.\n" || r.err == "tessaly-cli: Unable to insert a line.\n")

@@ -22,17 +22,24 @@ TEST(CommandLine, OptionsAndTheirEnd) {
       {{"--version"}, 0, "tessaly-cli " TESSALY_VERSION_TEXT "\n", ""},
       {{"info", "--", "--json"}, 1, "", "tessaly-cli: Cannot open file --json.\nNo such file or directory\n"},
       {{"--", "info", "-q"}, 1, "", "tessaly-cli: Cannot open file -q.\nNo such file or directory\n"},
-      {{"convert", "a", "-o", "b", "-o", "c"}, 2, "", "tessaly-cli: option -o given twice\nTry 'tessaly-cli --help'.\n"},
+      {{"convert", "a", "-o", "b", "-o", "c"},
+       2,
+       "",
+       "tessaly-cli: option -o given twice\nTry 'tessaly-cli --help'.\n"},
       {{"encrypt", "a", "b", "-o", "c", "--lists", "d", "--lists", "d"},
        2,
        "",
        "tessaly-cli: option --lists given twice\nTry 'tessaly-cli --help'.\n"},
-      {{"info", odd}, 1, "", "tessaly-cli: Cannot open file $'" + dir.File("") + "a\\nb\\x1b.bmp'.\nNo such file or directory\n"},
+      {{"info", odd},
+       1,
+       "",
+       "tessaly-cli: Cannot open file $'" + dir.File("") + "a\\nb\\x1b.bmp'.\nNo such file or directory\n"},
       {{"convert", odd, "-o", odd + ".jpg"},
        1,
        "",
-       "tessaly-cli: cannot write $'" + dir.File("") + "a\\nb\\x1b.bmp'.jpg: JPEG is lossy and would destroy the hidden "
-       "bits; use .bmp, .png, .tif or .webp\n"},
+       "tessaly-cli: cannot write $'" + dir.File("") +
+           "a\\nb\\x1b.bmp'.jpg: JPEG is lossy and would destroy the hidden "
+           "bits; use .bmp, .png, .tif or .webp\n"},
   };
   for (const auto& c : cases) {
     const CliRun r = Cli(c.args);

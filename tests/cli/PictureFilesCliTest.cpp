@@ -17,10 +17,12 @@ TEST(CliPictures, InfoDescribesTheFile) {
     bool json;
     std::vector<std::string> wanted;
   } cases[] = {
-      {DataPath("bmpsuite/good/pal8.bmp"), false,
+      {DataPath("bmpsuite/good/pal8.bmp"),
+       false,
        {"BMP, info header", "8 bits, compression none, 252 palette entries", "127 x 64, 8128 pixels",
         "8126 watermark pixels, largest square 90 x 90"}},
-      {DataPath("bmpsuite/good/pal8topdown.bmp"), true,
+      {DataPath("bmpsuite/good/pal8topdown.bmp"),
+       true,
        {"\"format\": \"BMP\"", "\"rowOrder\": \"top-down\"", "\"bitsPerPixel\": 8", "\"capacity\": 8126"}},
       {DataPath("png/c0_d1_i.png"), true, {"\"format\": \"PNG\"", "\"header\": \"grey\"", "\"interlaced\": true"}},
   };
@@ -29,7 +31,8 @@ TEST(CliPictures, InfoDescribesTheFile) {
     if (c.json) args.push_back("--json");
     const CliRun r = Cli(args);
     ASSERT_EQ(r.status, 0) << c.file << r.err;
-    for (const std::string& w : c.wanted) EXPECT_NE(r.out.find(w), std::string::npos) << c.file << ": " << w << "\n" << r.out;
+    for (const std::string& w : c.wanted)
+      EXPECT_NE(r.out.find(w), std::string::npos) << c.file << ": " << w << "\n" << r.out;
   }
   EXPECT_EQ(Cli({"info", DataPath("png/no-such-file.png")}).status, 1);
 }
@@ -59,15 +62,16 @@ TEST(CliPictures, LossyOutputIsRefusedBeforeAnyWork) {
   RandomBitmap24(4, 4, 1).SaveToFile(dir.File("s.bmp"));
   MakeGrey8(1, 1, [](int, int) { return 9; }).SaveToFile(dir.File("m.bmp"));
   for (const char* name : {"out.jpg", "out.JPEG", "out.heic", "out.gif"}) {
-    const CliRun r = Cli({"encrypt", dir.File("s.bmp"), dir.File("m.bmp"), "-o", dir.File(name), "--lists",
-                          dir.File("lists")});
+    const CliRun r =
+        Cli({"encrypt", dir.File("s.bmp"), dir.File("m.bmp"), "-o", dir.File(name), "--lists", dir.File("lists")});
     EXPECT_EQ(r.status, 1) << name;
     EXPECT_EQ(r.err, "tessaly-cli: cannot write " + dir.File(name) + ": " + *WhyNotWritable(name) + "\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
     EXPECT_FALSE(std::filesystem::exists(dir.File("lists"))) << "no work done";
   }
-  EXPECT_NE(WhyNotWritable("x.jpg")->find("JPEG is lossy and would destroy the hidden bits; use .bmp, .png, .tif or .webp"),
-            std::string::npos);
+  EXPECT_NE(
+      WhyNotWritable("x.jpg")->find("JPEG is lossy and would destroy the hidden bits; use .bmp, .png, .tif or .webp"),
+      std::string::npos);
 }
 
 // An empty input is refused by its name, whichever command reads it and

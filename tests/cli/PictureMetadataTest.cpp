@@ -80,7 +80,8 @@ const TSource kSources[] = {
      Camera},
     {"webp",
      [] {
-       return WithWebpChunks(WriteWebp(PatternSamples(6, 4, 3)), {{"ICCP", kIcc}, {"EXIF", CameraExif(6)}, {"XMP ", kXmp}});
+       return WithWebpChunks(WriteWebp(PatternSamples(6, 4, 3)),
+                             {{"ICCP", kIcc}, {"EXIF", CameraExif(6)}, {"XMP ", kXmp}});
      },
      Camera},
     {"tif",
@@ -237,8 +238,7 @@ TEST(PictureMetadata, DamagedBlocksAreLeftOut) {
     EXPECT_FALSE(Contains(kept, "MM")) << e.size();  // rewritten little-endian, or nothing
   }
   EXPECT_FALSE(Contains(KeptExif(hugeCount.data(), hugeCount.size()), "Cam"));
-  for (std::size_t n = 0; n < kIcc.size(); ++n)
-    EXPECT_EQ(IccDescription({kIcc.begin(), kIcc.begin() + n}), "") << n;
+  for (std::size_t n = 0; n < kIcc.size(); ++n) EXPECT_EQ(IccDescription({kIcc.begin(), kIcc.begin() + n}), "") << n;
   std::vector<std::uint8_t> longText = kIcc;
   longText[longText.size() - 22] = 0x7F;  // the text's count
   EXPECT_EQ(IccDescription(longText), "Tessaly test profile");

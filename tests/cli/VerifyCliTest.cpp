@@ -44,7 +44,8 @@ TEST_F(VerifyCli, VerifyJsonAndExitStatus) {
       {{s, File("marked.bmp")},
        0,
        head + File("marked.bmp") +
-           "\", \"sameSize\": true, \"whole\": true, \"tamperedPixels\": 0, \"box\": null, \"tamperedCarriers\": null}\n"},
+           "\", \"sameSize\": true, \"whole\": true, \"tamperedPixels\": 0, \"box\": null, \"tamperedCarriers\": "
+           "null}\n"},
       {{s, File("marked.bmp"), "--watermark", File("mark.bmp")},
        0,
        head + File("marked.bmp") +
@@ -52,7 +53,8 @@ TEST_F(VerifyCli, VerifyJsonAndExitStatus) {
       {{s, File("changed.bmp")},
        3,
        head + File("changed.bmp") +
-           "\", \"sameSize\": true, \"whole\": false, \"tamperedPixels\": 1, \"box\": {\"x\": 2, \"y\": 1, \"width\": 1, "
+           "\", \"sameSize\": true, \"whole\": false, \"tamperedPixels\": 1, \"box\": {\"x\": 2, \"y\": 1, \"width\": "
+           "1, "
            "\"height\": 1}, \"tamperedCarriers\": null}\n"},
       {{s, File("narrow.bmp")},
        3,

@@ -40,11 +40,15 @@ std::vector<std::uint8_t> FourOfEachValue() {
 }
 
 const HeadCase kHeadCases[] = {
-    {"OneColour", 13, 7, [](std::size_t, std::size_t, std::mt19937&) { return Rgb{40, 40, 40}; }},
+    {"OneColour", 13, 7,
+     [](std::size_t, std::size_t, std::mt19937&) {
+       return Rgb{40, 40, 40};
+     }},
     {"OneValueManyColours", 9, 9,
      [](std::size_t, std::size_t, std::mt19937& rng) {
        const std::uint8_t d = Byte(rng, 101);  // min 100 - d, max 100 + d: value 100
-       return Rgb{static_cast<std::uint8_t>(100 - d), static_cast<std::uint8_t>(100 + d), Byte(rng, 2) ? std::uint8_t{100} : d};
+       return Rgb{static_cast<std::uint8_t>(100 - d), static_cast<std::uint8_t>(100 + d),
+                  Byte(rng, 2) ? std::uint8_t{100} : d};
      }},
     {"EveryValueTiedFourTimes", 16, 16,
      [](std::size_t pos, std::size_t, std::mt19937&) {
@@ -52,14 +56,23 @@ const HeadCase kHeadCases[] = {
        const std::uint8_t v = values[pos];
        return Rgb{v, v, v};
      }},
-    {"OnePixel", 1, 1, [](std::size_t, std::size_t, std::mt19937&) { return Rgb{1, 2, 3}; }},
+    {"OnePixel", 1, 1,
+     [](std::size_t, std::size_t, std::mt19937&) {
+       return Rgb{1, 2, 3};
+     }},
     {"DarkerDownThePicture", 20, 15,
      [](std::size_t pos, std::size_t n, std::mt19937&) {
        const auto v = static_cast<std::uint8_t>(255 - pos * 255 / n);
        return Rgb{v, v, v};
      }},
-    {"FewColours", 30, 20, [](std::size_t, std::size_t, std::mt19937& rng) { return Rgb{Byte(rng, 4), Byte(rng, 4), Byte(rng, 4)}; }},
-    {"Random", 64, 48, [](std::size_t, std::size_t, std::mt19937& rng) { return Rgb{Byte(rng), Byte(rng), Byte(rng)}; }},
+    {"FewColours", 30, 20,
+     [](std::size_t, std::size_t, std::mt19937& rng) {
+       return Rgb{Byte(rng, 4), Byte(rng, 4), Byte(rng, 4)};
+     }},
+    {"Random", 64, 48,
+     [](std::size_t, std::size_t, std::mt19937& rng) {
+       return Rgb{Byte(rng), Byte(rng), Byte(rng)};
+     }},
 };
 
 }  // namespace
@@ -136,16 +149,25 @@ const PassCase kPassCases[] = {
      Marked::kEncrypted32Bit, ""},
     {"EveryPixelACarrier", [] { return RandomBitmap24(4, 2, 2); }, [] { return Grey(3, 2); }, Marked::kEncrypted, ""},
     {"EmptyWatermark", [] { return RandomBitmap24(5, 3, 3); }, [] { return Grey(0, 4); }, Marked::kEncrypted, ""},
-    {"OneColourMarkedTaller", [] { return Filled(6, 5, {9, 9, 9}); }, [] { return Grey(4, 3); },
-     Marked::kEncryptedTaller, ""},
-    {"ColourWatermark", [] { return MakePicture(30, 20, kHeadCases[5].pixel); }, [] { return RandomBitmap24(10, 8, 4); },
-     Marked::kEncrypted, ""},
+    {"OneColourMarkedTaller",
+     [] {
+       return Filled(6, 5, {9, 9, 9});
+     },
+     [] { return Grey(4, 3); }, Marked::kEncryptedTaller, ""},
+    {"ColourWatermark", [] { return MakePicture(30, 20, kHeadCases[5].pixel); },
+     [] { return RandomBitmap24(10, 8, 4); }, Marked::kEncrypted, ""},
     // White carries 255 x 255 in its low bits: the header asks for more
     // carriers than the 64 pixels.
-    {"HeaderPastTheSource", [] { return Filled(8, 8, {255, 255, 255}); }, [] { return Grey(1, 1); }, Marked::kSource,
-     "List index out of bounds (64)"},
-    {"OnePixelSource", [] { return Filled(1, 1, {1, 2, 3}); }, [] { return Grey(1, 1); }, Marked::kSource,
-     "List index out of bounds (1)"},
+    {"HeaderPastTheSource",
+     [] {
+       return Filled(8, 8, {255, 255, 255});
+     },
+     [] { return Grey(1, 1); }, Marked::kSource, "List index out of bounds (64)"},
+    {"OnePixelSource",
+     [] {
+       return Filled(1, 1, {1, 2, 3});
+     },
+     [] { return Grey(1, 1); }, Marked::kSource, "List index out of bounds (1)"},
     {"EmptySource", [] { return TBitmap(); }, [] { return Grey(1, 1); }, Marked::kSource,
      "List index out of bounds (0)"},
 };

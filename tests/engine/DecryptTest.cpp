@@ -10,12 +10,12 @@ TEST_F(DecryptTest, WorkedExampleLineByLine) {
   engine.SetEmbedded(
       MakeBitmap24(3, 2, {{200, 200, 200}, {8, 16, 25}, {100, 50, 0}, {4, 0, 1}, {255, 0, 0}, {30, 22, 12}}));
   engine.Decrypt();
-  EXPECT_EQ(Lines(unsort), (std::vector<std::string>{
-                               "200 200 200 200 0000000001", "016 008 016 025 0000000002", "050 100 050 000 0000000003",
-                               "002 004 000 001 0000000004", "127 255 000 000 0000000005", "021 030 022 012 0000000006"}));
-  EXPECT_EQ(Lines(sort), (std::vector<std::string>{
-                             "005 005 005 005 0000000004", "020 010 020 030 0000000002", "020 030 020 010 0000000006",
-                             "050 100 050 000 0000000003", "127 255 000 000 0000000005", "200 200 200 200 0000000001"}));
+  EXPECT_EQ(Lines(unsort), (std::vector<std::string>{"200 200 200 200 0000000001", "016 008 016 025 0000000002",
+                                                     "050 100 050 000 0000000003", "002 004 000 001 0000000004",
+                                                     "127 255 000 000 0000000005", "021 030 022 012 0000000006"}));
+  EXPECT_EQ(Lines(sort), (std::vector<std::string>{"005 005 005 005 0000000004", "020 010 020 030 0000000002",
+                                                   "020 030 020 010 0000000006", "050 100 050 000 0000000003",
+                                                   "127 255 000 000 0000000005", "200 200 200 200 0000000001"}));
   EXPECT_EQ(Lines(newPicture), (std::vector<std::string>{"001", "001", "180", "016", "192", "000"}));
   EXPECT_FALSE(newPicture.Sorted());
   ASSERT_TRUE(engine.Extracted());
@@ -23,10 +23,10 @@ TEST_F(DecryptTest, WorkedExampleLineByLine) {
   EXPECT_EQ(engine.Extracted()->Height(), 1);
   EXPECT_EQ(engine.Extracted()->PixelFormat(), TPixelFormat::pf24bit);
   EXPECT_EQ(PixelAt(*engine.Extracted(), 0, 0), (Rgb{180, 180, 180}));
-  EXPECT_EQ(busy.statuses, (std::vector<std::string>{"Processing the information of Original Image ....",
-                                                     "Sorting ....",
-                                                     "Processing the information of Watermarking Image ....",
-                                                     "Retrieving....", "Display new picture...", "Finished.."}));
+  EXPECT_EQ(busy.statuses,
+            (std::vector<std::string>{"Processing the information of Original Image ....", "Sorting ....",
+                                      "Processing the information of Watermarking Image ....", "Retrieving....",
+                                      "Display new picture...", "Finished.."}));
   // 2 + 2 rows collected, 6 records retrieved, 1 row built.
   EXPECT_EQ(busy.steps, 11);
   EXPECT_EQ(busy.shown.size(), 1u);
@@ -72,7 +72,7 @@ TEST_P(RoundTripTest, WatermarkComesBackThroughASavedFile) {
       const int expected =
           (299 * (colour & 0xFF) + 587 * ((colour >> 8) & 0xFF) + 114 * ((colour >> 16) & 0xFF) + 500) / 1000;
       ASSERT_EQ(PixelAt(out, x, y), (Rgb{static_cast<std::uint8_t>(expected), static_cast<std::uint8_t>(expected),
-                                          static_cast<std::uint8_t>(expected)}))
+                                         static_cast<std::uint8_t>(expected)}))
           << x << "," << y;
     }
   EXPECT_EQ(newPicture.Items.Count(), static_cast<std::int64_t>(c.sw) * c.sh);
@@ -80,16 +80,14 @@ TEST_P(RoundTripTest, WatermarkComesBackThroughASavedFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RoundTripTest,
-    ::testing::Values(RoundTrip{3, 2, 1, 1, TPixelFormat::pf8bit},    // smallest
-                      RoundTrip{3, 2, 2, 2, TPixelFormat::pf8bit},    // exactly 2 + W x H pixels
-                      RoundTrip{4, 4, 0, 3, TPixelFormat::pf8bit},    // 0 wide: header only
-                      RoundTrip{5, 3, 3, 0, TPixelFormat::pf8bit},    // 0 high
-                      RoundTrip{17, 9, 5, 3, TPixelFormat::pf8bit},   // odd width, row padding
+    ::testing::Values(RoundTrip{3, 2, 1, 1, TPixelFormat::pf8bit},         // smallest
+                      RoundTrip{3, 2, 2, 2, TPixelFormat::pf8bit},         // exactly 2 + W x H pixels
+                      RoundTrip{4, 4, 0, 3, TPixelFormat::pf8bit},         // 0 wide: header only
+                      RoundTrip{5, 3, 3, 0, TPixelFormat::pf8bit},         // 0 high
+                      RoundTrip{17, 9, 5, 3, TPixelFormat::pf8bit},        // odd width, row padding
                       RoundTrip{17, 9, 5, 3, TPixelFormat::pf8bit, true},  // colours through a palette
-                      RoundTrip{33, 13, 7, 5, TPixelFormat::pf1bit},
-                      RoundTrip{33, 13, 7, 5, TPixelFormat::pf4bit},
-                      RoundTrip{31, 31, 6, 4, TPixelFormat::pf24bit},
-                      RoundTrip{31, 31, 6, 4, TPixelFormat::pf32bit},
+                      RoundTrip{33, 13, 7, 5, TPixelFormat::pf1bit}, RoundTrip{33, 13, 7, 5, TPixelFormat::pf4bit},
+                      RoundTrip{31, 31, 6, 4, TPixelFormat::pf24bit}, RoundTrip{31, 31, 6, 4, TPixelFormat::pf32bit},
                       RoundTrip{31, 31, 6, 4, TPixelFormat::pf16bit},
                       RoundTrip{256, 255, 255, 255, TPixelFormat::pf8bit}),  // largest watermark
     [](const ::testing::TestParamInfo<RoundTrip>& info) {

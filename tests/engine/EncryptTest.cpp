@@ -11,16 +11,16 @@ TEST_F(EncryptTest, WorkedExampleLineByLineAndPixelByPixel) {
   busy.progress.Position = 99;
   engine.Encrypt();
 
-  EXPECT_EQ(Lines(unsort), (std::vector<std::string>{
-                               "0000000001 200 200 200 200", "0000000002 020 010 020 030", "0000000003 050 100 050 000",
-                               "0000000004 005 005 005 005", "0000000005 127 255 000 000", "0000000006 020 030 020 010"}));
-  EXPECT_EQ(Lines(sort), (std::vector<std::string>{
-                             "005 005 005 005 0000000004", "020 010 020 030 0000000002", "020 030 020 010 0000000006",
-                             "050 100 050 000 0000000003", "127 255 000 000 0000000005", "200 200 200 200 0000000001"}));
+  EXPECT_EQ(Lines(unsort), (std::vector<std::string>{"0000000001 200 200 200 200", "0000000002 020 010 020 030",
+                                                     "0000000003 050 100 050 000", "0000000004 005 005 005 005",
+                                                     "0000000005 127 255 000 000", "0000000006 020 030 020 010"}));
+  EXPECT_EQ(Lines(sort), (std::vector<std::string>{"005 005 005 005 0000000004", "020 010 020 030 0000000002",
+                                                   "020 030 020 010 0000000006", "050 100 050 000 0000000003",
+                                                   "127 255 000 000 0000000005", "200 200 200 200 0000000001"}));
   // Carriers keep the source's pixel value; the list ends in raster order.
-  EXPECT_EQ(Lines(newPicture), (std::vector<std::string>{
-                                   "0000000001 200 200 200 200", "0000000002 020 008 016 025", "0000000003 050 100 050 000",
-                                   "0000000004 005 004 000 001", "0000000005 127 255 000 000", "0000000006 020 030 022 012"}));
+  EXPECT_EQ(Lines(newPicture), (std::vector<std::string>{"0000000001 200 200 200 200", "0000000002 020 008 016 025",
+                                                         "0000000003 050 100 050 000", "0000000004 005 004 000 001",
+                                                         "0000000005 127 255 000 000", "0000000006 020 030 022 012"}));
   EXPECT_FALSE(unsort.Sorted());
   EXPECT_TRUE(sort.Sorted());
   EXPECT_TRUE(newPicture.Sorted());
@@ -30,9 +30,9 @@ TEST_F(EncryptTest, WorkedExampleLineByLineAndPixelByPixel) {
   const std::vector<Rgb> expected = {{200, 200, 200}, {8, 16, 25}, {100, 50, 0}, {4, 0, 1}, {255, 0, 0}, {30, 22, 12}};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(PixelAt(marked, i % 3, i / 3), expected[static_cast<std::size_t>(i)]) << i;
 
-  EXPECT_EQ(busy.statuses, (std::vector<std::string>{"Processing the information of Original Bitmap ....",
-                                                     "Sorting ....", "Embbeding....", "Sorting....",
-                                                     "Display new picture...", "Finished.."}));
+  EXPECT_EQ(busy.statuses,
+            (std::vector<std::string>{"Processing the information of Original Bitmap ....", "Sorting ....",
+                                      "Embbeding....", "Sorting....", "Display new picture...", "Finished.."}));
   // 2 source rows, 1 watermark row, 3 pass-through lines, 2 rows built; from 99
   // the bar goes to 100, wraps to 1 and ends at 7.
   EXPECT_EQ(busy.steps, 8);
@@ -57,9 +57,7 @@ TEST_F(EncryptTest, HeaderValuesPastOneByteKeepTheirFirstEightDigits) {
   engine.SetWatermark(MakeGrey8(1, 1, [](int, int) { return 0; }));
   engine.ResetValueLists();
   engine.CollectSourceValues();
-  const struct {
-    int value, stored;
-  } cases[] = {{300, 150}, {1000, 250}, {1024, 0}, {255, 255}};
+  const struct { int value, stored; } cases[] = {{300, 150}, {1000, 250}, {1024, 0}, {255, 255}};
   for (int i = 0; i < 4; ++i) {
     engine.EmbedBits(i, IntToBinStr(cases[i].value));
     const IndexFirstRecord carrier = newPicture.IndexFirstAt(i);
@@ -72,7 +70,8 @@ TEST_F(EncryptTest, LookedUpEmbeddingMatchesTheDigitStrings) {
   // Every red, green and blue value once, against every payload byte.
   std::vector<Rgb> pixels;
   for (int v = 0; v < 256; ++v)
-    pixels.push_back({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5A)});
+    pixels.push_back(
+        {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5A)});
   engine.SetSource(MakeBitmap24(256, 1, pixels));
   engine.ResetValueLists();
   engine.CollectSourceValues();
@@ -147,10 +146,14 @@ TEST_F(EncryptTest, SourceTooSmallForTheWatermarkIsRefused) {
     int sw, sh, ww, wh;
     const char* message;
   } cases[] = {
-      {0, 0, 1, 1, "The source image has 0 pixels, too few for a watermark of 1 \u00d7 1 pixels: it needs 3 (2 + 1 \u00d7 1)."},
-      {1, 1, 1, 1, "The source image has 1 pixels, too few for a watermark of 1 \u00d7 1 pixels: it needs 3 (2 + 1 \u00d7 1)."},
-      {2, 2, 2, 2, "The source image has 4 pixels, too few for a watermark of 2 \u00d7 2 pixels: it needs 6 (2 + 2 \u00d7 2)."},
-      {5, 1, 2, 2, "The source image has 5 pixels, too few for a watermark of 2 \u00d7 2 pixels: it needs 6 (2 + 2 \u00d7 2)."},
+      {0, 0, 1, 1,
+       "The source image has 0 pixels, too few for a watermark of 1 \u00d7 1 pixels: it needs 3 (2 + 1 \u00d7 1)."},
+      {1, 1, 1, 1,
+       "The source image has 1 pixels, too few for a watermark of 1 \u00d7 1 pixels: it needs 3 (2 + 1 \u00d7 1)."},
+      {2, 2, 2, 2,
+       "The source image has 4 pixels, too few for a watermark of 2 \u00d7 2 pixels: it needs 6 (2 + 2 \u00d7 2)."},
+      {5, 1, 2, 2,
+       "The source image has 5 pixels, too few for a watermark of 2 \u00d7 2 pixels: it needs 6 (2 + 2 \u00d7 2)."},
   };
   for (const auto& c : cases) {
     engine.SetSource(RandomBitmap24(c.sw, c.sh, 1));

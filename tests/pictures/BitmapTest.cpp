@@ -65,8 +65,7 @@ TEST_P(FormatRoundTrip, SavedPixelBytesComeBackUnchanged) {
   ASSERT_EQ(back.PixelFormat(), format);
   ASSERT_EQ(back.Width(), width);
   ASSERT_EQ(back.Height(), 3);
-  for (int y = 0; y < 3; ++y)
-    EXPECT_EQ(0, std::memcmp(back.ScanLine(y), b.ScanLine(y), used)) << "row " << y;
+  for (int y = 0; y < 3; ++y) EXPECT_EQ(0, std::memcmp(back.ScanLine(y), b.ScanLine(y), used)) << "row " << y;
   EXPECT_EQ(Colours(back), Colours(b));
 }
 
@@ -86,7 +85,7 @@ TEST(Bitmap, TwentyFourBitFileIsTheStandardLayout) {
   EXPECT_EQ(f[10], 54);  // pixel data right after the two headers
   EXPECT_EQ(f[14], 40);  // BITMAPINFOHEADER
   EXPECT_EQ(f[28], 24);
-  EXPECT_EQ(f[30], 0);   // no compression
+  EXPECT_EQ(f[30], 0);  // no compression
   // Bottom row first, blue green red, padded to 12 bytes.
   EXPECT_EQ(std::vector<std::uint8_t>(f.begin() + 54, f.begin() + 66),
             (std::vector<std::uint8_t>{12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0}));
@@ -192,7 +191,8 @@ TEST(Bitmap, ReadsEveryHeaderKindAndRowOrder) {
   const std::vector<std::uint8_t> bottomUp = {2, 3, 0, 0, 0, 1, 0, 0};
   const std::vector<std::uint8_t> topDown = {0, 1, 0, 0, 2, 3, 0, 0};
   for (std::uint32_t hs : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u}) {
-    BmpFields s{.headerSize = hs, .width = 2, .height = 2, .bpp = 8, .colorsUsed = 4, .palette = pal, .pixels = bottomUp};
+    BmpFields s{
+        .headerSize = hs, .width = 2, .height = 2, .bpp = 8, .colorsUsed = 4, .palette = pal, .pixels = bottomUp};
     if (hs == 12 || hs == 16) s.palette.resize(hs == 12 ? 256 : 4);
     if (hs == 16) s.colorsUsed = 0;
     const std::vector<std::uint8_t> f = BuildBmp(s);
@@ -212,8 +212,8 @@ TEST(Bitmap, ReadsEveryHeaderKindAndRowOrder) {
 }
 
 TEST(Bitmap, IndexPastThePaletteIsBlack) {
-  const TBitmap b = Load(BuildBmp(
-      {.width = 2, .height = 1, .bpp = 8, .colorsUsed = 1, .palette = {0x123456}, .pixels = {0, 9, 0, 0}}));
+  const TBitmap b = Load(
+      BuildBmp({.width = 2, .height = 1, .bpp = 8, .colorsUsed = 1, .palette = {0x123456}, .pixels = {0, 9, 0, 0}}));
   EXPECT_EQ(Colours(b), (std::vector<TColor>{0x563412, 0}));
 }
 
@@ -269,7 +269,10 @@ TEST(Bitmap, DecodesRleEscapesAndClipsAtTheEdges) {
       {"rle8 runs and eol", 8, {2, 5, 2, 6, 0, 0, 4, 7, 0, 0, 1, 9, 0, 1}, {9, 0, 0, 0, 7, 7, 7, 7, 5, 5, 6, 6}},
       {"rle8 run past the edge", 8, {9, 3, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3}},
       {"rle8 absolute, padded", 8, {0, 3, 1, 2, 3, 0, 1, 4, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}},
-      {"rle8 absolute past the edge", 8, {0, 6, 1, 2, 3, 4, 5, 6, 0, 0, 2, 9, 0, 1}, {0, 0, 0, 0, 9, 9, 0, 0, 1, 2, 3, 4}},
+      {"rle8 absolute past the edge",
+       8,
+       {0, 6, 1, 2, 3, 4, 5, 6, 0, 0, 2, 9, 0, 1},
+       {0, 0, 0, 0, 9, 9, 0, 0, 1, 2, 3, 4}},
       {"rle8 delta", 8, {0, 2, 1, 1, 1, 8, 0, 1}, {0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0}},
       {"rle8 delta past the top", 8, {0, 2, 0, 200, 1, 8, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"rle8 cut short", 8, {2, 5, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 5, 5, 0, 0}},
@@ -279,8 +282,13 @@ TEST(Bitmap, DecodesRleEscapesAndClipsAtTheEdges) {
       {"rle4 run past the edge", 4, {255, 0xAB, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 10, 11, 10, 11}},
   };
   for (const auto& c : cases) {
-    const TBitmap b = Load(BuildBmp({.width = 4, .height = 3, .bpp = c.bpp, .compression = c.bpp == 8 ? 1u : 2u,
-                                     .colorsUsed = 16, .palette = pal, .pixels = c.data}));
+    const TBitmap b = Load(BuildBmp({.width = 4,
+                                     .height = 3,
+                                     .bpp = c.bpp,
+                                     .compression = c.bpp == 8 ? 1u : 2u,
+                                     .colorsUsed = 16,
+                                     .palette = pal,
+                                     .pixels = c.data}));
     EXPECT_EQ(b.PixelFormat(), c.bpp == 8 ? TPixelFormat::pf8bit : TPixelFormat::pf4bit) << c.name;
     EXPECT_EQ(indices(b), c.expected) << c.name;
   }
@@ -288,7 +296,11 @@ TEST(Bitmap, DecodesRleEscapesAndClipsAtTheEdges) {
 
 TEST(Bitmap, ConvertingToTwentyFourBitsKeepsEveryColour) {
   std::vector<std::uint32_t> pal = {0x000000, 0xFFFFFF, 0x123456, 0xABCDEF};
-  const TBitmap four = Load(BuildBmp({.width = 3, .height = 2, .bpp = 4, .colorsUsed = 4, .palette = pal,
+  const TBitmap four = Load(BuildBmp({.width = 3,
+                                      .height = 2,
+                                      .bpp = 4,
+                                      .colorsUsed = 4,
+                                      .palette = pal,
                                       .pixels = {0x01, 0x20, 0, 0, 0x32, 0x10, 0, 0}}));
   TBitmap rgb = four;
   rgb.SetPixelFormat(TPixelFormat::pf24bit);

@@ -33,10 +33,10 @@ TEST(BmpSuite, FilesKeepTheirFormatWhenLoaded) {
     const char* file;
     TPixelFormat format;
   } cases[] = {
-      {"pal1.bmp", TPixelFormat::pf1bit},     {"pal4.bmp", TPixelFormat::pf4bit},
-      {"pal4rle.bmp", TPixelFormat::pf4bit},  {"pal8rle.bmp", TPixelFormat::pf8bit},
-      {"rgb16.bmp", TPixelFormat::pf15bit},   {"rgb16-565.bmp", TPixelFormat::pf16bit},
-      {"rgb24.bmp", TPixelFormat::pf24bit},   {"rgb32bf.bmp", TPixelFormat::pf32bit},
+      {"pal1.bmp", TPixelFormat::pf1bit},    {"pal4.bmp", TPixelFormat::pf4bit},
+      {"pal4rle.bmp", TPixelFormat::pf4bit}, {"pal8rle.bmp", TPixelFormat::pf8bit},
+      {"rgb16.bmp", TPixelFormat::pf15bit},  {"rgb16-565.bmp", TPixelFormat::pf16bit},
+      {"rgb24.bmp", TPixelFormat::pf24bit},  {"rgb32bf.bmp", TPixelFormat::pf32bit},
   };
   for (const auto& c : cases) {
     TBitmap b;

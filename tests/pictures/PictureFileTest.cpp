@@ -211,12 +211,9 @@ TEST(PictureFile, InputsThatCannotBeReadAreRefusedWithTheReason) {
     std::string path;
     std::string reason;
   } cases[] = {
-      {dir.File("missing.bmp"), SystemReason(ENOENT)},
-      {dir.Path().string(), SystemReason(EISDIR)},
-      {dir.File("fifo"), "not a regular file"},
-      {"/dev/null", "not a regular file"},
-      {dir.File("locked.bmp"), SystemReason(EACCES)},
-      {dir.File("locked.bmp/x.bmp"), SystemReason(ENOTDIR)},
+      {dir.File("missing.bmp"), SystemReason(ENOENT)}, {dir.Path().string(), SystemReason(EISDIR)},
+      {dir.File("fifo"), "not a regular file"},        {"/dev/null", "not a regular file"},
+      {dir.File("locked.bmp"), SystemReason(EACCES)},  {dir.File("locked.bmp/x.bmp"), SystemReason(ENOTDIR)},
   };
   const int status = AsOrdinaryUser([&] {
     ::alarm(60);

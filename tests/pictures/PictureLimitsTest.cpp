@@ -50,7 +50,13 @@ std::vector<std::uint8_t> JpegClaiming(std::uint16_t width, std::uint16_t height
 }
 
 std::vector<std::uint8_t> Rle8(std::int32_t width, std::int32_t height) {
-  return BuildBmp({.width = width, .height = height, .bpp = 8, .compression = 1, .colorsUsed = 1, .palette = {0}, .pixels = {0, 1}});
+  return BuildBmp({.width = width,
+                   .height = height,
+                   .bpp = 8,
+                   .compression = 1,
+                   .colorsUsed = 1,
+                   .palette = {0},
+                   .pixels = {0, 1}});
 }
 
 }  // namespace

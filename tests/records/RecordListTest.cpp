@@ -31,15 +31,15 @@ std::string ErrorOf(const std::function<void()>& f) {
 
 TEST(RecordList, SortsValueFirstLinesByValueThenRedGreenBlueThenIndex) {
   TRecordList list;
-  const std::vector<std::string> added = {
-      "200 200 200 200 0000000001", "020 030 020 010 0000000002", "050 100 050 000 0000000003",
-      "005 005 005 005 0000000004", "020 010 020 030 0000000005", "020 010 020 030 0000000006"};
+  const std::vector<std::string> added = {"200 200 200 200 0000000001", "020 030 020 010 0000000002",
+                                          "050 100 050 000 0000000003", "005 005 005 005 0000000004",
+                                          "020 010 020 030 0000000005", "020 010 020 030 0000000006"};
   for (const auto& line : added) list.Items.Add(line);
   EXPECT_EQ(Lines(list), added);
   list.SetSorted(true);
-  EXPECT_EQ(Lines(list), (std::vector<std::string>{
-                             "005 005 005 005 0000000004", "020 010 020 030 0000000005", "020 010 020 030 0000000006",
-                             "020 030 020 010 0000000002", "050 100 050 000 0000000003", "200 200 200 200 0000000001"}));
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"005 005 005 005 0000000004", "020 010 020 030 0000000005",
+                                                   "020 010 020 030 0000000006", "020 030 020 010 0000000002",
+                                                   "050 100 050 000 0000000003", "200 200 200 200 0000000001"}));
 }
 
 TEST(RecordList, SortsIndexFirstLinesByRasterIndexAlone) {
@@ -54,8 +54,8 @@ TEST(RecordList, SortsIndexFirstLinesByRasterIndexAlone) {
 // shorter line before a longer one with the same start.
 TEST(RecordList, OrdersAnyLinesByTheirCharacters) {
   TRecordList list;
-  const std::vector<std::string> added = {"12", "1 2", "005 005 005 005 0000000004", "1", "", "abc", "ab", "255",
-                                          "0000000001 000 000 000 000", "\xc3\xa9", "Z"};
+  const std::vector<std::string> added = {"12", "1 2", "005 005 005 005 0000000004", "1",        "", "abc",
+                                          "ab", "255", "0000000001 000 000 000 000", "\xc3\xa9", "Z"};
   for (const auto& line : added) list.Items.Add(line);
   EXPECT_EQ(Lines(list), added) << "lines read back exactly, in the order added";
   list.SetSorted(true);
@@ -72,8 +72,9 @@ TEST(RecordList, OrdersAnyLinesByTheirCharacters) {
 
 // Lines that look like a record but do not fit its packed form stay text.
 TEST(RecordList, KeepsNearRecordLinesExactly) {
-  const std::vector<std::string> lines = {"999 999 999 999 9999999999", "9999999999 999 999 999 999",
-                                          "256", "005 005 005 005 000000000x", "-01", "005 005 005 005  000000004"};
+  const std::vector<std::string> lines = {
+      "999 999 999 999 9999999999", "9999999999 999 999 999 999", "256", "005 005 005 005 000000000x", "-01",
+      "005 005 005 005  000000004"};
   for (const auto& line : lines) {
     TRecordList list;
     list.Items.Add("005 005 005 005 0000000004");

@@ -2,9 +2,13 @@
 
 namespace tessaly::test {
 
-std::optional<QString> ScriptedDialogs::OpenPicture(QWidget*, const QString& proposedName) { return Next(proposedName); }
+std::optional<QString> ScriptedDialogs::OpenPicture(QWidget*, const QString& proposedName) {
+  return Next(proposedName);
+}
 
-std::optional<QString> ScriptedDialogs::SavePicture(QWidget*, const QString& proposedName) { return Next(proposedName); }
+std::optional<QString> ScriptedDialogs::SavePicture(QWidget*, const QString& proposedName) {
+  return Next(proposedName);
+}
 
 bool ScriptedDialogs::Confirm(QWidget*, const QString& text) {
   questions << text;

@@ -18,14 +18,14 @@ class ScriptedDialogs : public IDialogs {
   // What the next number questions and item menus answer; an empty queue cancels.
   std::deque<std::optional<int>> nextNumbers;
   std::deque<std::optional<int>> nextChoices;
-  QList<QStringList> menus;  // the items of each menu offered
-  QStringList proposed;      // the file name each dialog proposed
-  QStringList messages;      // ShowMessage texts
-  QStringList errors;        // error display texts
-  QStringList questions;     // Confirm texts and the titles of number questions
-  QStringList labels;        // the labels of number questions
+  QList<QStringList> menus;           // the items of each menu offered
+  QStringList proposed;               // the file name each dialog proposed
+  QStringList messages;               // ShowMessage texts
+  QStringList errors;                 // error display texts
+  QStringList questions;              // Confirm texts and the titles of number questions
+  QStringList labels;                 // the labels of number questions
   QList<std::pair<int, int>> ranges;  // the least and most number each one takes
-  QStringList abouts;        // the About boxes' texts
+  QStringList abouts;                 // the About boxes' texts
   int dialogsOpened = 0;
 
   std::optional<QString> OpenPicture(QWidget*, const QString& proposedName) override;
