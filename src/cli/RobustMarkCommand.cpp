@@ -63,15 +63,19 @@ TMarked MarkFile(const std::string& source, const TRobustPayload& payload, const
   return marked;
 }
 
-TJsonMembers MarkedJson(const std::string& source, const std::string& output, const TComparison& figures,
-                        double strength) {
+// The figures of a marked picture; a batch line names the two files itself.
+TJsonMembers FiguresJson(const TComparison& figures, double strength) {
   TJsonMembers json;
-  return json.Add("source", JsonString(source))
-      .Add("output", JsonString(output))
-      .Add("payloadBits", "64")
+  return json.Add("payloadBits", "64")
       .Add("psnr", JsonNumber(figures.Psnr))
       .Add("ssim", JsonNumber(figures.Ssim))
       .Add("strength", JsonNumber(strength));
+}
+
+TJsonMembers MarkedJson(const std::string& source, const std::string& output, const TComparison& figures,
+                        double strength) {
+  TJsonMembers json;
+  return json.Add("source", JsonString(source)).Add("output", JsonString(output)).Add(FiguresJson(figures, strength));
 }
 
 class TRobustMarkWork final : public IBatchWork {
@@ -86,7 +90,7 @@ class TRobustMarkWork final : public IBatchWork {
       throw EPlatformError(std::string("cannot mark ") + job.input + ": " + e.what());
     }
     SaveBatchPicture(m.picture, job.output);
-    return MarkedJson(job.input, job.output, m.figures, strength_);
+    return FiguresJson(m.figures, strength_);
   }
 
  private:
