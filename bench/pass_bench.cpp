@@ -54,20 +54,26 @@ int InMemory(const char* sourceFile, const char* watermarkFile, int runs) {
   return 0;
 }
 
+// Runs f, which returns the exit status; an error the pass reports is
+// printed, exit 1.
+template <class F>
+int Reported(F&& f) {
+  try {
+    return f();
+  } catch (const EPlatformError& e) {
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
+  } catch (const ERefused& e) {
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "memory" && argc == 5) {
-    try {
-      return InMemory(argv[2], argv[3], std::max(1, std::atoi(argv[4])));
-    } catch (const EPlatformError& e) {
-      std::fprintf(stderr, "%s\n", e.Message().c_str());
-      return 1;
-    } catch (const ERefused& e) {
-      std::fprintf(stderr, "%s\n", e.Message().c_str());
-      return 1;
-    }
+    return Reported([&] { return InMemory(argv[2], argv[3], std::max(1, std::atoi(argv[4]))); });
   }
   if (argc < 5 || (command != "encrypt" && command != "decrypt")) {
     std::fprintf(
@@ -77,7 +83,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool encrypt = command == "encrypt";
-  try {
+  return Reported([&] {
     if (argc <= 5 || std::string(argv[5]) != "lists") {
       const TMarking m = encrypt ? MarkPicture(LoadPictureFile(argv[2]), LoadPictureFile(argv[3]))
                                  : ExtractWatermark(LoadPictureFile(argv[2]), LoadPictureFile(argv[3]));
@@ -94,12 +100,6 @@ int main(int argc, char** argv) {
       engine.SetEmbedded(LoadPictureFile(argv[3]));
     encrypt ? engine.Encrypt() : engine.Decrypt();
     (encrypt ? engine.Embedded() : engine.Extracted())->SaveToFile(argv[4]);
-  } catch (const EPlatformError& e) {
-    std::fprintf(stderr, "%s\n", e.Message().c_str());
-    return 1;
-  } catch (const ERefused& e) {
-    std::fprintf(stderr, "%s\n", e.Message().c_str());
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }

@@ -45,13 +45,9 @@ bool TPassRunner::Start(TWork work, TShare share) {
   calls_ = 0;
   gate_.Start();
   try {
-    worker_ = std::thread([this] { Work(); });
+    worker_ = std::make_unique<TGuardedThread>([this] { Work(); });
   } catch (...) {  // no thread to run it on
-    try {
-      error_ = ExceptionText(std::current_exception());
-    } catch (...) {
-      error_ = OutOfMemoryText();
-    }
+    error_ = FailureText(std::current_exception());
     gate_.Finish();
     // Ended as a worker ends, so that `finished` always comes from the event loop.
     QCoreApplication::postEvent(this, ended_.release());
@@ -60,10 +56,10 @@ bool TPassRunner::Start(TWork work, TShare share) {
 }
 
 void TPassRunner::Stop() {
-  if (worker_.joinable()) {
+  if (worker_) {
     stop_.store(true);
     gate_.Abandon();
-    worker_.join();
+    worker_.reset();  // joins it
   }
   gate_.Finish();
   // What the worker still had queued, its end among it, is dropped.
@@ -75,21 +71,23 @@ void TPassRunner::Work() noexcept {
   try {
     work_();
   } catch (...) {
-    if (!stop_.load()) {
-      try {
-        error_ = ExceptionText(std::current_exception());
-      } catch (...) {
-        error_ = OutOfMemoryText();
-      }
-    }
+    if (!stop_.load()) error_ = FailureText(std::current_exception());
   }
   gate_.Finish();
   // Posted last: the windows have seen everything the pass queued for them.
   QCoreApplication::postEvent(this, ended_.release());
 }
 
+QString TPassRunner::FailureText(std::exception_ptr error) noexcept {
+  try {
+    return ExceptionText(error);
+  } catch (...) {
+    return OutOfMemoryText();
+  }
+}
+
 void TPassRunner::Ended() {
-  if (worker_.joinable()) worker_.join();
+  worker_.reset();  // joins it; its body lets nothing escape
   busy_ = false;
   work_ = nullptr;
   share_ = nullptr;

@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "app/ListGate.h"
 #include "engine/BusyIndicator.h"
+#include "platform/GuardedThread.h"
 
 namespace tessaly {
 
@@ -74,9 +74,11 @@ class TPassRunner : public QObject, private IBusyIndicator {
   void Flush();
   void ThrowIfStopped() const;
   void Ended();
+  // The error as the user sees it, even when making its text runs out of memory.
+  static QString FailureText(std::exception_ptr error) noexcept;
 
   TListGate gate_;
-  std::thread worker_;
+  std::unique_ptr<TGuardedThread> worker_;  // from Start until it has been joined
   TWork work_;
   TShare share_;
   bool busy_ = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "analysis/Json.h"
@@ -24,7 +25,11 @@ TEST(Json, NumbersReadBackAndNeverBreakTheText) {
       {-std::numeric_limits<double>::infinity(), "null"},
   };
   for (const auto& c : cases) EXPECT_EQ(JsonNumber(c.value), c.text) << c.value;
+  // Shortest text that reads back to the same double.
+  for (const double v : {0.1, -0.0123456789012345678, 1.0 / 3, 1e-300, 12345678.5})
+    EXPECT_EQ(std::strtod(JsonNumber(v).c_str(), nullptr), v) << JsonNumber(v);
   EXPECT_EQ(JsonNumber(std::optional<double>()), "null");
+  EXPECT_EQ(JsonNumber(std::optional<double>(-0.0)), "0");
   EXPECT_EQ(JsonNumber(std::uint64_t{18446744073709551615u}), "18446744073709551615");
 }
 

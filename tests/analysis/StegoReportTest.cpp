@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <limits>
 #include <string>
 
 #include "StegoTestPictures.h"
@@ -9,38 +7,6 @@
 
 namespace tessaly {
 namespace {
-
-TEST(StegoJson, NumbersReadBackExactly) {
-  for (const double v : {0.1, -0.0123456789012345678, 1.0 / 3, 1e-300, 0.0, 12345678.5}) {
-    const std::string text = JsonNumber(v);
-    EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
-  }
-  EXPECT_EQ(JsonNumber(0.25), "0.25");
-  EXPECT_EQ(JsonNumber(std::optional<double>()), "null");
-  EXPECT_EQ(JsonNumber(std::numeric_limits<double>::quiet_NaN()), "null");
-}
-
-// JSON has no -0 and no infinities: 0 and null stand for them.
-TEST(StegoJson, NumbersHaveOneTextEach) {
-  const struct {
-    double value;
-    const char* text;
-  } cases[] = {
-      {0.0, "0"},
-      {-0.0, "0"},
-      {-1.5, "-1.5"},
-      {std::numeric_limits<double>::infinity(), "null"},
-      {-std::numeric_limits<double>::infinity(), "null"},
-      {std::numeric_limits<double>::quiet_NaN(), "null"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(JsonNumber(c.value), c.text) << c.value;
-  EXPECT_EQ(JsonNumber(std::optional<double>(-0.0)), "0");
-}
-
-TEST(StegoJson, StringsAreEscaped) {
-  EXPECT_EQ(JsonString("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\u000ad\\u0001\"");
-  EXPECT_EQ(JsonString("dir/ä.png"), "\"dir/ä.png\"");
-}
 
 // A 1 x 1 picture has no estimate at all, so its whole analysis can be
 // written out here.
