@@ -127,6 +127,8 @@ class TPictureIn {
     pixels_ = PixelsOf(array_);
   }
   TBitmap Bitmap() const { return path_ ? LoadPictureFile(*path_) : BitmapOf(pixels_); }
+  // The array's pixels, or null for a file.
+  const TArrayPixels* Pixels() const { return path_ ? nullptr : &pixels_; }
   // As the command line's reports name it: the path, "" for an array.
   std::string Name() const { return path_.value_or(""); }
 
@@ -329,6 +331,16 @@ py::object Encrypt(const TPictureArg& sourceArg, const TPictureArg& watermarkArg
       owner = PassWithLists(true, source, watermark);
     }
     return py::make_tuple(ArrayOf(*owner->engine.Embedded()), TPyRecordLists{owner});
+  }
+  if (const TArrayPixels* pixels = source.Pixels()) {
+    // An array's marked picture is its pixels with the carriers changed,
+    // written straight into the new array.
+    std::vector<TCarrierChange> changes;
+    {
+      const py::gil_scoped_release release;
+      changes = MarkedCarriers(source.Bitmap(), watermark.Bitmap());
+    }
+    return MarkedArray(*pixels, changes);
   }
   std::shared_ptr<const TBitmap> marked;
   {

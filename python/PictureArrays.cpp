@@ -1,7 +1,9 @@
 #include "PictureArrays.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #endif
 
 #include "platform/Error.h"
+#include "platform/WorkPool.h"
 
 namespace py = pybind11;
 
@@ -54,6 +57,20 @@ void SwapRedBlue(const std::uint8_t* in, std::uint8_t* out, int width) {
   SwapRedBlueScalar(in, out, width);
 }
 
+// Calls rows(begin, end) for bands of rows that together make 0 to count - 1.
+// A photo's conversion is a pass over tens of megabytes that two cores go
+// through in well under the time of one; a small picture's is not worth a
+// thread.
+void ForRowBands(int count, int width, const std::function<void(int, int)>& rows) {
+  constexpr int kBand = 64;
+  constexpr long long kOneThread = 1 << 20;  // pixels
+  if (static_cast<long long>(count) * width < kOneThread) return rows(0, count);
+  ShareItems(static_cast<std::size_t>((count + kBand - 1) / kBand), {}, [&](std::size_t band) {
+    const int begin = static_cast<int>(band) * kBand;
+    rows(begin, std::min(count, begin + kBand));
+  });
+}
+
 }  // namespace
 
 TArrayPixels PixelsOf(const py::array& array) {
@@ -84,21 +101,23 @@ TBitmap BitmapOf(const TArrayPixels& p) {
   TBitmap bitmap;
   bitmap.Allocate(p.width, p.height, TPixelFormat::pf24bit);
   const py::ssize_t ps = p.pixelStride, cs = p.channelStride;
-  for (int y = 0; y < p.height; ++y) {
-    const std::uint8_t* in = p.data + y * p.rowStride;
-    std::uint8_t* out = bitmap.ScanLine(y);
-    if (p.grey) {
-      for (int x = 0; x < p.width; ++x, out += 3) out[0] = out[1] = out[2] = in[x * ps];
-    } else if (ps == 3 && cs == 1) {  // rows of a C-contiguous array, or of a slice of rows
-      SwapRedBlue(in, out, p.width);
-    } else {
-      for (int x = 0; x < p.width; ++x, in += ps, out += 3) {
-        out[0] = in[2 * cs];
-        out[1] = in[cs];
-        out[2] = in[0];
+  ForRowBands(p.height, p.width, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* in = p.data + y * p.rowStride;
+      std::uint8_t* out = bitmap.ScanLine(y);
+      if (p.grey) {
+        for (int x = 0; x < p.width; ++x, out += 3) out[0] = out[1] = out[2] = in[x * ps];
+      } else if (ps == 3 && cs == 1) {  // rows of a C-contiguous array, or of a slice of rows
+        SwapRedBlue(in, out, p.width);
+      } else {
+        for (int x = 0; x < p.width; ++x, in += ps, out += 3) {
+          out[0] = in[2 * cs];
+          out[1] = in[cs];
+          out[2] = in[0];
+        }
       }
     }
-  }
+  });
   return bitmap;
 }
 
@@ -109,15 +128,18 @@ py::array_t<std::uint8_t> ArrayOf(const TBitmap& bitmap, bool grey) {
   const py::gil_scoped_release release;
   TBitmap copy;
   const TBitmap& b = As24Bit(bitmap, copy);
-  for (int y = 0; y < b.Height(); ++y) {
-    const std::uint8_t* in = b.ScanLine(y);
-    if (grey) {
-      for (int x = 0; x < b.Width(); ++x, in += 3) *out++ = in[0];
-    } else {
-      SwapRedBlue(in, out, b.Width());
-      out += 3 * static_cast<std::size_t>(b.Width());
+  const std::size_t rowBytes = (grey ? 1 : 3) * static_cast<std::size_t>(b.Width());
+  ForRowBands(b.Height(), b.Width(), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* in = b.ScanLine(y);
+      std::uint8_t* row = out + y * rowBytes;
+      if (grey) {
+        for (int x = 0; x < b.Width(); ++x, in += 3) row[x] = in[0];
+      } else {
+        SwapRedBlue(in, row, b.Width());
+      }
     }
-  }
+  });
   return array;
 }
 
@@ -133,13 +155,15 @@ py::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap) {
   {
     const py::gil_scoped_release release;
     // Row y from the top and its mirror swap places, each put in R, G, B order.
-    std::vector<std::uint8_t> row(rowBytes);
-    for (int y = 0; y < h / 2; ++y) {
-      std::uint8_t *top = b.ScanLine(y), *bottom = b.ScanLine(h - 1 - y);
-      SwapRedBlue(top, row.data(), w);
-      SwapRedBlue(bottom, top, w);
-      std::memcpy(bottom, row.data(), rowBytes);
-    }
+    ForRowBands(h / 2, w, [&](int begin, int end) {
+      std::vector<std::uint8_t> row(rowBytes);
+      for (int y = begin; y < end; ++y) {
+        std::uint8_t *top = b.ScanLine(y), *bottom = b.ScanLine(h - 1 - y);
+        SwapRedBlue(top, row.data(), w);
+        SwapRedBlue(bottom, top, w);
+        std::memcpy(bottom, row.data(), rowBytes);
+      }
+    });
     if (h % 2) SwapRedBlue(b.ScanLine(h / 2), b.ScanLine(h / 2), w);
     // Rows from the top now lie RowBytes() apart from the block's start; the
     // array's are 3 W apart, which is no more.
@@ -150,6 +174,37 @@ py::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap) {
   py::capsule owner(holder, [](void* p) { delete static_cast<std::shared_ptr<const TBitmap>*>(p); });
   return py::array_t<std::uint8_t>({static_cast<py::ssize_t>(h), static_cast<py::ssize_t>(w), py::ssize_t{3}}, block,
                                    owner);
+}
+
+py::array_t<std::uint8_t> MarkedArray(const TArrayPixels& p, const std::vector<TCarrierChange>& changes) {
+  py::array_t<std::uint8_t> array(
+      {static_cast<py::ssize_t>(p.height), static_cast<py::ssize_t>(p.width), py::ssize_t{3}});
+  std::uint8_t* const out = array.mutable_data();
+  const py::gil_scoped_release release;
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(p.width);
+  const py::ssize_t ps = p.pixelStride, cs = p.channelStride;
+  ForRowBands(p.height, p.width, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const std::uint8_t* in = p.data + y * p.rowStride;
+      std::uint8_t* row = out + y * rowBytes;
+      if (!p.grey && ps == 3 && cs == 1) {
+        std::memcpy(row, in, rowBytes);
+      } else {
+        for (int x = 0; x < p.width; ++x, in += ps, row += 3) {
+          row[0] = in[0];
+          row[1] = in[p.grey ? 0 : cs];
+          row[2] = in[p.grey ? 0 : 2 * cs];
+        }
+      }
+    }
+  });
+  for (const TCarrierChange& c : changes) {
+    std::uint8_t* pixel = out + 3 * static_cast<std::size_t>(c.Index);
+    pixel[0] = c.Colour.red;
+    pixel[1] = c.Colour.green;
+    pixel[2] = c.Colour.blue;
+  }
+  return array;
 }
 
 }  // namespace tessaly::python

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "engine/CarrierBits.h"
 #include "pictures/Bitmap.h"
 
 namespace tessaly::python {
@@ -38,5 +40,10 @@ pybind11::array_t<std::uint8_t> ArrayOf(const TBitmap& bitmap, bool grey = false
 // owns (a capsule holds the picture), so that no new block is allocated and
 // filled. Anything else is copied as above.
 pybind11::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap);
+
+// The marked picture of a source array: a new (H, W, 3) array of its pixels
+// with Encrypt's changes written over them, without going through a
+// TBitmap's layout and back.
+pybind11::array_t<std::uint8_t> MarkedArray(const TArrayPixels& source, const std::vector<TCarrierChange>& changes);
 
 }  // namespace tessaly::python

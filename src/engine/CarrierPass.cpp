@@ -28,7 +28,33 @@ TCarrierColour PixelAt(const TBitmap& bitmap, std::uint32_t pos, std::uint32_t w
   return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16)};
 }
 
+// The watermark's height and width, then one grey level a pixel.
+std::size_t CarrierCount(const TBitmap& watermark) {
+  return 2 + static_cast<std::size_t>(watermark.Width()) * watermark.Height();
+}
+
+// The colours the carriers take: carrier 0 carries the watermark's height,
+// 1 its width, and the others its grey levels, row by row.
+std::vector<TCarrierChange> Changes(const TBitmap& source, const TBitmap& watermark, const TRankOrder& carriers) {
+  const std::vector<std::uint8_t> grey = GreyLevels(watermark);
+  const auto width = static_cast<std::uint32_t>(source.Width());
+  std::vector<TCarrierChange> changes(carriers.size());
+  for (std::size_t k = 0; k < carriers.size(); ++k) {
+    const int payload = k == 0 ? watermark.Height() : k == 1 ? watermark.Width() : grey[k - 2];
+    const TCarrierColour was = PixelAt(source, carriers[k], width);
+    changes[k] = {carriers[k], CarrierColour(was.red, was.green, was.blue, payload)};
+  }
+  return changes;
+}
+
 }  // namespace
+
+std::vector<TCarrierChange> TCryptEngine::CarrierChanges() const {
+  if (auto refusal = EncryptRefusal()) throw ERefused(*refusal);
+  return GuardMemory([this] {
+    return Changes(*SourceBitmap, *WatermarkBitmap, RankHead(TPixels(SourceBitmap), CarrierCount(*WatermarkBitmap)));
+  });
+}
 
 void TCryptEngine::EncryptCarriers() {
   busy_.ProcessMessages();
@@ -43,21 +69,16 @@ void TCryptEngine::EncryptCarriers() {
   busy_.StepProgress();
   busy_.ProcessMessages();
   busy_.SetStatus("Sorting ....");
-  const TBitmap& watermark = *WatermarkBitmap;
-  const std::size_t count = 2 + static_cast<std::size_t>(watermark.Width()) * watermark.Height();
-  const TRankOrder carriers = RankHead(TPixels(SourceBitmap), count);
+  const TRankOrder carriers = RankHead(TPixels(SourceBitmap), CarrierCount(*WatermarkBitmap));
   busy_.ProcessMessages();
   busy_.SetStatus("Embbeding....");
-  const std::vector<std::uint8_t> grey = GreyLevels(watermark);
   const auto width = static_cast<std::uint32_t>(source.Width());
-  for (std::size_t k = 0; k < carriers.size(); ++k) {
-    const int payload = k == 0 ? watermark.Height() : k == 1 ? watermark.Width() : grey[k - 2];
-    const std::uint32_t pos = carriers[k];
-    std::uint8_t* p = embedded.ScanLine(static_cast<int>(pos / width)) + 3 * static_cast<std::size_t>(pos % width);
-    const TCarrierColour c = CarrierColour(p[2], p[1], p[0], payload);
-    p[2] = c.red;
-    p[1] = c.green;
-    p[0] = c.blue;
+  for (const TCarrierChange& change : Changes(source, *WatermarkBitmap, carriers)) {
+    std::uint8_t* p =
+        embedded.ScanLine(static_cast<int>(change.Index / width)) + 3 * static_cast<std::size_t>(change.Index % width);
+    p[2] = change.Colour.red;
+    p[1] = change.Colour.green;
+    p[0] = change.Colour.blue;
   }
   busy_.StepProgress();
   busy_.ProcessMessages();

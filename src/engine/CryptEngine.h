@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/BusyIndicator.h"
+#include "engine/CarrierBits.h"
 #include "pictures/Bitmap.h"
 #include "records/RecordList.h"
 
@@ -99,6 +100,11 @@ class TCryptEngine {
   // got back, the status texts and the errors are the same as with the lists.
   void KeepRecordLists(bool on) { keepLists_ = on; }
   bool KeepsRecordLists() const { return keepLists_; }
+
+  // What Encrypt would change, without making the marked picture: each
+  // carrier in the ranking's order with the colour it takes. Refused as
+  // Encrypt is (ERefused); no status texts or progress.
+  std::vector<TCarrierChange> CarrierChanges() const;
 
  private:
   // One value-first line per pixel of a 24-bit bitmap, raster order; view

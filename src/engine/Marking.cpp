@@ -7,7 +7,9 @@ namespace tessaly {
 
 namespace {
 
-TMarking Run(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* busy) {
+// An engine without lists, given the pair of pictures of a pass.
+template <class F>
+auto WithEngine(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* busy, F&& f) {
   TRecordList unsort, sort, newPicture;
   TSilentBusyIndicator silent;
   TCryptEngine engine(unsort, sort, newPicture, busy ? *busy : silent);
@@ -17,9 +19,15 @@ TMarking Run(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* busy)
     engine.SetWatermark(std::move(second));
   else
     engine.SetEmbedded(std::move(second));
-  encrypt ? engine.Encrypt() : engine.Decrypt();  // refusals are thrown before any work
-  return {engine.SharedPicture(TPictureKind::Source), engine.SharedPicture(TPictureKind::Watermark),
-          engine.SharedPicture(TPictureKind::Embedded), engine.SharedPicture(TPictureKind::Extracted)};
+  return f(engine);
+}
+
+TMarking Run(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* busy) {
+  return WithEngine(encrypt, std::move(source), std::move(second), busy, [encrypt](TCryptEngine& engine) {
+    encrypt ? engine.Encrypt() : engine.Decrypt();  // refusals are thrown before any work
+    return TMarking{engine.SharedPicture(TPictureKind::Source), engine.SharedPicture(TPictureKind::Watermark),
+                    engine.SharedPicture(TPictureKind::Embedded), engine.SharedPicture(TPictureKind::Extracted)};
+  });
 }
 
 }  // namespace
@@ -30,6 +38,11 @@ TMarking MarkPicture(TBitmap source, TBitmap watermark, IBusyIndicator* busy) {
 
 TMarking ExtractWatermark(TBitmap source, TBitmap marked, IBusyIndicator* busy) {
   return Run(false, std::move(source), std::move(marked), busy);
+}
+
+std::vector<TCarrierChange> MarkedCarriers(TBitmap source, TBitmap watermark) {
+  return WithEngine(true, std::move(source), std::move(watermark), nullptr,
+                    [](const TCryptEngine& engine) { return engine.CarrierChanges(); });
 }
 
 }  // namespace tessaly

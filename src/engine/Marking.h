@@ -5,8 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/BusyIndicator.h"
+#include "engine/CarrierBits.h"
 #include "pictures/Bitmap.h"
 
 namespace tessaly {
@@ -24,5 +26,10 @@ struct TMarking {
 // progress steps when given.
 TMarking MarkPicture(TBitmap source, TBitmap watermark, IBusyIndicator* busy = nullptr);
 TMarking ExtractWatermark(TBitmap source, TBitmap marked, IBusyIndicator* busy = nullptr);
+
+// What MarkPicture changes in the source, for a caller that holds the source
+// in another layout and writes the marked picture itself: the carriers and
+// their colours (TCryptEngine::CarrierChanges). Refused as MarkPicture is.
+std::vector<TCarrierChange> MarkedCarriers(TBitmap source, TBitmap watermark);
 
 }  // namespace tessaly
