@@ -9,7 +9,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -80,8 +79,9 @@ TTileGridOverlay::TTileGridOverlay(TPictureView& view, const TRobustReading& rea
   setObjectName("TileGrid");
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
-  // The tile's sides: the lattice turned counter-clockwise as seen (the y
-  // axis points down), one marked pixel each way from its centre to its corner.
+  // The tile's sides, turned counter-clockwise as seen (the y axis points
+  // down). The offset is the centre of the marked picture's first pixel; its
+  // tile begins at that pixel's corner, half a marked pixel back each way.
   const double side = reading.Scale * reading.TilePeriod, turn = reading.Rotation * std::numbers::pi / 180;
   a_ = side * QPointF(std::cos(turn), -std::sin(turn));
   b_ = side * QPointF(std::sin(turn), std::cos(turn));
@@ -125,7 +125,7 @@ void TTileGridOverlay::paintEvent(QPaintEvent* event) {
   }
 }
 
-TRobustMenu::TRobustMenu(QMainWindow& main, QMenu& after, QMdiArea* area, IDialogs& dialogs, TSession& session,
+TRobustMenu::TRobustMenu(QMainWindow& main, QMenu& menu, QMdiArea* area, IDialogs& dialogs, TSession& session,
                          TReportDock& report, QStatusBar* bar)
     : QObject(&main),
       main_(main),
@@ -136,17 +136,11 @@ TRobustMenu::TRobustMenu(QMainWindow& main, QMenu& after, QMdiArea* area, IDialo
       busyBar_(new QWidget(bar)),
       busyText_(new QLabel(busyBar_)) {
   setObjectName("RobustCommands");
-  QMenuBar& menuBar = *main.menuBar();
-  auto* menu = new QMenu("&Robust", &menuBar);
-  menu->setObjectName("RobustMenu");
-  const QList<QAction*> menus = menuBar.actions();
-  const qsizetype next = menus.indexOf(after.menuAction()) + 1;
-  menuBar.insertMenu(next > 0 && next < menus.size() ? menus[next] : nullptr, menu);
-  add_ = AddMenuCommand(*menu, "AddRobustMark", "&Add Robust Mark…");
-  read_ = AddMenuCommand(*menu, "ReadRobustMark", "&Read Robust Mark");
-  menu->addSeparator();
-  use_ = AddMenuCommand(*menu, "UseRobustAsSource", "&Use as Source");
-  grid_ = AddMenuCommand(*menu, "ShowTileGrid", "Show &Tile Grid");
+  add_ = AddMenuCommand(menu, "AddRobustMark", "&Add Robust Mark…");
+  read_ = AddMenuCommand(menu, "ReadRobustMark", "&Read Robust Mark");
+  menu.addSeparator();
+  use_ = AddMenuCommand(menu, "UseRobustAsSource", "&Use as Source");
+  grid_ = AddMenuCommand(menu, "ShowTileGrid", "Show &Tile Grid");
   grid_->setCheckable(true);
   grid_->setChecked(true);
   connect(add_, &QAction::triggered, this, &TRobustMenu::AddMark);
@@ -168,7 +162,7 @@ TRobustMenu::TRobustMenu(QMainWindow& main, QMenu& after, QMdiArea* area, IDialo
   bar->addPermanentWidget(busyBar_);
   busyBar_->hide();
 
-  connect(menu, &QMenu::aboutToShow, this, &TRobustMenu::UpdateActions);
+  connect(&menu, &QMenu::aboutToShow, this, &TRobustMenu::UpdateActions);
   connect(&session_, &TSession::commandStatesChanged, this, &TRobustMenu::UpdateActions);
   connect(&session_, &TSession::pictureReplaced, this, &TRobustMenu::UpdateActions);
   connect(area_, &QMdiArea::subWindowActivated, this, &TRobustMenu::UpdateActions);
@@ -193,12 +187,13 @@ void TRobustMenu::UpdateActions() {
   use_->setEnabled(!session_.PassRunning() && MarkedForm());
 }
 
-void TRobustMenu::Run(const QString& doing, std::function<TOutcome()> work, std::function<void(const TOutcome&)> done) {
+void TRobustMenu::Run(const QString& doing, std::function<TRobustOutcome()> work,
+                      std::function<void(const TRobustOutcome&)> done) {
   busy_ = true;
   busyText_->setText(doing);
   busyBar_->show();
   UpdateActions();
-  auto* watcher = new QFutureWatcher<TOutcome>(this);
+  auto* watcher = new QFutureWatcher<TRobustOutcome>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done] {
     watcher->deleteLater();
     busy_ = false;
@@ -212,7 +207,7 @@ void TRobustMenu::Run(const QString& doing, std::function<TOutcome()> work, std:
     try {
       return work();
     } catch (...) {
-      TOutcome failed;
+      TRobustOutcome failed;
       failed.error = CaughtText();
       return failed;
     }
@@ -238,9 +233,9 @@ void TRobustMenu::AddMark() {
       [source, payload, key = RobustKeyText(request->Key), strength] {
         auto marked = std::make_shared<TBitmap>(*source);
         RobustMark(*marked, payload, key, strength);
-        return TOutcome{std::move(marked), {}, {}};
+        return TRobustOutcome{std::move(marked), {}, {}};
       },
-      [this, payload](const TOutcome& outcome) {
+      [this, payload](const TRobustOutcome& outcome) {
         if (!outcome.error.isEmpty()) return dialogs_.ShowError(&main_, outcome.error);
         OpenImageForm<TRobustMarkedForm>(area_, outcome.marked);
         UpdateActions();
@@ -258,15 +253,15 @@ void TRobustMenu::ReadMark() {
   Run(
       "Reading the robust mark…",
       [bitmap = form->SharedBitmap(), key = RobustKeyText(*key)] {
-        if (!bitmap) return TOutcome{};
-        return TOutcome{nullptr, RobustRead(*bitmap, key), {}};
+        if (!bitmap) return TRobustOutcome{};
+        return TRobustOutcome{nullptr, RobustRead(*bitmap, key), {}};
       },
-      [this, target = QPointer<TImageForm>(form), picture](const TOutcome& outcome) {
+      [this, target = QPointer<TImageForm>(form), picture](const TRobustOutcome& outcome) {
         Read(target, picture, outcome);
       });
 }
 
-void TRobustMenu::Read(QPointer<TImageForm> form, const QString& picture, const TOutcome& outcome) {
+void TRobustMenu::Read(QPointer<TImageForm> form, const QString& picture, const TRobustOutcome& outcome) {
   if (!outcome.error.isEmpty()) {
     report_.SetPart(kRobustHeading, "The mark could not be read: " + outcome.error);
     report_.show();

@@ -64,15 +64,15 @@ class TTileGridOverlay : public QWidget {
 class TRobustMenu : public QObject {
   Q_OBJECT
  public:
-  // after: the menu the Robust menu follows in main's menu bar; report: where
-  // readings are shown; bar: where the busy bar is.
-  TRobustMenu(QMainWindow& main, QMenu& after, QMdiArea* area, IDialogs& dialogs, TSession& session,
-              TReportDock& report, QStatusBar* bar);
+  // menu: the Robust menu, which the commands fill; report: where readings
+  // are shown; bar: where the busy bar is.
+  TRobustMenu(QMainWindow& main, QMenu& menu, QMdiArea* area, IDialogs& dialogs, TSession& session, TReportDock& report,
+              QStatusBar* bar);
   // A mark is being added or read.
   bool Busy() const { return busy_; }
 
   // What a mark or a reading gave, off the windows' thread.
-  struct TOutcome {
+  struct TRobustOutcome {
     std::shared_ptr<const TBitmap> marked;
     TRobustReading reading;
     QString error;  // empty when it went well
@@ -88,8 +88,8 @@ class TRobustMenu : public QObject {
   TRobustMarkedForm* MarkedForm() const;
   TImageForm* CurrentForm() const;
   // Runs work off the windows' thread, the busy bar showing `doing`.
-  void Run(const QString& doing, std::function<TOutcome()> work, std::function<void(const TOutcome&)> done);
-  void Read(QPointer<TImageForm> form, const QString& picture, const TOutcome& outcome);
+  void Run(const QString& doing, std::function<TRobustOutcome()> work, std::function<void(const TRobustOutcome&)> done);
+  void Read(QPointer<TImageForm> form, const QString& picture, const TRobustOutcome& outcome);
 
   QMainWindow& main_;
   QMdiArea* area_;

@@ -2,8 +2,6 @@
 // enable rules, a mark added and read back into the Report with its tile
 // grid, refusals, and a robust marked picture used as Encrypt's source.
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QtTest>
 #include <cmath>
 
@@ -58,7 +56,11 @@ class RobustMenuTest : public QObject, DesktopFixture {
   // Chooses a Robust command and waits for its work to end.
   void Robust(const char* name) {
     Trigger(name);
+    QWidget* busy = main->findChild<QWidget*>("RobustBusy");
+    QVERIFY(Menu()->Busy() && busy->isVisible());
+    QVERIFY(!Action("AddRobustMark")->isEnabled() && !Action("ReadRobustMark")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!Menu()->Busy(), 60000);
+    QVERIFY(busy->isHidden());
   }
   void AddMark(const TRobustMarkRequest& request = kAnn) {
     dialogs->nextMarks.push_back(request);
@@ -79,10 +81,7 @@ class RobustMenuTest : public QObject, DesktopFixture {
 
   void cleanup() { Stop(); }
 
-  void menuFollowsViewAndEnablesAsThePicturesAllow() {
-    const QList<QAction*> bar = main->menuBar()->actions();
-    QCOMPARE(bar.indexOf(main->findChild<QMenu*>("RobustMenu")->menuAction()),
-             bar.indexOf(main->findChild<QMenu*>("ViewMenu")->menuAction()) + 1);
+  void enablesAsThePicturesAllow() {
     QCOMPARE(States(), QString("---"));
     Trigger("OpenSource", "photo.bmp");
     QCOMPARE(States(), QString("++-"));
