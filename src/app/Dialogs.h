@@ -7,9 +7,20 @@
 #include <QStringList>
 #include <optional>
 
+#include "robust/RobustMark.h"
+
 class QWidget;
 
 namespace tessaly {
+
+// What "Add Robust Mark…" asks for, as typed: the payload (a text, or a
+// number when Number is set), the key (empty: the public key) and the strength.
+struct TRobustMarkRequest {
+  bool Number = false;
+  QString Payload;
+  QString Key;
+  double Strength = kRobustDefaultStrength;
+};
 
 class IDialogs {
  public:
@@ -39,6 +50,12 @@ class IDialogs {
   // A small menu of the items at a point of the screen: the index chosen, or
   // nothing when the menu is left without a choice.
   virtual std::optional<int> ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) = 0;
+  // The robust mark's dialog; it gives only a payload the mark can carry.
+  // Nothing when cancelled.
+  virtual std::optional<TRobustMarkRequest> AskRobustMark(QWidget* parent) = 0;
+  // The key to read a robust mark with (empty: the public key), typed unseen
+  // unless shown; nothing when cancelled.
+  virtual std::optional<QString> AskRobustKey(QWidget* parent) = 0;
 };
 
 class QtDialogs : public IDialogs {
@@ -55,6 +72,9 @@ class QtDialogs : public IDialogs {
                                int max) override;
   void ShowAbout(QWidget* parent, const QString& title, const QString& text) override;
   std::optional<int> ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) override;
+  // In RobustMarkDialog.cpp, with their dialogs.
+  std::optional<TRobustMarkRequest> AskRobustMark(QWidget* parent) override;
+  std::optional<QString> AskRobustKey(QWidget* parent) override;
 };
 
 // The desktop's convention for our own save dialogs: true when the file does

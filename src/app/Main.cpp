@@ -21,6 +21,7 @@
 #include "app/Original.h"
 #include "app/PictureInspect.h"
 #include "app/ReportDock.h"
+#include "app/RobustMenu.h"
 #include "app/ViewMenu.h"
 #include "app/Watermark.h"
 #include "app/WindowMenu.h"
@@ -122,6 +123,7 @@ void TFormCrypt::CreateMenus() {
 
   // Our own menus follow the specified entries, which keep their places.
   View1 = AddMenu(*menuBar(), "ViewMenu", "&View");
+  AddMenu(*menuBar(), "RobustMenu", "&Robust");
   Window1 = AddMenu(*menuBar(), "WindowMenu", "&Window");
   Help1 = AddMenu(*menuBar(), "HelpMenu", "&Help");
   connect(AddMenuCommand(*Help1, "AboutTessaly", "&About Tessaly"), &QAction::triggered, this,
@@ -183,6 +185,7 @@ void TFormCrypt::CreateHelpers() {
   new TAttackBenchCommand(*lastEncrypt, *dialogs_, this, mdiArea_, AddMenuCommand(*View1, "ShowAttacks", "&Attacks…"));
   new TBitPlaneCommand(this, View1, mdiArea_, StBar);
   new THistogramCommand(mdiArea_, AddMenuCommand(*View1, "ShowHistogram", "&Histogram"));
+  new TRobustMenu(*this, *menuBar()->findChild<QMenu*>("RobustMenu"), mdiArea_, *dialogs_, session_, report, StBar);
   // A window opened from the View menu is one file pair (listed in
   // CMakeLists.txt) and one line here: a command object that takes what it
   // needs (the session, the dialogs, the area for an image window) and the

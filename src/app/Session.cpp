@@ -77,30 +77,15 @@ constexpr const char* kPassRuns = "Encrypt or Decrypt is running; wait until it 
 
 std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName) {
   if (PassRunning()) return QString(kPassRuns);
-  const auto store = [&](TBitmap bitmap) {
-    switch (kind) {
-      case TPictureKind::Source:
-        engine_->SetSource(std::move(bitmap));
-        break;
-      case TPictureKind::Watermark:
-        engine_->SetWatermark(std::move(bitmap));
-        break;
-      default:
-        engine_->SetEmbedded(std::move(bitmap));
-        break;
-    }
-    TakePictures();
-    emit pictureReplaced(kind);
-  };
   try {
     TBitmap bitmap;
     try {
       GuardMemory([&] { bitmap.LoadFromFile(LocalPath(fileName)); });
     } catch (const EPlatformError&) {
-      store(TBitmap());  // a failed load leaves an empty picture of its kind
+      Store(kind, TBitmap());  // a failed load leaves an empty picture of its kind
       throw;
     }
-    store(std::move(bitmap));
+    Store(kind, std::move(bitmap));
   } catch (const EPlatformError& e) {
     return ErrorText(e);
   }
@@ -116,6 +101,37 @@ std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName
     encryptOn_ = false;
     decryptOn_ = true;
   }
+  emit commandStatesChanged();
+  return std::nullopt;
+}
+
+void TSession::Store(TPictureKind kind, TBitmap bitmap) {
+  switch (kind) {
+    case TPictureKind::Source:
+      engine_->SetSource(std::move(bitmap));
+      break;
+    case TPictureKind::Watermark:
+      engine_->SetWatermark(std::move(bitmap));
+      break;
+    default:
+      engine_->SetEmbedded(std::move(bitmap));
+      break;
+  }
+  TakePictures();
+  emit pictureReplaced(kind);
+}
+
+std::optional<QString> TSession::UseAsSource(const TBitmap& picture) {
+  if (PassRunning()) return QString(kPassRuns);
+  TBitmap copy;
+  try {
+    GuardMemory([&] { copy = picture; });
+  } catch (const EPlatformError& e) {
+    return ErrorText(e);
+  }
+  Store(TPictureKind::Source, std::move(copy));
+  sourceFile_.clear();
+  emit pictureLoaded(TPictureKind::Source);
   emit commandStatesChanged();
   return std::nullopt;
 }

@@ -47,6 +47,10 @@ class TSession : public QObject {
   // holds an empty picture, as a failed load leaves it, and the error is
   // given as the user sees it. Refused, the engine untouched, while a pass runs.
   std::optional<QString> Load(TPictureKind kind, const QString& fileName);
+  // Makes a picture of the windows' the source, as loading it from a file
+  // would (it has no file: Save never asks about replacing it). Refused
+  // while a pass runs; a copy that fails for memory leaves the source as it was.
+  std::optional<QString> UseAsSource(const TBitmap& picture);
   // Writes the marked picture; the error as the user sees it, or nothing.
   // Refused while a pass runs.
   std::optional<QString> SaveMarked(const QString& fileName);
@@ -75,6 +79,9 @@ class TSession : public QObject {
   // Whether writing fileName would replace the file the source picture was
   // loaded from (also through a link).
   bool IsSourceFile(const QString& fileName) const;
+
+  // A text for the status bar, from a command of the windows.
+  void Note(const QString& text) { emit note(text); }
 
   // Asks the TransValue window to show itself (in front) or hide.
   void RequestValueWindow(bool shown) { emit valueWindowRequested(shown); }
@@ -111,6 +118,8 @@ class TSession : public QObject {
   // A source from a lossy format: a note that the marked picture must be
   // saved losslessly all the same.
   void NoteLossySource(const QString& fileName);
+  // The engine's picture of that kind replaced, the windows told.
+  void Store(TPictureKind kind, TBitmap bitmap);
   void PassEnded(const std::optional<QString>& error);
   // The windows' copies of the engine's pictures, taken while no pass runs.
   void TakePictures();

@@ -107,6 +107,9 @@ struct TRobustReading {
   // Known up to a whole tile: of the places a tile apart, the one nearest
   // this picture's origin.
   double OffsetX = 0, OffsetY = 0;
+  // The tile's side in the marked picture's pixels (128 times its grid
+  // factor); here it is Scale times as long, turned by Rotation.
+  int TilePeriod = 0;
   int Candidates = 0;  // decoded before the answer
 };
 

@@ -346,6 +346,7 @@ TRobustReading Report(const TRobustDecoded& d, const TRobustGridMap& map) {
   r.Payload = d.Message.Payload;
   r.Confidence = d.Confidence;
   const int g = d.Message.Grid;
+  r.TilePeriod = kRobustTile * g;
   const cv::Point2d a = kRobustTile * map.U, b = kRobustTile * map.V;  // one tile, in the picture's pixels
   r.Scale = (std::hypot(a.x, a.y) + std::hypot(b.x, b.y)) / (2.0 * kRobustTile * g);
   r.Rotation = -std::atan2(a.y, a.x) * 180 / std::numbers::pi + 0.0;

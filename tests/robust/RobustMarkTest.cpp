@@ -109,7 +109,7 @@ TEST(RobustMark, CostsLittle) {
   EXPECT_GE(*c.Ssim, 0.98);
 }
 
-TEST(RobustMark, GivesTheMarkedPicturesOriginUpToATile) {
+TEST(RobustMark, GivesTheMarkedPicturesOriginAndTile) {
   // Cropped at (77, 141): the marked picture's origin lies at (-77, -141),
   // known up to the 128-pixel tile.
   const TBitmap attacked = CroppedPicture(TAttackPicture::FromBitmap(Marked()), 77, 141, 320, 300).ToBitmap();
@@ -117,6 +117,7 @@ TEST(RobustMark, GivesTheMarkedPicturesOriginUpToATile) {
   ASSERT_TRUE(r.Found);
   EXPECT_NEAR(std::remainder(r.OffsetX + 77, 128), 0, 1);
   EXPECT_NEAR(std::remainder(r.OffsetY + 141, 128), 0, 1);
+  EXPECT_EQ(r.TilePeriod, 128);
 }
 
 struct TNothingCase {

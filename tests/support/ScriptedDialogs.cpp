@@ -20,9 +20,10 @@ bool ScriptedDialogs::Confirm(QWidget*, const QString& text) {
 
 namespace {
 
-std::optional<int> Pop(std::deque<std::optional<int>>& queue) {
+template <class T>
+std::optional<T> Pop(std::deque<std::optional<T>>& queue) {
   if (queue.empty()) return std::nullopt;
-  const std::optional<int> answer = queue.front();
+  std::optional<T> answer = std::move(queue.front());
   queue.pop_front();
   return answer;
 }
@@ -41,6 +42,10 @@ std::optional<int> ScriptedDialogs::ChooseItem(QWidget*, const QPoint&, const QS
   menus << items;
   return Pop(nextChoices);
 }
+
+std::optional<TRobustMarkRequest> ScriptedDialogs::AskRobustMark(QWidget*) { return Pop(nextMarks); }
+
+std::optional<QString> ScriptedDialogs::AskRobustKey(QWidget*) { return Pop(nextKeys); }
 
 std::optional<QString> ScriptedDialogs::Next(const QString& proposedName) {
   ++dialogsOpened;
