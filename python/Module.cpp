@@ -13,6 +13,7 @@
 #include "PictureArrays.h"
 #include "Reports.h"
 #include "analysis/BitPlane.h"
+#include "analysis/FigureReports.h"
 #include "analysis/Wholeness.h"
 #include "cli/AnalysisRun.h"
 #include "cli/BatchInputs.h"
@@ -23,6 +24,7 @@
 #include "platform/Error.h"
 #include "platform/SafeFile.h"
 #include "records/ListText.h"
+#include "robust/RobustMark.h"
 
 namespace py = pybind11;
 
@@ -456,6 +458,51 @@ py::list Attack(const TPictureArg& sourceArg, const TPictureArg& watermarkArg, c
   return JsonObject(json)["attacks"].cast<py::list>();
 }
 
+// The robust mark's payload from text= or id= (an int, or a str as the
+// command line takes it), one of them.
+TRobustPayload RobustPayloadOf(const std::optional<std::string>& text, const std::optional<py::object>& id) {
+  if (text.has_value() == id.has_value()) throw ERefused("robust_mark takes text or id, one of them");
+  if (text) return TRobustPayload::FromText(*text);
+  if (py::isinstance<py::str>(*id)) return TRobustPayload::FromId(id->cast<std::string>());
+  if (!py::isinstance<py::int_>(*id) || py::isinstance<py::bool_>(*id))
+    throw py::type_error("id is an int or a str, not " +
+                         std::string(py::str(py::type::handle_of(*id).attr("__name__"))));
+  return TRobustPayload::FromId(std::string(py::str(*id)));
+}
+
+std::string RobustKey(const std::optional<std::string>& key) {
+  if (!key) return std::string(kRobustDefaultKey);
+  if (key->empty()) throw ERefused("the key is empty");
+  return *key;
+}
+
+py::array RobustMarkOf(const TPictureArg& sourceArg, const std::optional<std::string>& text,
+                       const std::optional<py::object>& id, const std::optional<std::string>& key, double strength) {
+  const TRobustPayload payload = RobustPayloadOf(text, id);
+  const std::string k = RobustKey(key);
+  const TPictureIn source(sourceArg);
+  auto marked = std::make_shared<TBitmap>();
+  {
+    const py::gil_scoped_release release;
+    *marked = source.Bitmap();
+    RobustMark(*marked, payload, k, strength);
+  }
+  return ArrayOf(std::shared_ptr<const TBitmap>(std::move(marked)));
+}
+
+py::dict RobustReadOf(const TPictureArg& pictureArg, const std::optional<std::string>& key) {
+  const std::string k = RobustKey(key);
+  const TPictureIn picture(pictureArg);
+  std::string json;
+  {
+    const py::gil_scoped_release release;
+    json = RobustReadingJson(picture.Name(), RobustRead(picture.Bitmap(), k)).Object();
+  }
+  py::dict d = JsonObject(json);
+  NameOrNone(d, "picture", picture.Name());
+  return d;
+}
+
 std::string BatchEncrypt(const TPathArg& source, const TPictureArg& watermarkArg, const TPathArg& output, bool report) {
   const TPictureIn watermark(watermarkArg);
   const py::gil_scoped_release release;
@@ -567,6 +614,21 @@ PYBIND11_MODULE(_tessaly, m) {
         "attack --json: pandas.DataFrame(tessaly.attack(...)) is its table. attacks:\n"
         "'standard', 'all' or names like 'jpeg:85,noise:2'; jobs: threads, one per\n"
         "core when None.");
+  m.def("robust_mark", &RobustMarkOf, py::arg("source"), py::kw_only(), py::arg("text") = py::none(),
+        py::arg("id") = py::none(), py::arg("key") = py::none(), py::arg("strength") = kRobustDefaultStrength,
+        "Hides 64 bits with the robust mark, which survives JPEG and WebP, resizing,\n"
+        "cropping, small rotations, tone changes, noise and blur, and returns the\n"
+        "marked picture as an (H, W, 3) uint8 array, as tessaly-cli robust-mark does.\n"
+        "text: 1 to 8 bytes of UTF-8, or id: an int below 2**64 (or its decimal or 0x\n"
+        "text), one of them. key: any text; None is the public default key, which\n"
+        "anyone can read and write with. strength: 0.25 to 4 (1: PSNR 40 dB or more).\n"
+        "The source needs 256 x 256 pixels or more. Mark with this first, then\n"
+        "encrypt: the other order destroys the hidden bits.");
+  m.def("robust_read", &RobustReadOf, py::arg("picture"), py::kw_only(), py::arg("key") = py::none(),
+        "Reads the robust mark without the original, as tessaly-cli robust-read --json:\n"
+        "picture (None for an array), found, text, id, confidence, scale, rotation,\n"
+        "offset; all None but picture and found when no mark of this key is found.\n"
+        "A wrong payload is never given.");
   m.def("_batch_encrypt", &BatchEncrypt, py::arg("source"), py::arg("watermark"), py::arg("output"),
         py::arg("report") = false);
   m.def(

@@ -58,3 +58,12 @@ def attack(
     jobs: int | None = None,
     marked: PictureIn | None = None,
 ) -> list[dict[str, Any]]: ...
+def robust_mark(
+    source: PictureIn,
+    *,
+    text: str | None = None,
+    id: int | str | None = None,
+    key: str | None = None,
+    strength: float = 1.0,
+) -> Picture: ...
+def robust_read(picture: PictureIn, *, key: str | None = None) -> dict[str, Any]: ...

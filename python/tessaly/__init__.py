@@ -15,6 +15,10 @@ dictionaries of the command line's --json output, with its keys.
 Errors: tessaly.Error (a ValueError) with the command line's text and the
 detail as .detail; OSError for files the system would not open or create;
 MemoryError. tessaly.batch has the functions a Dask task calls.
+
+robust_mark and robust_read add and read a second, keyed mark of 64 bits
+that survives what shared pictures go through (JPEG, resizing, cropping,
+small rotations); mark with it first, then encrypt.
 """
 
 from tessaly._tessaly import (
@@ -31,6 +35,8 @@ from tessaly._tessaly import (
     encrypt,
     info,
     load,
+    robust_mark,
+    robust_read,
     save,
     verify,
 )
@@ -49,6 +55,8 @@ __all__ = [
     "encrypt",
     "info",
     "load",
+    "robust_mark",
+    "robust_read",
     "save",
     "verify",
 ]

@@ -3,6 +3,7 @@ import json
 import os
 import warnings
 from concurrent.futures import ThreadPoolExecutor
+from types import SimpleNamespace
 
 import numpy as np
 import pytest
@@ -277,3 +278,63 @@ def test_version_signature_and_types():
         "encrypt(source: numpy.ndarray | str | os.PathLike, watermark: numpy.ndarray | str | os.PathLike, "
         "lists: bool = False)")
     assert os.path.exists(os.path.join(os.path.dirname(tessaly.__file__), "__init__.pyi"))
+
+
+# ---- The robust mark ----
+
+@pytest.fixture(scope="module")
+def robust(tmp_path_factory):
+    """A 256 x 256 picture marked with text and with an id, by the command line."""
+    d = tmp_path_factory.mktemp("robust")
+    # Smooth, as a photo is, with some grain: noise alone hides the mark from its reader.
+    y, x = np.mgrid[0:256, 0:256]
+    grain = np.random.default_rng(5).integers(0, 12, (256, 256, 3))
+    smooth = np.stack([x * 0.6 + 40, y * 0.5 + 60, (x + y) * 0.3 + 30], axis=-1)
+    f = SimpleNamespace(dir=d, source=(smooth + grain).astype(np.uint8), source_path=d / "source.png")
+    tessaly.save(f.source_path, f.source)
+    cli("robust-mark", f.source_path, "-o", d / "text.png", "--text", "Ann", "--key", "k")
+    cli("robust-mark", f.source_path, "-o", d / "id.png", "--id", "0xff", "--key", "k", "--strength", "2")
+    return f
+
+
+# (name, Python's marked picture, the command line's file of the same mark)
+ROBUST_MARKS = [
+    ("text", lambda f: tessaly.robust_mark(f.source, text="Ann", key="k"), "text.png"),
+    ("id-int", lambda f: tessaly.robust_mark(f.source_path, id=255, key="k", strength=2), "id.png"),
+    ("id-text", lambda f: tessaly.robust_mark(f.source, id="0xff", key="k", strength=2.0), "id.png"),
+]
+
+
+@pytest.mark.parametrize("python, cli_file", [m[1:] for m in ROBUST_MARKS], ids=[m[0] for m in ROBUST_MARKS])
+def test_robust_mark_is_the_command_lines(robust, python, cli_file):
+    np.testing.assert_array_equal(python(robust), tessaly.load(robust.dir / cli_file))
+
+
+@pytest.mark.parametrize("file, key", [("text.png", "k"), ("id.png", "k"), ("text.png", "another"),
+                                       ("source.png", None)])
+def test_robust_read_is_the_command_lines_json(robust, file, key):
+    path = robust.dir / file
+    args = ["robust-read", path, "--json"] + (["--key", key] if key else [])
+    found = file != "source.png" and key == "k"
+    expected = json.loads(cli(*args, status=0 if found else 3).stdout)
+    assert tessaly.robust_read(path, key=key) == expected
+    assert tessaly.robust_read(tessaly.load(path), key=key) == dict(expected, picture=None)
+
+
+ROBUST_ERRORS = [
+    ("neither", lambda f: tessaly.robust_mark(f.source), tessaly.Error, "text or id, one of them"),
+    ("both", lambda f: tessaly.robust_mark(f.source, text="a", id=1), tessaly.Error, "text or id, one of them"),
+    ("long-text", lambda f: tessaly.robust_mark(f.source, text="123456789"), tessaly.Error, "8 bytes"),
+    ("id-too-large", lambda f: tessaly.robust_mark(f.source, id=1 << 64), tessaly.Error, "2^64"),
+    ("id-type", lambda f: tessaly.robust_mark(f.source, id=1.5), TypeError, "id is an int or a str"),
+    ("empty-key", lambda f: tessaly.robust_read(f.source, key=""), tessaly.Error, "the key is empty"),
+    ("strength", lambda f: tessaly.robust_mark(f.source, text="a", strength=5), tessaly.Error, "strength"),
+    ("too-small", lambda f: tessaly.robust_mark(f.source[:200], text="a"), tessaly.Error, "256"),
+]
+
+
+@pytest.mark.parametrize("call, kind, says", [e[1:] for e in ROBUST_ERRORS], ids=[e[0] for e in ROBUST_ERRORS])
+def test_robust_errors_and_their_types(robust, call, kind, says):
+    with pytest.raises(kind) as e:
+        call(robust)
+    assert says in str(e.value)

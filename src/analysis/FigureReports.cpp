@@ -159,4 +159,19 @@ TFigureReport EncryptReport(const TBitmap& source, const TBitmap& watermark, con
   return r;
 }
 
+TJsonMembers RobustReadingJson(const std::string& picture, const TRobustReading& r) {
+  const auto text = r.Found ? r.Payload.Text() : std::nullopt;
+  TJsonMembers json;
+  json.Add("picture", JsonString(picture))
+      .Add("found", JsonBool(r.Found))
+      .Add("text", text ? JsonString(*text) : "null")
+      .Add("id", r.Found ? JsonString(r.Payload.IdText()) : "null");
+  if (!r.Found)
+    return json.Add("confidence", "null").Add("scale", "null").Add("rotation", "null").Add("offset", "null");
+  return json.Add("confidence", JsonNumber(r.Confidence))
+      .Add("scale", JsonNumber(r.Scale))
+      .Add("rotation", JsonNumber(r.Rotation))
+      .Add("offset", "[" + JsonNumber(r.OffsetX) + ", " + JsonNumber(r.OffsetY) + "]");
+}
+
 }  // namespace tessaly

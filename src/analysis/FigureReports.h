@@ -13,6 +13,7 @@
 #include "analysis/Json.h"
 #include "pictures/Bitmap.h"
 #include "pictures/PictureFile.h"
+#include "robust/RobustMark.h"
 
 namespace tessaly {
 
@@ -48,5 +49,9 @@ TFigureReport InfoReport(const TPictureInfo& info);
 // The figures of a finished Encrypt: the source at 24 bits, the watermark,
 // the marked picture.
 TFigureReport EncryptReport(const TBitmap& source, const TBitmap& watermark, const TBitmap& marked);
+
+// What robust-read found in a picture: picture, found, text, id, confidence,
+// scale, rotation, offset (nulls when nothing was found).
+TJsonMembers RobustReadingJson(const std::string& picture, const TRobustReading& reading);
 
 }  // namespace tessaly

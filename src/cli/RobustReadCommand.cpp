@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "analysis/FigureReports.h"
 #include "analysis/FiguresText.h"
 #include "analysis/Json.h"
 #include "cli/CommandSupport.h"
@@ -16,26 +17,11 @@ namespace {
 // Exit status when the picture holds no mark this key reads.
 constexpr int kNotFound = 3;
 
-TJsonMembers ReadingJson(const std::string& picture, const TRobustReading& r) {
-  const auto text = r.Found ? r.Payload.Text() : std::nullopt;
-  TJsonMembers json;
-  json.Add("picture", JsonString(picture))
-      .Add("found", JsonBool(r.Found))
-      .Add("text", text ? JsonString(*text) : "null")
-      .Add("id", r.Found ? JsonString(r.Payload.IdText()) : "null");
-  if (!r.Found)
-    return json.Add("confidence", "null").Add("scale", "null").Add("rotation", "null").Add("offset", "null");
-  return json.Add("confidence", JsonNumber(r.Confidence))
-      .Add("scale", JsonNumber(r.Scale))
-      .Add("rotation", JsonNumber(r.Rotation))
-      .Add("offset", "[" + JsonNumber(r.OffsetX) + ", " + JsonNumber(r.OffsetY) + "]");
-}
-
 class TRobustReadWork final : public IBatchWork {
  public:
   explicit TRobustReadWork(std::string key) : key_(std::move(key)) {}
   TJsonMembers Run(const TBatchJob& job) const override {
-    return ReadingJson(job.input, RobustRead(LoadPictureFile(job.input), key_));
+    return RobustReadingJson(job.input, RobustRead(LoadPictureFile(job.input), key_));
   }
 
  private:
@@ -85,7 +71,7 @@ int TRobustReadCommand::Run(const TCliArgs& args, const TCliIo& io) const {
     return io.Fail(e);
   }
   if (args.Has(kJsonOption)) {
-    io.out << ReadingJson(file, r).Object() << "\n";
+    io.out << RobustReadingJson(file, r).Object() << "\n";
   } else if (r.Found) {
     const auto text = r.Payload.Text();
     io.out << (text ? *text : r.Payload.IdText()) << "\n";
