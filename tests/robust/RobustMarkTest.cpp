@@ -9,10 +9,12 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "../TestSupport.h"
 #include "RobustFixture.h"
 #include "analysis/AttackReshape.h"
 #include "analysis/Attacks.h"
 #include "analysis/Figures.h"
+#include "analysis/RobustAttackBench.h"
 #include "cli/AnalysisRun.h"
 #include "engine/CryptEngine.h"
 #include "engine/Marking.h"
@@ -101,6 +103,30 @@ TEST_P(RobustSurvives, ReadsTheExactPayloadBack) {
 
 INSTANTIATE_TEST_SUITE_P(Attacks, RobustSurvives, ::testing::ValuesIn(kSurvived),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The bench's robust mark: sharing attacks read back, figures of the raw bits.
+TEST(RobustAttackBench, ReadsSharingAttacksBack) {
+  const TRobustAttackBench bench(Textured().ToBitmap(), kPayload, std::string(kKey));
+  TBenchOptions options;
+  options.Jobs = 2;
+  const auto rows = bench.Run(ParseAttackList("jpeg:75,cut:60,turn:1,resize:0.75+jpeg:75"), options);
+  ASSERT_EQ(rows.size(), 4u);
+  for (const TAttackOutcome& r : rows) {
+    EXPECT_EQ(r.Scheme, TMarkScheme::Robust);
+    EXPECT_TRUE(r.Read) << r.Attack.Name();
+    ASSERT_TRUE(r.BitErrorRate) << r.Attack.Name();
+    EXPECT_LT(*r.BitErrorRate, 0.25) << r.Attack.Name();  // chance is 0.5
+    EXPECT_EQ(r.SameSize, r.Attack.Kind == TAttackKind::Jpeg) << r.Attack.Name();
+    EXPECT_EQ(r.Psnr.has_value(), r.SameSize) << r.Attack.Name();
+  }
+  // Without the mark the raw bits are a coin's throws; too small, there are none.
+  const TRobustReading unmarked = RobustRead(Textured().ToBitmap(), kKey);
+  const auto chance = RobustRawBitErrorRate(unmarked, kPayload, kKey, 512, 512);
+  ASSERT_TRUE(chance);
+  EXPECT_NEAR(*chance, 0.5, 0.15);
+  EXPECT_FALSE(RobustRawBitErrorRate(RobustRead(TBitmap(), kKey), kPayload, kKey, 512, 512));
+  EXPECT_THROW(TRobustAttackBench(test::RandomBitmap24(100, 300, 1), kPayload, "k"), ERobustRefusal);
+}
 
 TEST(RobustMark, CostsLittle) {
   const TComparison c = Compare(Textured().ToBitmap(), Marked());
