@@ -44,6 +44,9 @@ constexpr int kMostGrowth = 4;
 int Side(double v) { return std::max(1, static_cast<int>(RoundHalfUp(v))); }
 
 TAttackPicture Resized(const TAttackPicture& marked, cv::Size size) {
+  // Refused before OpenCV takes the memory: a chain of enlargements grows fast.
+  if (static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) > kMaxPixels)
+    throw EPlatformError(msg::kOutOfMemory);
   return Guarded("resize", [&] {
     if (marked.Bytes() == 0) return TAttackPicture(size.width, size.height);
     cv::Mat out;

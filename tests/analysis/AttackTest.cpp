@@ -318,6 +318,7 @@ TEST(Attack, SharingSizes) {
   for (int y = 0; y < cut.Height(); ++y)
     ASSERT_EQ(0, std::memcmp(cut.Row(y), marked.Row(y + 20) + 3 * 30, cut.Stride())) << y;
   EXPECT_THROW(Attacked("height:400", marked), EPlatformError);  // more than 4 times the height
+  EXPECT_THROW(Attacked("resize:4+resize:4+resize:4+resize:4", marked), EPlatformError);  // past kMaxPixels
 }
 
 // A chain is its attacks one after the other.
