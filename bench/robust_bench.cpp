@@ -133,62 +133,26 @@ struct TBenchAttack {
   std::function<TAttackPicture(const TAttackPicture&)> run;
 };
 
-TAttackPicture Fixed(const TAttackPicture& p, TAttackKind kind, std::optional<double> s) {
-  TAttackPicture out;
-  ApplyAttack({kind, s}, p, 1, out);
-  return out;
-}
-
-TAttackPicture Jpeg(const TAttackPicture& p, int q) {
-  TAttackPicture out;
-  JpegRoundTrip(p, q, out);
-  return out;
-}
-
+// The sharing set, and what it leaves out: crops away from the centre and
+// a turn that keeps its black corners.
 std::vector<TBenchAttack> BenchAttacks() {
-  using K = TAttackKind;
   const auto crop = [](double fx, double fy, double ox, double oy) {
     return [=](const TAttackPicture& p) {
       const int w = static_cast<int>(p.Width() * fx), h = static_cast<int>(p.Height() * fy);
       return CroppedPicture(p, static_cast<int>((p.Width() - w) * ox), static_cast<int>((p.Height() - h) * oy), w, h);
     };
   };
-  std::vector<TBenchAttack> a = {
-      {"none", [](const TAttackPicture& p) { return p; }},
-      {"jpeg 90", [](const TAttackPicture& p) { return Jpeg(p, 90); }},
-      {"jpeg 75", [](const TAttackPicture& p) { return Jpeg(p, 75); }},
-      {"jpeg 50", [](const TAttackPicture& p) { return Jpeg(p, 50); }},
-      {"jpeg 30", [](const TAttackPicture& p) { return Jpeg(p, 30); }},
-      {"webp 75", [](const TAttackPicture& p) { return WebpRoundTrip(p, 75); }},
-  };
-  for (const double f : {0.5, 0.6, 0.75, 0.9, 1.1, 1.33, 1.5, 2.0})
-    a.push_back(
-        {"resize " + std::to_string(f).substr(0, 4), [f](const TAttackPicture& p) { return ResizedPicture(p, f); }});
-  a.push_back({"resize to 1080 high", [](const TAttackPicture& p) { return ResizedToHeight(p, 1080); }});
+  std::vector<TBenchAttack> a = {{"none", [](const TAttackPicture& p) { return p; }}};
+  for (const TAttackSpec& spec : SharingAttacks())
+    a.push_back({spec.Name(), [spec](const TAttackPicture& p) {
+                   TAttackPicture out;
+                   ApplyAttack(spec, p, 1, out);
+                   return out;
+                 }});
   a.push_back({"crop 50% top-left", crop(0.5, 0.5, 0, 0)});
   a.push_back({"crop 50% bottom-right", crop(0.5, 0.5, 1, 1)});
   a.push_back({"crop 50% x 70% at 0.3,0.6", crop(0.5, 0.7, 0.3, 0.6)});
-  a.push_back({"crop 80% centre", crop(0.8, 0.8, 0.5, 0.5)});
-  for (const double d : {0.5, 1.0, -2.0, 5.0, -5.0})
-    a.push_back({"rotate " + std::to_string(d).substr(0, 4) + " cropped",
-                 [d](const TAttackPicture& p) { return RotatedPicture(p, d, true); }});
   a.push_back({"rotate 3 black corners", [](const TAttackPicture& p) { return RotatedPicture(p, 3, false); }});
-  a.push_back({"brightness +20", [](const TAttackPicture& p) { return Fixed(p, K::Brightness, 20); }});
-  a.push_back({"brightness -20", [](const TAttackPicture& p) { return Fixed(p, K::Brightness, -20); }});
-  a.push_back({"contrast 0.8", [](const TAttackPicture& p) { return Fixed(p, K::Contrast, 0.8); }});
-  a.push_back({"contrast 1.2", [](const TAttackPicture& p) { return Fixed(p, K::Contrast, 1.2); }});
-  a.push_back({"gamma 0.8", [](const TAttackPicture& p) { return Fixed(p, K::Gamma, 0.8); }});
-  a.push_back({"gamma 1.25", [](const TAttackPicture& p) { return Fixed(p, K::Gamma, 1.25); }});
-  a.push_back({"grey", [](const TAttackPicture& p) { return GreyPicture(p); }});
-  a.push_back({"noise 10", [](const TAttackPicture& p) { return Fixed(p, K::Noise, 10); }});
-  a.push_back({"blur 5", [](const TAttackPicture& p) { return Fixed(p, K::Blur, 5); }});
-  a.push_back({"median 3", [](const TAttackPicture& p) { return Fixed(p, K::Median, 3); }});
-  a.push_back({"sharpen", [](const TAttackPicture& p) { return Fixed(p, K::Sharpen, std::nullopt); }});
-  a.push_back({"resize 0.75 + jpeg 75", [](const TAttackPicture& p) { return Jpeg(ResizedPicture(p, 0.75), 75); }});
-  a.push_back({"crop 60% + jpeg 75", [=](const TAttackPicture& p) { return Jpeg(crop(0.6, 0.6, 0.7, 0.2)(p), 75); }});
-  a.push_back({"rotate 1 + resize 0.9 + jpeg 80",
-               [](const TAttackPicture& p) { return Jpeg(ResizedPicture(RotatedPicture(p, 1, true), 0.9), 80); }});
-  a.push_back({"resize 0.5 + jpeg 75", [](const TAttackPicture& p) { return Jpeg(ResizedPicture(p, 0.5), 75); }});
   return a;
 }
 

@@ -28,28 +28,8 @@ _tessaly_cli()
             _filedir '@(bmp|png|tif|tiff|webp)'
             return
             ;;
-        --marked)
-            _filedir '@(bmp|png|jpg|jpeg|jpe|jfif|jif|tif|tiff|webp)'
-            return
-            ;;
-        --attacks)
-            COMPREPLY=($(compgen -W 'standard all resave jpeg noise saltpepper median blur sharpen brightness contrast gamma lowbits scale rotate crop erase flip' -- "$cur"))
-            return
-            ;;
-        --seed)
-            :
-            return
-            ;;
-        --save-dir)
-            _filedir -d
-            return
-            ;;
-        --channel)
-            COMPREPLY=($(compgen -W 'r g b grey' -- "$cur"))
-            return
-            ;;
-        --bit)
-            COMPREPLY=($(compgen -W '0 1 2 3 4 5 6 7' -- "$cur"))
+        --scheme)
+            COMPREPLY=($(compgen -W 'hidden robust' -- "$cur"))
             return
             ;;
         --text)
@@ -66,6 +46,30 @@ _tessaly_cli()
             ;;
         --key-file)
             _filedir
+            return
+            ;;
+        --marked)
+            _filedir '@(bmp|png|jpg|jpeg|jpe|jfif|jif|tif|tiff|webp)'
+            return
+            ;;
+        --attacks)
+            COMPREPLY=($(compgen -W 'standard all sharing resave jpeg noise saltpepper median blur sharpen brightness contrast gamma lowbits scale rotate crop erase flip cut resize height turn webp grey' -- "$cur"))
+            return
+            ;;
+        --seed)
+            :
+            return
+            ;;
+        --save-dir)
+            _filedir -d
+            return
+            ;;
+        --channel)
+            COMPREPLY=($(compgen -W 'r g b grey' -- "$cur"))
+            return
+            ;;
+        --bit)
+            COMPREPLY=($(compgen -W '0 1 2 3 4 5 6 7' -- "$cur"))
             return
             ;;
         --strength)
@@ -102,7 +106,7 @@ _tessaly_cli()
     local i command= nargs=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -o | --output | --lists | --jobs | --watermark | --map | --marked | --attacks | --seed | --save-dir | --channel | --bit | --text | --id | --key | --key-file | --strength | --sources | --files-from | --shard | --log | --format) ((i++)) ;;
+            -o | --output | --lists | --jobs | --watermark | --map | --scheme | --text | --id | --key | --key-file | --marked | --attacks | --seed | --save-dir | --channel | --bit | --strength | --sources | --files-from | --shard | --log | --format) ((i++)) ;;
             -*) ;;
             *) [[ -z $command ]] && command=${words[i]} || ((nargs++)) ;;
         esac
@@ -129,7 +133,7 @@ _tessaly_cli()
             options='--watermark --map --json --quiet -q --help -h'
             ;;
         attack)
-            options='--marked --attacks --seed --jobs --save-dir --json --csv --quiet -q --help -h'
+            options='--scheme --text --id --key --key-file --marked --attacks --seed --jobs --save-dir --json --csv --quiet -q --help -h'
             ;;
         analyze)
             options='--json --quiet -q --help -h'

@@ -14,6 +14,7 @@
 #include "Reports.h"
 #include "analysis/BitPlane.h"
 #include "analysis/FigureReports.h"
+#include "analysis/RobustAttackBench.h"
 #include "analysis/Wholeness.h"
 #include "cli/AnalysisRun.h"
 #include "cli/BatchInputs.h"
@@ -430,29 +431,54 @@ py::array BitplaneOf(const TPictureArg& pictureArg, const std::string& channelNa
   return ArrayOf(plane, true);
 }
 
-py::list Attack(const TPictureArg& sourceArg, const TPictureArg& watermarkArg, const std::string& attackList,
-                std::uint64_t seed, std::optional<int> jobs, const std::optional<TPictureArg>& markedArg) {
-  const std::vector<TAttackSpec> attacks = ParseAttackList(attackList);
+// The key given, or the public default one; an empty key is refused.
+std::string RobustKey(const std::optional<std::string>& key) {
+  if (!key) return std::string(kRobustDefaultKey);
+  if (key->empty()) throw ERefused("the key is empty");
+  return *key;
+}
+
+py::list Attack(const TPictureArg& sourceArg, const std::optional<TPictureArg>& watermarkArg,
+                const std::optional<std::string>& attackList, std::uint64_t seed, std::optional<int> jobs,
+                const std::optional<TPictureArg>& markedArg, const std::string& scheme,
+                const std::optional<std::string>& text, const std::optional<std::string>& key) {
+  if (scheme != "hidden" && scheme != "robust") throw ERefused("scheme takes 'hidden' or 'robust', not " + scheme);
+  const bool robust = scheme == "robust";
+  if (robust && (!text || watermarkArg || markedArg))
+    throw ERefused("scheme='robust' takes the source and text=, without watermark or marked");
+  if (!robust && (!watermarkArg || text || key))
+    throw ERefused("scheme='hidden' takes the source and the watermark, without text or key");
+  const std::vector<TAttackSpec> attacks = attackList ? ParseAttackList(*attackList)
+                                           : robust   ? SharingAttacks()
+                                                      : StandardAttacks();
   if (jobs && (*jobs < 1 || *jobs > 4096))
     throw ERefused("jobs takes a number from 1 to 4096, not " + std::to_string(*jobs));
-  const TPictureIn source(sourceArg), watermark(watermarkArg);
-  const std::optional<TPictureIn> given = OptionalPicture(markedArg);
+  const std::string robustKey = RobustKey(key);
+  const std::optional<TRobustPayload> payload = robust ? std::optional(TRobustPayload::FromText(*text)) : std::nullopt;
+  const TPictureIn source(sourceArg);
+  const std::optional<TPictureIn> watermark = OptionalPicture(watermarkArg), given = OptionalPicture(markedArg);
   std::string json, note;
   {
     const py::gil_scoped_release release;
-    const TBitmap s = source.Bitmap(), wm = watermark.Bitmap();
-    std::shared_ptr<const TBitmap> marked;
-    if (given) {
-      marked = std::make_shared<const TBitmap>(given->Bitmap());
-      const TWholeness w = CheckWholeness(s, *marked, &wm);
-      if (w.SameSize && !w.Whole()) note = NotWholeText(w);
-    } else {
-      marked = MarkPicture(s, wm).Embedded;
-    }
+    const TBitmap s = source.Bitmap();
     TBenchOptions options;
     options.Seed = seed;
     options.Jobs = jobs.value_or(0);
-    json = BenchJson(source.Name(), watermark.Name(), seed, TAttackBench(s, *marked, wm).Run(attacks, options));
+    if (robust) {
+      const TRobustAttackBench bench(s, *payload, robustKey);
+      json = RobustBenchJson(source.Name(), *text, seed, bench.Run(attacks, options));
+    } else {
+      const TBitmap wm = watermark->Bitmap();
+      std::shared_ptr<const TBitmap> marked;
+      if (given) {
+        marked = std::make_shared<const TBitmap>(given->Bitmap());
+        const TWholeness w = CheckWholeness(s, *marked, &wm);
+        if (w.SameSize && !w.Whole()) note = NotWholeText(w);
+      } else {
+        marked = MarkPicture(s, wm).Embedded;
+      }
+      json = BenchJson(source.Name(), watermark->Name(), seed, TAttackBench(s, *marked, wm).Run(attacks, options));
+    }
   }
   if (!note.empty()) Warn(gNotWholeWarning, note);
   return JsonObject(json)["attacks"].cast<py::list>();
@@ -460,7 +486,7 @@ py::list Attack(const TPictureArg& sourceArg, const TPictureArg& watermarkArg, c
 
 // The robust mark's payload from text= or id= (an int, or a str as the
 // command line takes it), one of them.
-TRobustPayload RobustPayloadOf(const std::optional<std::string>& text, const std::optional<py::object>& id) {
+TRobustPayload PayloadArg(const std::optional<std::string>& text, const std::optional<py::object>& id) {
   if (text.has_value() == id.has_value()) throw ERefused("robust_mark takes text or id, one of them");
   if (text) return TRobustPayload::FromText(*text);
   if (py::isinstance<py::str>(*id)) return TRobustPayload::FromId(id->cast<std::string>());
@@ -470,15 +496,9 @@ TRobustPayload RobustPayloadOf(const std::optional<std::string>& text, const std
   return TRobustPayload::FromId(std::string(py::str(*id)));
 }
 
-std::string RobustKey(const std::optional<std::string>& key) {
-  if (!key) return std::string(kRobustDefaultKey);
-  if (key->empty()) throw ERefused("the key is empty");
-  return *key;
-}
-
 py::array RobustMarkOf(const TPictureArg& sourceArg, const std::optional<std::string>& text,
                        const std::optional<py::object>& id, const std::optional<std::string>& key, double strength) {
-  const TRobustPayload payload = RobustPayloadOf(text, id);
+  const TRobustPayload payload = PayloadArg(text, id);
   const std::string k = RobustKey(key);
   const TPictureIn source(sourceArg);
   auto marked = std::make_shared<TBitmap>();
@@ -606,14 +626,18 @@ PYBIND11_MODULE(_tessaly, m) {
         "One bit (0 the lowest to 7) of one channel (r, g, b or grey) as an (H, W)\n"
         "uint8 array, 255 where the bit is set and 0 elsewhere, as tessaly-cli\n"
         "bitplane draws it.");
-  m.def("attack", &Attack, py::arg("source"), py::arg("watermark"), py::arg("attacks") = "standard",
-        py::arg("seed") = 1, py::arg("jobs") = py::none(), py::arg("marked") = py::none(),
+  m.def("attack", &Attack, py::arg("source"), py::arg("watermark") = py::none(), py::arg("attacks") = py::none(),
+        py::arg("seed") = 1, py::arg("jobs") = py::none(), py::arg("marked") = py::none(), py::arg("scheme") = "hidden",
+        py::arg("text") = py::none(), py::arg("key") = py::none(),
         "Hides the watermark in the source (or takes marked), puts the marked picture\n"
         "through each attack and returns one dict per attacked picture (attack,\n"
         "strength, psnr, ssim, bitErrorRate, nc, ncc, header, exact), as tessaly-cli\n"
         "attack --json: pandas.DataFrame(tessaly.attack(...)) is its table. attacks:\n"
-        "'standard', 'all' or names like 'jpeg:85,noise:2'; jobs: threads, one per\n"
-        "core when None.");
+        "'standard' (the default), 'all', 'sharing' or names like 'jpeg:85,noise:2';\n"
+        "jobs: threads, one per core when None. scheme='robust' marks the source with\n"
+        "the robust mark of text (and key) instead, no watermark: its dicts have\n"
+        "attack, strength, psnr, ssim, bitErrorRate (raw bits) and read; attacks\n"
+        "'sharing' by default.");
   m.def("robust_mark", &RobustMarkOf, py::arg("source"), py::kw_only(), py::arg("text") = py::none(),
         py::arg("id") = py::none(), py::arg("key") = py::none(), py::arg("strength") = kRobustDefaultStrength,
         "Hides 64 bits with the robust mark, which survives JPEG and WebP, resizing,\n"

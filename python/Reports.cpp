@@ -32,6 +32,11 @@ std::string BenchJson(const std::string& source, const std::string& watermark, s
   return tessaly::BenchJson(source, watermark, seed, rows).Object();
 }
 
+std::string RobustBenchJson(const std::string& source, const std::string& payload, std::uint64_t seed,
+                            const std::vector<TAttackOutcome>& rows) {
+  return tessaly::RobustBenchJson(source, payload, seed, rows).Object();
+}
+
 std::string BatchEncryptLine(const std::string& source, const TBitmap& watermark, const std::string& output,
                              bool report) {
   // The command's own batch work, as `batch encrypt` runs it for one picture.

@@ -21,6 +21,8 @@ std::string AnalysisJsonOf(const TBitmap& picture);
 std::string WholenessJson(const std::string& source, const std::string& marked, const TWholeness& w);  // verify --json
 std::string BenchJson(const std::string& source, const std::string& watermark, std::uint64_t seed,
                       const std::vector<TAttackOutcome>& rows);  // attack --json
+std::string RobustBenchJson(const std::string& source, const std::string& payload, std::uint64_t seed,
+                            const std::vector<TAttackOutcome>& rows);  // attack --scheme robust --json
 
 // The JSON line batch encrypt writes for one picture, having written output.
 std::string BatchEncryptLine(const std::string& source, const TBitmap& watermark, const std::string& output,

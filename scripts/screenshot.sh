@@ -10,6 +10,9 @@
 #     (docs/inspect.png)
 #   scripts/screenshot.sh OUT attacks   the Attacks window after a run of
 #     every attack on the marked sample, its table and chart (docs/attacks.png)
+#   scripts/screenshot.sh OUT attacks-both  the same window after a run of
+#     each mark, the hidden bits and the robust mark, side by side
+#     (docs/attacks-robust.png)
 #   scripts/screenshot.sh OUT bitplane  the Result Image window's red bit 0
 #     (View > Bit Plane), zoomed in (docs/bitplane.png)
 #   scripts/screenshot.sh OUT histogram the Histogram window, source against
@@ -24,7 +27,7 @@ out="${1:-$root/docs/$([ -n "$tour" ] && echo desktop || echo screenshot).png}"
 screen=1460x540x24
 [ -n "$tour" ] && screen=1600x760x24
 mode="${2:-}"
-[ "$mode" = attacks ] && screen=1900x900x24
+case "$mode" in attacks | attacks-both) screen=1900x900x24 ;; esac
 mkdir -p "$(dirname "$out")"
 
 work="$(mktemp -d)"
@@ -101,12 +104,32 @@ elif [ "$mode" = histogram ]; then
   xdotool key alt+d
   sleep 1
 fi
-if [ "$mode" = attacks ]; then
+if [ "$mode" = attacks ] || [ "$mode" = attacks-both ]; then
   menu v a
   attacks="$(window Attacks)"
   xdotool windowactivate --sync "$attacks"
+  if [ "$mode" = attacks-both ]; then
+    # Wider, and nine families: jpeg, noise, blur, scale, rotate, crop and
+    # the sharing ones cut, resize and turn (a click on each box to change).
+    xdotool windowsize "$attacks" 1880 860
+    sleep 1
+    for xy in "30 49" "1410 49" "30 75" "950 75" "1410 75" "30 101" "489 101" "950 101" "950 127" "1410 127" \
+      "30 153" "489 153" "1410 153"; do
+      xdotool mousemove --window "$attacks" $xy click 1
+      sleep 0.2
+    done
+  fi
   xdotool key alt+r
   sleep 8  # the 52 attacks on the 400 x 300 sample take about a second
+  if [ "$mode" = attacks-both ]; then
+    # Mark: Robust mark, the same attacks again, then the rows by attack.
+    xdotool key alt+m Down
+    sleep 0.5
+    xdotool key alt+r
+    sleep 30
+    xdotool mousemove --window "$attacks" 66 273 click 1
+    sleep 1
+  fi
   import -window "$attacks" "$out"
   echo "wrote $out"
   exit 0

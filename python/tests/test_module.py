@@ -219,6 +219,9 @@ ERRORS = [
     ("attack", lambda f: tessaly.attack(f.source, f.watermark, "jpeg:500"), tessaly.Error, "jpeg"),
     ("jobs", lambda f: tessaly.attack(f.source, f.watermark, jobs=0), tessaly.Error, "jobs takes"),
     ("bench-sizes", lambda f: tessaly.attack(f.source, f.watermark, marked=f.marked[1:]), tessaly.Error, "size"),
+    ("scheme", lambda f: tessaly.attack(f.source, scheme="sturdy"), tessaly.Error, "scheme takes"),
+    ("robust-text", lambda f: tessaly.attack(f.source, scheme="robust"), tessaly.Error, "text="),
+    ("robust-small", lambda f: tessaly.attack(f.source, scheme="robust", text="a"), tessaly.Error, "256"),
     ("format", lambda f: tessaly.batch.output_name("a.bmp", "out", "gif"), tessaly.Error, "gif"),
     ("nul-in-name", lambda f: tessaly.load(str(f.marked_path) + "\0.png"), ValueError, "null byte"),
 ]

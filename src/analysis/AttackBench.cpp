@@ -66,10 +66,10 @@ TAttackBench::TAttackBench(const TBitmap& source, const TBitmap& marked, const T
 }
 
 TAttackOutcome TAttackBench::Measure(const TAttackSpec& attack, const TAttackPicture& attacked) const {
-  if (attacked.Width() != marked_.Width() || attacked.Height() != marked_.Height())
-    throw std::invalid_argument("the attacked picture is not of the marked picture's size");
   TAttackOutcome o;
   o.Attack = attack;
+  o.SameSize = attacked.Width() == marked_.Width() && attacked.Height() == marked_.Height();
+  if (!o.SameSize) return o;
   const TComparison c = Compare(marked_.Rows(), attacked.Rows());
   o.Psnr = c.Psnr;
   o.Ssim = c.Ssim;
@@ -93,14 +93,14 @@ TAttackOutcome TAttackBench::Measure(const TAttackSpec& attack, const TAttackPic
   return o;
 }
 
-std::vector<TAttackOutcome> TAttackBench::Run(const std::vector<TAttackSpec>& attacks,
-                                              const TBenchOptions& options) const {
+std::vector<TAttackOutcome> IAttackScheme::Run(const std::vector<TAttackSpec>& attacks,
+                                               const TBenchOptions& options) const {
   std::vector<std::optional<TAttackOutcome>> done(attacks.size());
   ShareWork(attacks.size(), {options.Jobs > 0 ? static_cast<unsigned>(options.Jobs) : 0u, options.Cancel},
             [&](TWorkQueue& queue) {
               TAttackPicture attacked;
               for (std::size_t i = 0; queue.Take(i);) {
-                ApplyAttack(attacks[i], marked_, options.Seed, attacked);
+                ApplyAttack(attacks[i], Marked(), options.Seed, attacked);
                 done[i] = Measure(attacks[i], attacked);
                 if (options.OnDone) options.OnDone(i, *done[i], attacked);
               }

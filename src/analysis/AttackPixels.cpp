@@ -122,9 +122,32 @@ void Resave(const TAttackPicture& marked, TAttackPicture& attacked) {
 
 void ApplyAttack(const TAttackSpec& attack, const TAttackPicture& marked, std::uint64_t seed,
                  TAttackPicture& attacked) {
+  if (!attack.Then.empty()) {
+    TAttackSpec first = attack;
+    first.Then.clear();
+    TAttackPicture step;
+    ApplyAttack(first, marked, seed, step);
+    for (const TAttackSpec& next : attack.Then) {
+      ApplyAttack(next, step, seed, attacked);
+      std::swap(step, attacked);
+    }
+    attacked = std::move(step);
+    return;
+  }
   const TAttackFamily& family = FamilyOf(attack.Kind);
   if (family.Strengths.empty() == attack.Strength.has_value() || (attack.Strength && !family.Takes(*attack.Strength)))
     throw std::invalid_argument("bad strength of " + attack.Name());
+  switch (attack.Kind) {
+    case TAttackKind::Cut:
+    case TAttackKind::Resize:
+    case TAttackKind::Height:
+    case TAttackKind::Turn:
+    case TAttackKind::Webp:
+    case TAttackKind::Grey:
+      return ApplyReshapeAttack(attack, marked, attacked);
+    default:
+      break;
+  }
   attacked.Resize(marked.Width(), marked.Height());
   if (marked.Bytes() == 0) return;
   const double s = attack.Strength.value_or(0);

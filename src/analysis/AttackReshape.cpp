@@ -38,9 +38,15 @@ TAttackPicture Guarded(const char* name, F&& f) {
   }
 }
 
+// A height asked of the height attack grows the picture at most this many times.
+constexpr int kMostGrowth = 4;
+
 int Side(double v) { return std::max(1, static_cast<int>(RoundHalfUp(v))); }
 
 TAttackPicture Resized(const TAttackPicture& marked, cv::Size size) {
+  // Refused before OpenCV takes the memory: a chain of enlargements grows fast.
+  if (static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) > kMaxPixels)
+    throw EPlatformError(msg::kOutOfMemory);
   return Guarded("resize", [&] {
     if (marked.Bytes() == 0) return TAttackPicture(size.width, size.height);
     cv::Mat out;
@@ -97,6 +103,41 @@ TAttackPicture GreyPicture(const TAttackPicture& marked) {
     cv::cvtColor(grey, out, cv::COLOR_GRAY2BGR);
     return FromMat(out);
   });
+}
+
+void ApplyReshapeAttack(const TAttackSpec& attack, const TAttackPicture& marked, TAttackPicture& attacked) {
+  const double s = attack.Strength.value_or(0);
+  if (marked.Bytes() == 0) {
+    attacked = TAttackPicture(marked.Width(), marked.Height());
+    return;
+  }
+  switch (attack.Kind) {
+    case TAttackKind::Cut: {
+      // The central s % of width and height, at least a pixel each way.
+      const int w = Side(marked.Width() * s / 100), h = Side(marked.Height() * s / 100);
+      attacked = CroppedPicture(marked, (marked.Width() - w) / 2, (marked.Height() - h) / 2, w, h);
+      return;
+    }
+    case TAttackKind::Resize:
+      attacked = ResizedPicture(marked, s);
+      return;
+    case TAttackKind::Height:
+      if (s > kMostGrowth * std::max(1, marked.Height()))
+        throw EPlatformError("height: more than " + std::to_string(kMostGrowth) + " times the picture's height");
+      attacked = ResizedToHeight(marked, static_cast<int>(s));
+      return;
+    case TAttackKind::Turn:
+      attacked = RotatedPicture(marked, s, true);
+      return;
+    case TAttackKind::Webp:
+      attacked = WebpRoundTrip(marked, static_cast<int>(s));
+      return;
+    case TAttackKind::Grey:
+      attacked = GreyPicture(marked);
+      return;
+    default:
+      throw std::invalid_argument(attack.Name() + " keeps the picture's size");
+  }
 }
 
 TAttackPicture WebpRoundTrip(const TAttackPicture& marked, int quality) {

@@ -1,6 +1,9 @@
 // The attacks a marked picture is put through to see what of its watermark
-// survives. Each gives a picture of the marked picture's size; names and
-// strengths are those of the command line ("jpeg:50").
+// survives. The standard ones give a picture of the marked picture's size;
+// the sharing ones are what people do to a picture they share, its size
+// changed or not (cut, resize, height, turn, webp, grey, and chains of
+// attacks). Names and strengths are those of the command line ("jpeg:50",
+// "resize:0.75+jpeg:75").
 #pragma once
 
 #include <cstdint>
@@ -30,7 +33,13 @@ enum class TAttackKind {
   Rotate,
   Crop,
   Erase,
-  Flip
+  Flip,
+  Cut,
+  Resize,
+  Height,
+  Turn,
+  Webp,
+  Grey
 };
 
 // One family of attacks, in the order the bench lists them.
@@ -42,6 +51,7 @@ struct TAttackFamily {
   // The strengths it takes: Min (exclusive when MinOpen) to Max.
   double Min, Max;
   bool MinOpen, Integer, Odd;
+  bool Standard;  // its strengths are among the standard attacks
   bool Takes(double strength) const;
   std::string TakesText() const;  // "a whole number from 1 to 100"
 };
@@ -51,9 +61,13 @@ const TAttackFamily& FamilyOf(TAttackKind kind);
 struct TAttackSpec {
   TAttackKind Kind = TAttackKind::Resave;
   std::optional<double> Strength;
-  // "jpeg:50", "noise:0.5", "resave": the strength at its shortest exact text.
+  // A chain: the attacks applied after this one, in order (none of them a chain).
+  std::vector<TAttackSpec> Then;
+  // "jpeg:50", "noise:0.5", "resave", "resize:0.75+jpeg:75": the strength at
+  // its shortest exact text.
   std::string Name() const;
-  // "jpeg-50", "resave": the file name of the attacked picture, without its extension.
+  // "jpeg-50", "resave", "resize-0.75+jpeg-75": the file name of the attacked
+  // picture, without its extension.
   std::string FileStem() const;
   friend bool operator==(const TAttackSpec&, const TAttackSpec&) = default;
 };
@@ -64,24 +78,36 @@ class EBadAttackList : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
-// "standard" (or "all"), or names with or without a strength separated by
-// commas ("jpeg", "jpeg:85,noise:2"); a name alone stands for every standard
-// strength of it. The attacks come back in the bench's order (families as
-// listed, standard strengths first, then others rising), each once.
+// "standard" (or "all"), "sharing", or names with or without a strength
+// separated by commas ("jpeg", "jpeg:85,noise:2"); a name alone stands for
+// every listed strength of it; attacks joined by "+" are a chain, each with
+// its strength ("resize:0.75+jpeg:75"). A set alone comes back in its own
+// order; a list in the bench's (families as listed, listed strengths first,
+// then others rising, chains last in the list's order), each attack once.
 std::vector<TAttackSpec> ParseAttackList(std::string_view text);
+// The 52 standard attacks: each keeps the picture's size.
 std::vector<TAttackSpec> StandardAttacks();
+// What people do to a picture they share, without going back to its size:
+// JPEG and WebP, resizing (to 1080 lines high too), central cuts, turns
+// cropped to the largest upright rectangle, tone changes, grey, noise,
+// filters, and chains of these.
+std::vector<TAttackSpec> SharingAttacks();
 
 // The seed of a seeded attack's own generator: seed XOR the FNV-1a 64-bit
 // hash of its name, so that an attack does not depend on the others.
 std::uint64_t AttackSeed(const TAttackSpec& attack, std::uint64_t seed);
 
-// Puts `marked` through the attack into `attacked` (resized to it; its memory
-// is reused from one call to the next). A strength the family does not take is
-// std::invalid_argument; memory running out "Out of memory".
+// Puts `marked` through the attack into `attacked` (its memory reused from
+// one call to the next when the size stays; a chain goes through each of its
+// attacks in turn, each seeded by its own name). A strength the family does
+// not take is std::invalid_argument; memory running out "Out of memory".
 void ApplyAttack(const TAttackSpec& attack, const TAttackPicture& marked, std::uint64_t seed, TAttackPicture& attacked);
 
 // The attacks that OpenCV and libjpeg-turbo carry out.
 void ApplyOpenCvAttack(const TAttackSpec& attack, const TAttackPicture& marked, TAttackPicture& attacked);
+// The attacks that change the picture's size or go through WebP (one step,
+// not a chain).
+void ApplyReshapeAttack(const TAttackSpec& attack, const TAttackPicture& marked, TAttackPicture& attacked);
 // Baseline JPEG of quality 1 to 100 in memory, decoded again.
 void JpegRoundTrip(const TAttackPicture& marked, int quality, TAttackPicture& attacked);
 

@@ -29,10 +29,13 @@ constexpr const char* kGridProperty = "tessalyFamilyGrid";
 
 // Kelly's colours of greatest contrast, less the white and the near-black:
 // told apart also on a printed page and by most eyes short of one cone.
-constexpr std::array<QRgb, 16> kColours = {
-    0xF3C300, 0x875692, 0xF38400, 0xA1CAF1, 0xBE0032, 0xC2B280, 0x848482, 0x008856,
-    0xE68FAC, 0x0067A5, 0xF99379, 0x604E97, 0xF6A600, 0xB3446C, 0x8DB600, 0x654522,
+constexpr std::array<QRgb, 20> kColours = {
+    0xF3C300, 0x875692, 0xF38400, 0xA1CAF1, 0xBE0032, 0xC2B280, 0x848482, 0x008856, 0xE68FAC, 0x0067A5,
+    0xF99379, 0x604E97, 0xF6A600, 0xB3446C, 0x8DB600, 0x654522, 0xDCD300, 0x882D17, 0xE25822, 0x2B3D26,
 };
+constexpr const char* kKeyProperty = "tessalySchemeKey";
+// A robust mark's line beside the hidden bits' in the same small chart.
+constexpr const char* kRobustSuffix = " (robust mark)";
 
 // What each family's strength counts, for its axis.
 QString StrengthUnit(TAttackKind kind) {
@@ -61,10 +64,26 @@ QString StrengthUnit(TAttackKind kind) {
     case TAttackKind::Crop:
       return "percent";
     case TAttackKind::Erase:
+    case TAttackKind::Cut:
       return "percent";
+    case TAttackKind::Resize:
+      return "factor";
+    case TAttackKind::Height:
+      return "lines";
+    case TAttackKind::Turn:
+      return "degrees";
+    case TAttackKind::Webp:
+      return "quality";
     default:
       return "strength";
   }
+}
+
+// The key of the two marks' lines, once made.
+QGraphicsSimpleTextItem* SchemeKey(const QChart& chart) {
+  for (QGraphicsItem* item : chart.childItems())
+    if (item->data(0).toString() == kKeyProperty) return static_cast<QGraphicsSimpleTextItem*>(item);
+  return nullptr;
 }
 
 int GridColumns(std::size_t n) { return n <= 1 ? 1 : n <= 4 ? 2 : n <= 9 ? 3 : 4; }
@@ -75,7 +94,11 @@ void LayOut(QChart& chart) {
   const int columns = GridColumns(charts.size());
   const int rows = static_cast<int>((charts.size() + columns - 1) / columns);
   const QFontMetricsF title(chart.titleFont());
-  const double top = chart.title().isEmpty() ? 4 : 2.5 * title.height() + 8;
+  double top = chart.title().isEmpty() ? 4 : 2.5 * title.height() + 8;
+  if (QGraphicsSimpleTextItem* key = SchemeKey(chart); key && key->isVisible()) {
+    key->setPos(8, top - 2);
+    top += key->boundingRect().height() + 2;
+  }
   const QRectF area = chart.rect().adjusted(4, top, -4, -4);
   const double w = area.width() / columns, h = area.height() / rows;
   for (std::size_t i = 0; i < charts.size(); ++i) {
@@ -84,7 +107,10 @@ void LayOut(QChart& chart) {
   }
 }
 
-QChart* FamilyChart(QChart& parent, TAttackKind kind, QList<QPointF> points) {
+// One family's points of each mark: the hidden bits' and the robust mark's.
+using TFamilyPoints = std::array<QList<QPointF>, 2>;
+
+QChart* FamilyChart(QChart& parent, TAttackKind kind, TFamilyPoints lines) {
   auto* small = new QChart(&parent);
   small->setTitle(QString("%1 (%2)").arg(FamilyOf(kind).Name, StrengthUnit(kind)));
   // Thirteen charts share the room of one: small type, few ticks, and the
@@ -98,9 +124,11 @@ QChart* FamilyChart(QChart& parent, TAttackKind kind, QList<QPointF> points) {
   small->setMargins(QMargins(0, 0, 0, 0));
   small->layout()->setContentsMargins(2, 2, 2, 2);
   small->setBackgroundRoundness(0);
-  std::sort(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
-  double low = points.front().x(), high = points.back().x(), most = kChance;
-  for (QPointF p : points) most = std::max(most, p.y());
+  double low = 1e300, high = -1e300, most = kChance;
+  for (QList<QPointF>& points : lines) {
+    std::sort(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+    for (QPointF p : points) low = std::min(low, p.x()), high = std::max(high, p.x()), most = std::max(most, p.y());
+  }
   if (high <= low) low -= 0.5, high += 0.5;
   auto* x = new QValueAxis(small);
   x->setRange(low, high);
@@ -120,13 +148,18 @@ QChart* FamilyChart(QChart& parent, TAttackKind kind, QList<QPointF> points) {
   chance->append(x->max(), kChance);
   QPen dashed(Qt::gray, 1.5, Qt::DashLine);
   chance->setPen(dashed);
-  auto* line = new QLineSeries(small);
-  line->setName(FamilyOf(kind).Name);
-  line->replace(points);
-  line->setPointsVisible(true);
-  line->setMarkerSize(5);
-  line->setPen(QPen(FamilyColour(kind), 2.5));
-  for (QLineSeries* s : {chance, line}) {
+  std::vector<QLineSeries*> series{chance};
+  for (std::size_t scheme = 0; scheme < lines.size(); ++scheme) {
+    if (lines[scheme].isEmpty()) continue;
+    auto* line = new QLineSeries(small);
+    line->setName(QString(FamilyOf(kind).Name) + (scheme ? kRobustSuffix : ""));
+    line->replace(lines[scheme]);
+    line->setPointsVisible(true);
+    line->setMarkerSize(5);
+    line->setPen(QPen(FamilyColour(kind), 2.5, scheme ? Qt::DotLine : Qt::SolidLine));
+    series.push_back(line);
+  }
+  for (QLineSeries* s : series) {
     small->addSeries(s);
     s->attachAxis(x);
     s->attachAxis(y);
@@ -193,11 +226,23 @@ void PlotBitErrorRates(QChart& chart, const std::vector<TAttackOutcome>& outcome
   for (QAbstractAxis* axis : chart.axes()) chart.removeAxis(axis), delete axis;
   for (QChart* small : FamilyCharts(chart)) delete small;
   chart.legend()->hide();
-  std::map<int, QList<QPointF>> points;  // in the families' order
+  std::map<int, TFamilyPoints> points;  // in the families' order
+  bool schemes[2] = {false, false};
   for (const TAttackOutcome& o : outcomes)
-    if (o.Attack.Strength && o.BitErrorRate)
-      points[static_cast<int>(o.Attack.Kind)].append(QPointF(*o.Attack.Strength, *o.BitErrorRate));
+    if (o.Attack.Strength && o.Attack.Then.empty() && o.BitErrorRate) {
+      const auto scheme = static_cast<std::size_t>(o.Scheme);
+      points[static_cast<int>(o.Attack.Kind)][scheme].append(QPointF(*o.Attack.Strength, *o.BitErrorRate));
+      schemes[scheme] = true;
+    }
   for (auto& [kind, family] : points) FamilyChart(chart, static_cast<TAttackKind>(kind), std::move(family));
+  // With both marks plotted, a key under the title tells their lines apart.
+  QGraphicsSimpleTextItem* key = SchemeKey(chart);
+  if (!key) {
+    key = new QGraphicsSimpleTextItem(&chart);
+    key->setData(0, kKeyProperty);
+  }
+  key->setText("solid: hidden bits;  dotted: robust mark (raw bits before decoding)");
+  key->setVisible(schemes[0] && schemes[1]);
   if (!chart.property(kGridProperty).toBool()) {
     chart.setProperty(kGridProperty, true);
     QObject::connect(&chart, &QGraphicsWidget::geometryChanged, &chart, [c = &chart] { LayOut(*c); });

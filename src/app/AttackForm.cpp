@@ -3,18 +3,22 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "analysis/BenchReport.h"
@@ -29,8 +33,16 @@ namespace tessaly {
 
 namespace {
 
-const QStringList kColumns = {"attack", "strength", "psnr", "ssim", "bitErrorRate", "nc", "ncc", "header", "exact"};
 constexpr int kThumbnail = 32;
+// The table's last column: which mark a row measured.
+constexpr int kSchemeColumn = static_cast<int>(kBenchColumnCount);
+const char* const kSchemeNames[] = {"Hidden bits", "Robust mark"};
+
+QStringList Headers() {
+  QStringList headers;
+  for (const TBenchColumn& column : kBenchColumns) headers << column.key;
+  return headers << "scheme";
+}
 constexpr int kFamilyColumns = 4;
 
 QTableWidgetItem* NumberItem(std::optional<double> value) {
@@ -40,8 +52,8 @@ QTableWidgetItem* NumberItem(std::optional<double> value) {
   return item;
 }
 
-QTableWidgetItem* AttackItem(const TAttackOutcome& outcome, std::size_t index) {
-  auto* item = new QTableWidgetItem(FamilyOf(outcome.Attack.Kind).Name);
+QTableWidgetItem* AttackItem(const TAttackOutcome& outcome, const std::string& name, std::size_t index) {
+  auto* item = new QTableWidgetItem(QString::fromStdString(name));
   item->setData(Qt::UserRole, static_cast<qulonglong>(index));
   if (outcome.Rebuilt) {
     const QImage rebuilt = ToQImage(outcome.Rebuilt->ToBitmap());
@@ -58,9 +70,9 @@ TAttackForm::TAttackForm(IDialogs& dialogs, TPicturesNow pictures, TOpenAttacked
     : QWidget(parent, Qt::Window), dialogs_(dialogs), pictures_(std::move(pictures)), open_(std::move(open)) {
   setObjectName("AttackForm");
   setWindowTitle("Attacks");
-  table_ = new QTableWidget(0, static_cast<int>(kColumns.size()), this);
+  table_ = new QTableWidget(0, kSchemeColumn + 1, this);
   table_->setObjectName("AttackTable");
-  table_->setHorizontalHeaderLabels(kColumns);
+  table_->setHorizontalHeaderLabels(Headers());
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setIconSize(QSize(kThumbnail, kThumbnail));
@@ -80,6 +92,7 @@ TAttackForm::TAttackForm(IDialogs& dialogs, TPicturesNow pictures, TOpenAttacked
   splitter->setSizes({640, 600});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(MakeFamilies());
+  layout->addWidget(MakeScheme());
   layout->addWidget(MakeButtons());
   layout->addWidget(splitter, 1);
   resize(1240, 660);
@@ -103,7 +116,7 @@ QWidget* TAttackForm::MakeFamilies() {
     }
     auto* check = new QCheckBox(text, box);
     check->setObjectName(QString("Family_") + family.Name);
-    check->setChecked(true);
+    check->setChecked(family.Standard);  // the sharing families are asked for
     connect(check, &QCheckBox::toggled, this, &TAttackForm::UpdateButtons);
     const int at = static_cast<int>(families_.size());
     grid->addWidget(check, at / kFamilyColumns, at % kFamilyColumns);
@@ -111,6 +124,36 @@ QWidget* TAttackForm::MakeFamilies() {
   }
   return box;
 }
+
+QWidget* TAttackForm::MakeScheme() {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  scheme_ = new QComboBox(row);
+  scheme_->setObjectName("AttackScheme");
+  for (const char* name : kSchemeNames) scheme_->addItem(name);
+  payload_ = new QLineEdit("Tessaly", row);
+  payload_->setObjectName("AttackPayload");
+  payload_->setToolTip("The robust mark's payload: 1 to 8 bytes of text");
+  key_ = new QLineEdit(row);
+  key_->setObjectName("AttackKey");
+  key_->setPlaceholderText("the public key");
+  connect(scheme_, &QComboBox::currentIndexChanged, this, &TAttackForm::UpdateButtons);
+  auto* schemeLabel = new QLabel("&Mark:", row);
+  schemeLabel->setBuddy(scheme_);
+  auto* payloadLabel = new QLabel("&Payload:", row);
+  payloadLabel->setBuddy(payload_);
+  auto* keyLabel = new QLabel("&Key:", row);
+  keyLabel->setBuddy(key_);
+  for (QWidget* w : std::initializer_list<QWidget*>{schemeLabel, scheme_, payloadLabel, payload_, keyLabel, key_})
+    layout->addWidget(w);
+  layout->addStretch(1);
+  return row;
+}
+
+TMarkScheme TAttackForm::SchemeChosen() const { return static_cast<TMarkScheme>(scheme_->currentIndex()); }
+
+void TAttackForm::SetScheme(TMarkScheme scheme) { scheme_->setCurrentIndex(static_cast<int>(scheme)); }
 
 QWidget* TAttackForm::MakeButtons() {
   auto* row = new QWidget(this);
@@ -151,6 +194,10 @@ void TAttackForm::UpdateButtons() {
   cancel_->setEnabled(running);
   export_->setEnabled(!running && !outcomes_.empty());
   for (QCheckBox* check : families_) check->setEnabled(!running);
+  scheme_->setEnabled(!running);
+  const bool robust = SchemeChosen() == TMarkScheme::Robust;
+  payload_->setEnabled(!running && robust);
+  key_->setEnabled(!running && robust);
 }
 
 void TAttackForm::Run() {
@@ -162,14 +209,31 @@ void TAttackForm::Run() {
   }
   attacks_ = Chosen();
   if (attacks_.empty()) return;
+  TBenchMark mark{
+      SchemeChosen(), {}, key_->text().isEmpty() ? std::string(kRobustDefaultKey) : key_->text().toStdString()};
+  if (mark.Scheme == TMarkScheme::Robust) {
+    try {
+      mark.Payload = TRobustPayload::FromText(payload_->text().toStdString());
+    } catch (const ERobustRefusal& e) {
+      state_->setText(QString::fromStdString(e.what()));
+      return;
+    }
+  }
+  // The last run of the other mark stays beside this one while the source does.
+  running_ = mark.Scheme;
+  if (pictures->Source != source_) {
+    outcomes_.clear();
+    for (auto& bench : benches_) bench.reset();
+    source_ = pictures->Source;
+  }
+  std::erase_if(outcomes_, [this](const TAttackOutcome& o) { return o.Scheme == running_; });
+  benches_[static_cast<int>(running_)].reset();
   done_.assign(attacks_.size(), std::nullopt);
-  outcomes_.clear();
-  bench_.reset();
   FillTable();
   progress_->setRange(0, static_cast<int>(attacks_.size()));
   progress_->setValue(0);
   state_->setText("Running..");
-  run_ = new TAttackRun(*pictures, attacks_, seed_);
+  run_ = new TAttackRun(*pictures, attacks_, seed_, std::move(mark));
   connect(run_, &TAttackRun::attackDone, this, &TAttackForm::Done);
   connect(run_, &TAttackRun::finished, this, &TAttackForm::Ended);
   run_->Start();
@@ -188,17 +252,17 @@ void TAttackForm::Done(std::size_t index, const TAttackOutcome& outcome) {
   progress_->setValue(progress_->value() + 1);
 }
 
-void TAttackForm::Ended(std::shared_ptr<const TAttackBench> bench, const QString& error) {
+void TAttackForm::Ended(std::shared_ptr<const IAttackScheme> bench, const QString& error) {
   run_ = nullptr;  // the run deletes itself once this signal is over
-  bench_ = std::move(bench);
+  benches_[static_cast<int>(running_)] = std::move(bench);
+  std::size_t ran = 0;
   for (std::optional<TAttackOutcome>& outcome : done_)
-    if (outcome) outcomes_.push_back(std::move(*outcome));
+    if (outcome) outcomes_.push_back(std::move(*outcome)), ++ran;
   done_.clear();
   FillTable();
-  state_->setText(!error.isEmpty() ? error
-                  : outcomes_.size() < attacks_.size()
-                      ? QString("Cancelled: %1 of %2 attacks").arg(outcomes_.size()).arg(attacks_.size())
-                      : QString("%1 attacks").arg(outcomes_.size()));
+  state_->setText(!error.isEmpty()        ? error
+                  : ran < attacks_.size() ? QString("Cancelled: %1 of %2 attacks").arg(ran).arg(attacks_.size())
+                                          : QString("%1 attacks").arg(ran));
   UpdateButtons();
   if (!error.isEmpty()) dialogs_.ShowError(this, error);
   emit runEnded();
@@ -210,13 +274,18 @@ void TAttackForm::FillTable() {
   for (std::size_t i = 0; i < outcomes_.size(); ++i) {
     const TAttackOutcome& o = outcomes_[i];
     const int row = static_cast<int>(i);
-    table_->setItem(row, 0, AttackItem(o, i));
-    table_->setItem(row, 1, NumberItem(o.Attack.Strength));
-    int column = 2;
-    for (std::optional<double> figure : {o.Psnr, o.Ssim, o.BitErrorRate, o.Nc, o.Ncc})
-      table_->setItem(row, column++, NumberItem(figure));
-    table_->setItem(row, 7, new QTableWidgetItem(o.Header ? "true" : "false"));
-    table_->setItem(row, 8, new QTableWidgetItem(o.Exact ? "true" : "false"));
+    const std::array<TBenchCell, kBenchColumnCount> cells = BenchCells(o);
+    for (std::size_t c = 0; c < kBenchColumnCount; ++c) {
+      const TBenchCell& cell = cells[c];
+      const int column = static_cast<int>(c);
+      if (c == 0)
+        table_->setItem(row, column, AttackItem(o, cell.word, i));
+      else if (cell.flag)
+        table_->setItem(row, column, new QTableWidgetItem(*cell.flag ? "true" : "false"));
+      else
+        table_->setItem(row, column, NumberItem(cell.number));
+    }
+    table_->setItem(row, kSchemeColumn, new QTableWidgetItem(kSchemeNames[static_cast<int>(o.Scheme)]));
   }
   // A new run shows its rows in the order of the attacks; a click on a
   // heading sorts them.
@@ -228,13 +297,15 @@ void TAttackForm::FillTable() {
 
 void TAttackForm::OpenRow(int row) {
   const QTableWidgetItem* item = table_->item(row, 0);
-  if (!item || !bench_) return;
+  if (!item) return;
   const std::size_t index = item->data(Qt::UserRole).toULongLong();
   if (index >= outcomes_.size()) return;
   const TAttackOutcome& outcome = outcomes_[index];
+  const std::shared_ptr<const IAttackScheme>& bench = benches_[static_cast<int>(outcome.Scheme)];
+  if (!bench) return;
   TAttackPicture attacked;
   try {
-    ApplyAttack(outcome.Attack, bench_->Marked(), seed_, attacked);
+    ApplyAttack(outcome.Attack, bench->Marked(), seed_, attacked);
     open_(QString::fromStdString(outcome.Attack.Name()), Shared(attacked.ToBitmap()),
           outcome.Rebuilt ? Shared(outcome.Rebuilt->ToBitmap()) : nullptr);
   } catch (const std::exception& e) {
@@ -246,8 +317,15 @@ void TAttackForm::ExportCsv() {
   const std::optional<QString> file =
       dialogs_.SaveFile(this, QDir::current().filePath("attacks.csv"), "CSV files (*.csv)", "csv");
   if (!file || !AllowReplace(dialogs_, this, *file)) return;
+  // The rows of the mark chosen, when it has run; else the other's.
+  TMarkScheme scheme = SchemeChosen();
+  if (std::none_of(outcomes_.begin(), outcomes_.end(), [&](const TAttackOutcome& o) { return o.Scheme == scheme; }))
+    scheme = scheme == TMarkScheme::Hidden ? TMarkScheme::Robust : TMarkScheme::Hidden;
+  std::vector<TAttackOutcome> rows;
+  std::copy_if(outcomes_.begin(), outcomes_.end(), std::back_inserter(rows),
+               [&](const TAttackOutcome& o) { return o.Scheme == scheme; });
   std::ostringstream text;
-  WriteBenchCsv(text, outcomes_);
+  WriteBenchCsv(text, rows, scheme);
   try {
     SaveFileSafely(QFile::encodeName(*file).toStdString(), [&](IFileSink& sink) {
       const std::string bytes = text.str();

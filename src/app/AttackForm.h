@@ -1,8 +1,10 @@
 // The "Attacks" window: which attack families to run on the marked picture,
-// the run in the background with its progress, then a table of what survived
-// (sortable, with each rebuilt watermark beside its row) and a chart of the
-// bit error rate against strength; exported as CSV, PNG or SVG. A double
-// click on a row opens the attacked picture and its rebuilt watermark.
+// and which mark (the hidden bits, or the robust mark of a payload and a
+// key), the run in the background with its progress, then a table of what
+// survived (sortable, with each rebuilt watermark beside its row; the last
+// run of each mark side by side for the same source) and a chart of the bit
+// error rate against strength; exported as CSV, PNG or SVG. A double click
+// on a row opens the attacked picture and its rebuilt watermark.
 #pragma once
 
 #include <QPointer>
@@ -17,6 +19,8 @@
 class QAction;
 class QCheckBox;
 class QChartView;
+class QComboBox;
+class QLineEdit;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -39,6 +43,8 @@ class TAttackForm : public QWidget {
 
   // The attacks of the families checked, in the bench's order.
   std::vector<TAttackSpec> Chosen() const;
+  // The mark the next run measures.
+  void SetScheme(TMarkScheme scheme);
   bool Running() const { return run_ != nullptr; }
   const std::vector<TAttackOutcome>& Outcomes() const { return outcomes_; }
   void Run();
@@ -54,8 +60,10 @@ class TAttackForm : public QWidget {
  private:
   QWidget* MakeFamilies();
   QWidget* MakeButtons();
+  QWidget* MakeScheme();
+  TMarkScheme SchemeChosen() const;
   void Done(std::size_t index, const TAttackOutcome& outcome);
-  void Ended(std::shared_ptr<const TAttackBench> bench, const QString& error);
+  void Ended(std::shared_ptr<const IAttackScheme> bench, const QString& error);
   void FillTable();
   void UpdateButtons();
 
@@ -68,13 +76,19 @@ class TAttackForm : public QWidget {
   QPushButton* export_;
   QProgressBar* progress_;
   QLabel* state_;
+  QComboBox* scheme_;
+  QLineEdit* payload_;
+  QLineEdit* key_;
   QTableWidget* table_;
   QChartView* chart_;
   QPointer<TAttackRun> run_;  // deletes itself once it has ended
-  std::shared_ptr<const TAttackBench> bench_;
+  // Each mark's last bench (by TMarkScheme), and the source they marked.
+  std::shared_ptr<const IAttackScheme> benches_[2];
+  std::shared_ptr<const TBitmap> source_;
   std::vector<TAttackSpec> attacks_;
+  TMarkScheme running_ = TMarkScheme::Hidden;
   std::vector<std::optional<TAttackOutcome>> done_;  // by index, as they come in
-  std::vector<TAttackOutcome> outcomes_;
+  std::vector<TAttackOutcome> outcomes_;             // the last run of each mark
   std::uint64_t seed_ = 1;
 };
 

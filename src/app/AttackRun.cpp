@@ -3,6 +3,7 @@
 #include <QThreadPool>
 #include <exception>
 
+#include "analysis/RobustAttackBench.h"
 #include "app/Session.h"
 #include "engine/CryptEngine.h"
 #include "engine/Marking.h"
@@ -11,8 +12,8 @@
 
 namespace tessaly {
 
-TAttackRun::TAttackRun(TBenchPictures pictures, std::vector<TAttackSpec> attacks, std::uint64_t seed)
-    : pictures_(std::move(pictures)), attacks_(std::move(attacks)), seed_(seed) {}
+TAttackRun::TAttackRun(TBenchPictures pictures, std::vector<TAttackSpec> attacks, std::uint64_t seed, TBenchMark mark)
+    : pictures_(std::move(pictures)), attacks_(std::move(attacks)), seed_(seed), mark_(std::move(mark)) {}
 
 void TAttackRun::Start() {
   if (started_) return;
@@ -21,12 +22,16 @@ void TAttackRun::Start() {
 }
 
 void TAttackRun::Work() {
-  std::shared_ptr<const TAttackBench> bench;
+  std::shared_ptr<const IAttackScheme> bench;
   QString error;
   try {
-    std::shared_ptr<const TBitmap> marked = pictures_.Marked;
-    if (!marked) marked = MarkPicture(*pictures_.Source, *pictures_.Watermark).Embedded;
-    bench = std::make_shared<const TAttackBench>(*pictures_.Source, *marked, *pictures_.Watermark);
+    if (mark_.Scheme == TMarkScheme::Robust) {
+      bench = std::make_shared<const TRobustAttackBench>(*pictures_.Source, mark_.Payload, mark_.Key);
+    } else {
+      std::shared_ptr<const TBitmap> marked = pictures_.Marked;
+      if (!marked) marked = MarkPicture(*pictures_.Source, *pictures_.Watermark).Embedded;
+      bench = std::make_shared<const TAttackBench>(*pictures_.Source, *marked, *pictures_.Watermark);
+    }
     TBenchOptions options;
     options.Seed = seed_;
     options.Cancel = &cancel_;

@@ -1,5 +1,6 @@
 // The attack bench run off the GUI thread: the marked picture made first when
-// there is none, the source ranked once, the attacks on as many threads as
+// there is none (the robust mark always made on the source), the source
+// ranked once, the attacks on as many threads as
 // there are cores. Each attack done and the end are reported on the GUI
 // thread, through signals. Whoever starts a run never waits for it: it
 // cancels it, and the run ends in the background and deletes itself.
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "analysis/AttackBench.h"
+#include "robust/RobustMark.h"
 
 namespace tessaly {
 
@@ -20,12 +22,20 @@ struct TBenchPictures {
   std::shared_ptr<const TBitmap> Source, Watermark, Marked;
 };
 
+// The mark a run measures: the watermark's hidden bits, or the robust mark
+// of a payload made on the source with a key.
+struct TBenchMark {
+  TMarkScheme Scheme = TMarkScheme::Hidden;
+  TRobustPayload Payload;
+  std::string Key;
+};
+
 class TAttackRun : public QObject {
   Q_OBJECT
  public:
   // Made with new and without a parent: once started, it lives until its
   // work has ended, then deletes itself (deleteLater, after `finished`).
-  TAttackRun(TBenchPictures pictures, std::vector<TAttackSpec> attacks, std::uint64_t seed);
+  TAttackRun(TBenchPictures pictures, std::vector<TAttackSpec> attacks, std::uint64_t seed, TBenchMark mark = {});
   // The work runs on a thread of Qt's global pool, which the application
   // waits for as it ends: a run still going then is cancelled first by its window.
   void Start();
@@ -37,7 +47,7 @@ class TAttackRun : public QObject {
   void attackDone(std::size_t index, const tessaly::TAttackOutcome& outcome);
   // The bench the outcomes came from (to put an attack's picture together
   // again); an error text, empty when the run ended well or was cancelled.
-  void finished(std::shared_ptr<const tessaly::TAttackBench> bench, const QString& error);
+  void finished(std::shared_ptr<const tessaly::IAttackScheme> bench, const QString& error);
 
  private:
   void Work();
@@ -45,6 +55,7 @@ class TAttackRun : public QObject {
   TBenchPictures pictures_;
   std::vector<TAttackSpec> attacks_;
   std::uint64_t seed_;
+  TBenchMark mark_;
   std::atomic<bool> cancel_{false};
   bool started_ = false;
 };

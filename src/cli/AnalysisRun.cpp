@@ -18,22 +18,25 @@
 
 namespace tessaly {
 
-const TOptionSyntax kAttacksOption{"--attacks",
-                                   nullptr,
-                                   "LIST",
-                                   "attack: the attacks, comma-separated names with or\n"
-                                   "without a strength (jpeg, jpeg:85, noise:2), or\n"
-                                   "standard (the default) or all",
-                                   TCompletion::Words,
-                                   "standard all resave jpeg noise saltpepper median blur sharpen brightness contrast "
-                                   "gamma lowbits scale rotate crop erase flip"};
+const TOptionSyntax kAttacksOption{
+    "--attacks",
+    nullptr,
+    "LIST",
+    "attack: the attacks, comma-separated names with or\n"
+    "without a strength (jpeg, jpeg:85, noise:2), chains\n"
+    "joined by + (resize:0.75+jpeg:75), or standard (the\n"
+    "default; all is the same) or sharing (the default\n"
+    "of --scheme robust: what sharing a picture does to it)",
+    TCompletion::Words,
+    "standard all sharing resave jpeg noise saltpepper median blur sharpen brightness "
+    "contrast gamma lowbits scale rotate crop erase flip cut resize height turn webp grey"};
 const TOptionSyntax kSeedOption{"--seed", nullptr, "N",
                                 "attack: the seed of the noise and saltpepper attacks\n"
                                 "(default 1); the same seed gives the same pictures"};
 
-std::vector<TAttackSpec> AttackListOf(const TCliArgs& args) {
+std::vector<TAttackSpec> AttackListOf(const TCliArgs& args, std::vector<TAttackSpec> byDefault) {
   try {
-    return args.Has(kAttacksOption) ? ParseAttackList(args.Value(kAttacksOption)) : StandardAttacks();
+    return args.Has(kAttacksOption) ? ParseAttackList(args.Value(kAttacksOption)) : byDefault;
   } catch (const EBadAttackList& e) {
     throw EUsage{e.what()};
   }
@@ -70,15 +73,18 @@ std::string NotWholeText(const TWholeness& w) {
   return text;
 }
 
-void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows) {
-  // Column widths: the name's column left-aligned, the others right-aligned.
-  static constexpr int kWidths[kBenchColumnCount] = {-11, 8, 7, 8, 12, 8, 8, 6, 5};
-  const auto write = [&out](const auto& text) {
-    for (std::size_t c = 0; c < kBenchColumnCount; ++c) {
+void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows, TMarkScheme scheme) {
+  // Column widths: the name's column left-aligned (as wide as the longest
+  // chain's name), the others right-aligned.
+  int widths[kBenchColumnCount] = {-11, 8, 7, 8, 12, 8, 8, 6, 5, 4};
+  for (const TAttackOutcome& r : rows) widths[0] = std::min(widths[0], -static_cast<int>(BenchCells(r)[0].word.size()));
+  const std::vector<std::size_t> columns = BenchColumnsOf(scheme);
+  const auto write = [&](const auto& text) {
+    for (const std::size_t c : columns) {
       const std::string cell = text(c);
-      const std::size_t width = static_cast<std::size_t>(std::abs(kWidths[c]));
+      const std::size_t width = static_cast<std::size_t>(std::abs(widths[c]));
       const std::string pad(cell.size() < width ? width - cell.size() : 0, ' ');
-      out << (c ? " " : "") << (kWidths[c] < 0 ? cell + pad : pad + cell);
+      out << (c ? " " : "") << (widths[c] < 0 ? cell + pad : pad + cell);
     }
     out << "\n";
   };

@@ -16,8 +16,8 @@ struct TWholeness;
 
 extern const TOptionSyntax kAttacksOption, kSeedOption;
 
-// --attacks, "standard" when not given; EUsage for a list that cannot be run.
-std::vector<TAttackSpec> AttackListOf(const TCliArgs& args);
+// --attacks, or byDefault when not given; EUsage for a list that cannot be run.
+std::vector<TAttackSpec> AttackListOf(const TCliArgs& args, std::vector<TAttackSpec> byDefault = StandardAttacks());
 // --seed, 1 when not given: a whole number from 0 to 2^64 - 1; EUsage otherwise.
 std::uint64_t SeedOf(const TCliArgs& args);
 // --jobs, one per core when not given: 1 to 4096; EUsage otherwise.
@@ -26,8 +26,10 @@ unsigned JobsOf(const TCliArgs& args);
 // What a check that failed found, as one sentence for the user.
 std::string NotWholeText(const TWholeness& w);
 
-// The bench's rows as a table of text, one line per attacked picture.
-void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows);
+// The bench's rows as a table of text, one line per attacked picture, the
+// scheme's columns.
+void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows,
+                     TMarkScheme scheme = TMarkScheme::Hidden);
 
 // analyze FILE: the four estimates per channel and the histograms (JSON
 // only). Throws EPlatformError when the file cannot be read, before writing.

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "analysis/BenchReport.h"
+#include "analysis/RobustAttackBench.h"
 #include "analysis/Wholeness.h"
 #include "cli/AnalysisRun.h"
 #include "cli/CommandSupport.h"
@@ -26,6 +27,14 @@ const TOptionSyntax kSaveDirOption{"--save-dir", nullptr, "DIR",
                                    "and the watermark Decrypt rebuilds from it as\n"
                                    "DIR/ATTACK-STRENGTH-watermark.png; DIR is created when missing",
                                    TCompletion::Folder};
+const TOptionSyntax kSchemeOption{"--scheme",
+                                  nullptr,
+                                  "SCHEME",
+                                  "attack: the mark attacked: hidden (the default: the\n"
+                                  "hidden bits of WATERMARK) or robust (the robust mark\n"
+                                  "of --text or --id, read with --key; no WATERMARK)",
+                                  TCompletion::Words,
+                                  "hidden robust"};
 const TOptionSyntax kCsvOption{"--csv", nullptr, nullptr, "attack: print the table as CSV, a heading line first"};
 
 // The attacked pictures saved and the progress drawn as the threads finish them.
@@ -76,17 +85,25 @@ class TAttackWork final : public IBatchWork {
 
 const TCommandSyntax& TAttackCommand::Syntax() const {
   static const TCommandSyntax syntax{"attack",
-                                     "SOURCE WATERMARK",
+                                     "SOURCE [WATERMARK]",
+                                     1,
                                      2,
-                                     2,
-                                     "two pictures",
+                                     "one or two pictures",
                                      "Hide WATERMARK in SOURCE (or take --marked), put the marked picture\n"
                                      "through each attack (JPEG, noise, filters, scaling, rotation, crops...)\n"
                                      "and print what survives: PSNR and SSIM of the attacked picture against\n"
                                      "the marked one, and the bit error rate, NC, NCC, header and exact of the\n"
-                                     "watermark read back from it, one row per attacked picture.",
+                                     "watermark read back from it, one row per attacked picture.\n"
+                                     "With --scheme robust, mark SOURCE with the robust mark instead and\n"
+                                     "print, for each attack (the sharing set by default), whether the\n"
+                                     "payload was read back exactly and the error rate of its raw bits.",
                                      "tessaly-cli attack photo.bmp mark.bmp --attacks jpeg,noise:2 --csv",
-                                     {{&kMarkedOption},
+                                     {{&kSchemeOption},
+                                      {&kTextOption},
+                                      {&kIdOption},
+                                      {&kKeyOption},
+                                      {&kKeyFileOption},
+                                      {&kMarkedOption},
                                       {&kAttacksOption},
                                       {&kSeedOption},
                                       {&kJobsOption},
@@ -106,34 +123,75 @@ const TCommandSyntax& TAttackCommand::Syntax() const {
                                      "                       levels, and its zero-mean form (Pearson's); null\n"
                                      "                       where either is all 0 (nc) or constant (ncc)\n"
                                      "      header           true when carriers 0 and 1 still read the size\n"
-                                     "      exact            header true and bitErrorRate 0\n"};
+                                     "      exact            header true and bitErrorRate 0\n"
+                                     "  attack --scheme robust:\n"
+                                     "    source, seed       as given\n"
+                                     "    scheme             \"robust\"\n"
+                                     "    payload            the --text or --id given\n"
+                                     "    attacks            one object per attacked picture, in the list's order:\n"
+                                     "      attack, strength the attack's name and strength (a chain: its whole\n"
+                                     "                       name, strength null)\n"
+                                     "      psnr, ssim       as above; null when the attack changed the size\n"
+                                     "      bitErrorRate     raw coded bits read wrong (before decoding) / all\n"
+                                     "      read             true when the payload came back exactly\n"};
   return syntax;
 }
 
+namespace {
+
+// The mark --scheme names; EUsage for another, and for options and
+// arguments the scheme does not take.
+TMarkScheme SchemeOf(const TCliArgs& args) {
+  const std::string name = args.Has(kSchemeOption) ? args.Value(kSchemeOption) : "hidden";
+  if (name != "hidden" && name != "robust")
+    throw EUsage{"unknown scheme '" + name + "': attack takes --scheme hidden or --scheme robust"};
+  if (name == "hidden") {
+    for (const TOptionSyntax* o : {&kTextOption, &kIdOption, &kKeyOption, &kKeyFileOption})
+      if (args.Has(*o)) throw EUsage{std::string(o->name) + " is for attack --scheme robust"};
+    if (args.arguments.size() != 2) throw EUsage{"attack takes two pictures, SOURCE and WATERMARK"};
+    return TMarkScheme::Hidden;
+  }
+  if (args.Has(kMarkedOption)) throw EUsage{"--marked is for attack --scheme hidden"};
+  if (args.arguments.size() != 1) throw EUsage{"attack --scheme robust takes one picture, SOURCE"};
+  return TMarkScheme::Robust;
+}
+
+}  // namespace
+
 int TAttackCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   if (args.Has(kJsonOption) && args.Has(kCsvOption)) throw EUsage{"attack takes --json or --csv, not both"};
-  const std::vector<TAttackSpec> attacks = AttackListOf(args);
+  const TMarkScheme scheme = SchemeOf(args);
+  const bool robust = scheme == TMarkScheme::Robust;
+  const std::vector<TAttackSpec> attacks = AttackListOf(args, robust ? SharingAttacks() : StandardAttacks());
+  std::optional<TRobustPayload> payload;
+  if (robust) payload = RobustPayloadOf(args, "attack --scheme robust");
   TBenchOptions options;
   options.Seed = SeedOf(args);
   options.Jobs = static_cast<int>(JobsOf(args));
   const std::string& source = args.arguments[0];
-  const std::string& watermark = args.arguments[1];
+  const std::string watermark = robust ? std::string() : args.arguments[1];
   std::vector<TAttackOutcome> rows;
   try {
-    const TBitmap sourcePicture = LoadPictureFile(source), watermarkPicture = LoadPictureFile(watermark);
-    std::shared_ptr<const TBitmap> marked;
-    if (args.Has(kMarkedOption)) {
-      marked = std::make_shared<const TBitmap>(LoadPictureFile(args.Value(kMarkedOption)));
-      const TWholeness w = CheckWholeness(sourcePicture, *marked, &watermarkPicture);
-      if (w.SameSize && !w.Whole()) io.err << "tessaly-cli: note: " << io.OneLine(NotWholeText(w)) << "\n";
+    const TBitmap sourcePicture = LoadPictureFile(source);
+    std::unique_ptr<const IAttackScheme> bench;
+    if (robust) {
+      bench = std::make_unique<const TRobustAttackBench>(sourcePicture, *payload, RobustKeyOf(args));
     } else {
-      marked = MarkPicture(sourcePicture, watermarkPicture).Embedded;
+      const TBitmap watermarkPicture = LoadPictureFile(watermark);
+      std::shared_ptr<const TBitmap> marked;
+      if (args.Has(kMarkedOption)) {
+        marked = std::make_shared<const TBitmap>(LoadPictureFile(args.Value(kMarkedOption)));
+        const TWholeness w = CheckWholeness(sourcePicture, *marked, &watermarkPicture);
+        if (w.SameSize && !w.Whole()) io.err << "tessaly-cli: note: " << io.OneLine(NotWholeText(w)) << "\n";
+      } else {
+        marked = MarkPicture(sourcePicture, watermarkPicture).Embedded;
+      }
+      bench = std::make_unique<const TAttackBench>(sourcePicture, *marked, watermarkPicture);
     }
     if (args.Has(kSaveDirOption)) PrepareFolderFor(args.Value(kSaveDirOption) + "/.");
-    const TAttackBench bench(sourcePicture, *marked, watermarkPicture);
     TBenchSink sink(io, io.terminal && !args.Has(kQuietOption), attacks.size(), args.Value(kSaveDirOption));
     options.OnDone = [&sink](std::size_t, const TAttackOutcome& o, const TAttackPicture& p) { sink.Done(o, p); };
-    rows = bench.Run(attacks, options);
+    rows = bench->Run(attacks, options);
   } catch (const EPlatformError& e) {
     return io.Fail(e);
   } catch (const ERefused& e) {
@@ -141,12 +199,17 @@ int TAttackCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   } catch (const std::invalid_argument& e) {
     return io.Fail(e.what());
   }
-  if (args.Has(kJsonOption))
-    WriteBenchJson(io.out, source, watermark, options.Seed, rows);
-  else if (args.Has(kCsvOption))
-    WriteBenchCsv(io.out, rows);
-  else
-    WriteBenchTable(io.out, rows);
+  if (args.Has(kJsonOption)) {
+    if (robust)
+      WriteRobustBenchJson(io.out, source, args.Has(kTextOption) ? args.Value(kTextOption) : args.Value(kIdOption),
+                           options.Seed, rows);
+    else
+      WriteBenchJson(io.out, source, watermark, options.Seed, rows);
+  } else if (args.Has(kCsvOption)) {
+    WriteBenchCsv(io.out, rows, scheme);
+  } else {
+    WriteBenchTable(io.out, rows, scheme);
+  }
   return 0;
 }
 

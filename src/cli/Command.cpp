@@ -42,14 +42,22 @@ const TOptionSyntax kWatermarkOption{"--watermark", nullptr, "FILE",
                                      TCompletion::Picture};
 
 const TOptionSyntax kKeyOption{"--key", nullptr, "KEY",
-                               "robust-mark, robust-read: the key (default: a fixed\n"
-                               "public key, with which anyone reads and writes\n"
-                               "marks); other users see it in the process list:\n"
-                               "--key-file is safer"};
+                               "robust-mark, robust-read, attack --scheme robust: the\n"
+                               "key (default: a fixed public key, with which anyone\n"
+                               "reads and writes marks); other users see it in the\n"
+                               "process list: --key-file is safer"};
 const TOptionSyntax kKeyFileOption{"--key-file", nullptr, "FILE",
-                                   "robust-mark, robust-read: the key, the file's first line\n"
-                                   "(the safer form: it stays out of the process list)",
+                                   "robust-mark, robust-read, attack --scheme robust: the\n"
+                                   "key, the file's first line (the safer form: it stays\n"
+                                   "out of the process list)",
                                    TCompletion::File};
+const TOptionSyntax kTextOption{"--text", nullptr, "TEXT",
+                                "robust-mark, attack --scheme robust: the payload, 1 to 8\n"
+                                "bytes of UTF-8"};
+const TOptionSyntax kIdOption{"--id", nullptr, "N",
+                              "robust-mark, attack --scheme robust: the payload, a whole\n"
+                              "number from 0 to 2^64 - 1 (decimal, or 0x and\n"
+                              "hexadecimal digits)"};
 
 std::string TCliArgs::Value(const TOptionSyntax& option) const {
   const auto it = values_.find(option.name);

@@ -166,7 +166,7 @@ const std::vector<const ICliCommand*>& CliCommands();
 extern const TOptionSyntax kHelpOption, kVersionOption, kQuietOption;
 // Options shared by several commands.
 extern const TOptionSyntax kOutputOption, kListsOption, kReportOption, kJsonOption, kJobsOption, kWatermarkOption;
-extern const TOptionSyntax kKeyOption, kKeyFileOption;
+extern const TOptionSyntax kKeyOption, kKeyFileOption, kTextOption, kIdOption;
 
 // Every option of the tool once: the shared ones, then those of each command
 // in the table's order.

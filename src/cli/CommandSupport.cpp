@@ -81,6 +81,16 @@ std::string RobustKeyOf(const TCliArgs& args) {
   return key;
 }
 
+TRobustPayload RobustPayloadOf(const TCliArgs& args, const std::string& command) {
+  if (args.Has(kTextOption) == args.Has(kIdOption)) throw EUsage{command + " takes --text TEXT or --id N, one of them"};
+  try {
+    return args.Has(kTextOption) ? TRobustPayload::FromText(args.Value(kTextOption))
+                                 : TRobustPayload::FromId(args.Value(kIdOption));
+  } catch (const ERobustRefusal& e) {
+    throw EUsage{e.what()};
+  }
+}
+
 std::vector<TRoleFile> ListFiles(const std::string& dir) {
   if (dir.empty()) return {};
   return {{"list file", dir + "/Unsort.txt"}, {"list file", dir + "/Sort.txt"}, {"list file", dir + "/NewPicture.txt"}};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/BusyIndicator.h"
+#include "robust/RobustMark.h"
 
 namespace tessaly {
 
@@ -33,6 +34,9 @@ class TCliArgs;
 // default. EUsage for both options or an empty key; EPlatformError when the
 // key file cannot be read.
 std::string RobustKeyOf(const TCliArgs& args);
+// The robust mark's payload: --text or --id, one of them. EUsage otherwise,
+// or for a payload the mark cannot carry; command names the command.
+TRobustPayload RobustPayloadOf(const TCliArgs& args, const std::string& command);
 
 // Refuses, before any work, a write that would replace a file read or another
 // file written, and a picture (the first written) in a format not written.

@@ -15,24 +15,9 @@ namespace tessaly {
 
 namespace {
 
-const TOptionSyntax kTextOption{"--text", nullptr, "TEXT", "robust-mark: the payload, 1 to 8 bytes of UTF-8"};
-const TOptionSyntax kIdOption{"--id", nullptr, "N",
-                              "robust-mark: the payload, a whole number from 0 to\n"
-                              "2^64 - 1 (decimal, or 0x and hexadecimal digits)"};
 const TOptionSyntax kStrengthOption{"--strength", nullptr, "S",
                                     "robust-mark: the mark's amplitude, 0.25 to 4 (default 1:\n"
                                     "PSNR 40 dB or more; 6 dB less for each doubling)"};
-
-TRobustPayload PayloadOf(const TCliArgs& args) {
-  if (args.Has(kTextOption) == args.Has(kIdOption))
-    throw EUsage{"robust-mark takes --text TEXT or --id N, one of them"};
-  try {
-    return args.Has(kTextOption) ? TRobustPayload::FromText(args.Value(kTextOption))
-                                 : TRobustPayload::FromId(args.Value(kIdOption));
-  } catch (const ERobustRefusal& e) {
-    throw EUsage{e.what()};
-  }
-}
 
 double StrengthOf(const TCliArgs& args) {
   if (!args.Has(kStrengthOption)) return kRobustDefaultStrength;
@@ -138,7 +123,7 @@ const TCommandSyntax& TRobustMarkCommand::Syntax() const {
 int TRobustMarkCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   const std::string& source = args.arguments[0];
   const std::string output = args.Value(kOutputOption);
-  const TRobustPayload payload = PayloadOf(args);
+  const TRobustPayload payload = RobustPayloadOf(args, "robust-mark");
   const double strength = StrengthOf(args);
   std::string key;
   try {
@@ -182,7 +167,7 @@ const TBatchSyntax* TRobustMarkCommand::BatchSyntax() const {
 }
 
 std::unique_ptr<IBatchWork> TRobustMarkCommand::BatchWork(const TCliArgs& args) const {
-  return std::make_unique<TRobustMarkWork>(PayloadOf(args), RobustKeyOf(args), StrengthOf(args));
+  return std::make_unique<TRobustMarkWork>(RobustPayloadOf(args, "robust-mark"), RobustKeyOf(args), StrengthOf(args));
 }
 
 }  // namespace tessaly

@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaly {
 
@@ -111,9 +112,20 @@ struct TRobustReading {
   // factor); here it is Scale times as long, turned by Rotation.
   int TilePeriod = 0;
   int Candidates = 0;  // decoded before the answer
+  // The coded bits as read, each 0 or 1, before decoding: the candidate
+  // decoded, or when none was, the one whose synchronisation stood out
+  // most. Empty when no candidate was tried (a picture too small).
+  std::vector<std::uint8_t> RawBits;
 };
 
 // Reads the mark, if any, of any picture. Throws only for memory running out.
 TRobustReading RobustRead(const TBitmap& picture, std::string_view key);
+
+// The share of a reading's raw bits that differ from the coded bits of the
+// mark of payload, made with key on a picture of width x height (the
+// marked picture's): 0 when every one came through, about 1/2 for a picture
+// without that mark. None when the reading has no raw bits.
+std::optional<double> RobustRawBitErrorRate(const TRobustReading& reading, const TRobustPayload& payload,
+                                            std::string_view key, int width, int height);
 
 }  // namespace tessaly

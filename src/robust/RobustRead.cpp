@@ -333,9 +333,17 @@ bool CorrectedLattice(const TRobustGrid& grid, const TRobustLayout& layout, cv::
   return true;
 }
 
+// The hard bits of soft ones: 1 where positive.
+std::vector<std::uint8_t> HardBits(const std::vector<double>& soft) {
+  std::vector<std::uint8_t> bits(soft.size());
+  for (std::size_t i = 0; i < soft.size(); ++i) bits[i] = soft[i] > 0;
+  return bits;
+}
+
 struct TRobustDecoded {
   TRobustMessage Message;
   std::vector<std::uint8_t> Codeword;
+  std::vector<std::uint8_t> Raw;  // the hard bits before decoding
   double Confidence = 0;
   cv::Point2d Offset;  // the tile's origin on the tile grid
 };
@@ -345,6 +353,7 @@ TRobustReading Report(const TRobustDecoded& d, const TRobustGridMap& map) {
   r.Found = true;
   r.Payload = d.Message.Payload;
   r.Confidence = d.Confidence;
+  r.RawBits = d.Raw;
   const int g = d.Message.Grid;
   r.TilePeriod = kRobustTile * g;
   const cv::Point2d a = kRobustTile * map.U, b = kRobustTile * map.V;  // one tile, in the picture's pixels
@@ -366,6 +375,8 @@ class TRobustReader {
   TRobustReader(const TRobustKey& key, const TRobustLayout& layout, const TRobustWorking& working)
       : key_(key), layout_(layout), working_(working) {}
   int Candidates() const { return candidates_; }
+  // The raw bits of the candidate whose synchronisation stood out most.
+  const std::vector<std::uint8_t>& ClearestRaw() const { return clearest_; }
 
   std::optional<TRobustReading> Try(cv::Point2d a, cv::Point2d b) {
     TRobustGrid grid = Resampled(working_, a, b);
@@ -379,7 +390,7 @@ class TRobustReader {
     }
     for (const auto& [offset, z] : peaks) {
       if (candidates_ >= kRobustMaxCandidates) break;
-      if (auto decoded = Decode(*tile, offset)) return Report(Placed(*decoded, a, b, grid), grid.Map);
+      if (auto decoded = Decode(*tile, offset, z)) return Report(Placed(*decoded, a, b, grid), grid.Map);
     }
     return std::nullopt;
   }
@@ -408,8 +419,9 @@ class TRobustReader {
     return decoded;
   }
 
-  std::optional<TRobustDecoded> Decode(const TRobustTileSpectrum& tile, cv::Point2d offset) {
+  std::optional<TRobustDecoded> Decode(const TRobustTileSpectrum& tile, cv::Point2d offset, double peak) {
     const std::vector<double> soft = tile.SoftBits(offset);
+    if (clearest_.empty() || peak > clearestPeak_) clearest_ = HardBits(soft), clearestPeak_ = peak;
     std::vector<std::uint8_t> symbols(kRobustCodedBits);
     for (int i = 0; i < kRobustCodedBits; ++i)
       symbols[i] = static_cast<std::uint8_t>(std::clamp(std::lround(128 + kSymbolScale * soft[i]), 0L, 255L));
@@ -420,6 +432,7 @@ class TRobustReader {
     double along = 0, energy = 0;
     for (int i = 0; i < kRobustCodedBits; ++i) along += (codeword[i] ? 1 : -1) * soft[i], energy += soft[i] * soft[i];
     TRobustDecoded out;
+    out.Raw = HardBits(soft);
     out.Codeword = codeword;
     out.Message = *message;
     out.Confidence = energy > 0 ? std::clamp(along / std::sqrt(energy * kRobustCodedBits), 0.0, 1.0) : 0;
@@ -431,6 +444,8 @@ class TRobustReader {
   const TRobustLayout& layout_;
   const TRobustWorking& working_;
   int candidates_ = 0;
+  std::vector<std::uint8_t> clearest_;
+  double clearestPeak_ = 0;
 };
 
 }  // namespace
@@ -470,8 +485,18 @@ TRobustReading RobustRead(const TBitmap& source, std::string_view key) {
     }
     TRobustReading none;
     none.Candidates = reader.Candidates();
+    none.RawBits = reader.ClearestRaw();
     return none;
   });
+}
+
+std::optional<double> RobustRawBitErrorRate(const TRobustReading& reading, const TRobustPayload& payload,
+                                            std::string_view key, int width, int height) {
+  if (reading.RawBits.size() != static_cast<std::size_t>(kRobustCodedBits)) return std::nullopt;
+  const std::vector<std::uint8_t> coded = RobustEncode({payload, RobustGrid(width, height)}, TRobustKey(key));
+  int differing = 0;
+  for (int i = 0; i < kRobustCodedBits; ++i) differing += coded[i] != reading.RawBits[i];
+  return static_cast<double>(differing) / kRobustCodedBits;
 }
 
 }  // namespace tessaly

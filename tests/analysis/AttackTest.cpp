@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "../TestSupport.h"
 #include "analysis/Attacks.h"
+#include "platform/Error.h"
 
 namespace tessaly {
 namespace {
@@ -65,6 +68,34 @@ INSTANTIATE_TEST_SUITE_P(Lists, BadAttackListTest,
                          ::testing::Values("", "jpg", "jpeg,,noise", "jpeg:", "jpeg:0", "jpeg:101", "jpeg:50.5",
                                            "median:4", "blur:-3", "resave:1", "noise:0", "noise:nan", "noise:inf",
                                            "scale:5", "saltpepper:1.5", "lowbits:9", "crop:101", "jpeg:5x", "gamma:0"));
+
+TEST(AttackList, SharingIsItsOwnSetInItsOwnOrder) {
+  const auto sharing = ParseAttackList("sharing");
+  EXPECT_EQ(sharing, SharingAttacks());
+  std::vector<std::string> names;
+  for (const auto& a : sharing) names.push_back(a.Name());
+  for (const char* name : {"jpeg:90", "jpeg:30", "webp:75", "resize:0.5", "resize:2", "height:1080", "cut:50",
+                           "turn:-5", "brightness:-20", "gamma:1.25", "grey", "noise:10", "blur:5", "median:3",
+                           "sharpen", "resize:0.75+jpeg:75", "cut:60+jpeg:75", "turn:1+resize:0.9+jpeg:80"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  EXPECT_EQ(names.front(), "jpeg:90");
+  EXPECT_EQ(names.back(), "resize:0.5+jpeg:75");
+  EXPECT_EQ(sharing.back().FileStem(), "resize-0.5+jpeg-75");
+  // standard keeps its own attacks: none of the sharing families
+  for (const auto& a : StandardAttacks()) EXPECT_TRUE(FamilyOf(a.Kind).Standard) << a.Name();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sharing, AttackListTest,
+                         ::testing::Values(ListCase{"turn", {"turn:0.5", "turn:1", "turn:-2", "turn:5", "turn:-5"}},
+                                           ListCase{"jpeg:75+cut:50, resize:1.25, grey",
+                                                    {"resize:1.25", "grey", "jpeg:75+cut:50"}},
+                                           ListCase{"resize:0.5 + jpeg:75,resize:0.5+jpeg:75,sharpen+grey",
+                                                    {"resize:0.5+jpeg:75", "sharpen+grey"}}));
+
+INSTANTIATE_TEST_SUITE_P(Sharing, BadAttackListTest,
+                         ::testing::Values("cut:0", "cut:101", "resize:0", "resize:5", "height:0", "height:1.5",
+                                           "webp:101", "grey:1", "turn:361", "jpeg+cut:50", "cut:50+", "+grey",
+                                           "jpeg:75++grey", "sharing+grey"));
 
 TEST(AttackList, ErrorNamesTheStrengthTaken) {
   try {
@@ -264,7 +295,45 @@ TEST(Attack, SaltAndPepperBlackensAndWhitensWholePixels) {
   EXPECT_NEAR(white, 250, 60);
 }
 
+// The sharing attacks that change the size: central cuts, resizing, turns
+// cropped to the largest upright rectangle of the picture's proportions.
+TEST(Attack, SharingSizes) {
+  const struct {
+    const char* name;
+    int width, height;
+  } cases[] = {{"cut:50", 60, 40},          {"cut:80", 96, 64},
+               {"resize:0.5", 60, 40},      {"resize:2", 240, 160},
+               {"height:40", 60, 40},       {"turn:0", 118, 78},
+               {"turn:5", 104, 68},         {"webp:75", 120, 80},
+               {"grey", 120, 80},           {"resize:0.5+jpeg:75", 60, 40},
+               {"cut:50+resize:2", 120, 80}};
+  const TAttackPicture marked = Random(120, 80, 3);
+  for (const auto& c : cases) {
+    const TAttackPicture out = Attacked(c.name, marked);
+    EXPECT_EQ(out.Width(), c.width) << c.name;
+    EXPECT_EQ(out.Height(), c.height) << c.name;
+  }
+  // A cut is the centre, byte for byte.
+  const TAttackPicture cut = Attacked("cut:50", marked);
+  for (int y = 0; y < cut.Height(); ++y)
+    ASSERT_EQ(0, std::memcmp(cut.Row(y), marked.Row(y + 20) + 3 * 30, cut.Stride())) << y;
+  EXPECT_THROW(Attacked("height:400", marked), EPlatformError);  // more than 4 times the height
+  EXPECT_THROW(Attacked("resize:4+resize:4+resize:4+resize:4", marked), EPlatformError);  // past kMaxPixels
+}
+
+// A chain is its attacks one after the other.
+TEST(Attack, ChainIsEachAttackInTurn) {
+  const TAttackPicture marked = Random(64, 48, 4);
+  EXPECT_EQ(Bytes(Attacked("resize:0.5+noise:2", marked, 5)),
+            Bytes(Attacked("noise:2", Attacked("resize:0.5", marked, 5), 5)));
+}
+
 TEST(Attack, EmptyPictureStaysEmpty) {
+  for (const auto& a : SharingAttacks()) {
+    TAttackPicture out;
+    ApplyAttack(a, TAttackPicture(), 1, out);
+    EXPECT_EQ(out.Bytes(), 0u) << a.Name();
+  }
   for (const auto& a : StandardAttacks()) {
     TAttackPicture out;
     ApplyAttack(a, TAttackPicture(), 1, out);
@@ -277,6 +346,12 @@ TEST(Attack, TinyPicturesSurviveEveryAttack) {
     TAttackPicture out;
     ASSERT_NO_THROW(ApplyAttack(a, Random(1, 2, 1), 1, out)) << a.Name();
     EXPECT_EQ(out.Bytes(), 6u) << a.Name();
+  }
+  for (const auto& a : SharingAttacks()) {
+    if (a.Kind == TAttackKind::Height) continue;  // 1080 lines: more than 4 times 2
+    TAttackPicture out;
+    ASSERT_NO_THROW(ApplyAttack(a, Random(1, 2, 1), 1, out)) << a.Name();
+    EXPECT_GT(out.Bytes(), 0u) << a.Name();
   }
 }
 

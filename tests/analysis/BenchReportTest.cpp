@@ -52,6 +52,40 @@ TEST(BenchReport, CsvHasTheColumnsAndEmptyFieldsForNull) {
             "jpeg,50,35.25,0.30000000000000004,0.5,0.75,,false,false\n");
 }
 
+// The robust mark's rows: its own columns; a chain by its whole name; no
+// PSNR or SSIM once the size changed.
+TEST(BenchReport, RobustRowsHaveTheirOwnColumns) {
+  TAttackOutcome chain;
+  chain.Scheme = TMarkScheme::Robust;
+  chain.Attack = ParseAttackList("resize:0.5+jpeg:75")[0];
+  chain.SameSize = false;
+  chain.BitErrorRate = 0.25;
+  chain.Read = true;
+  chain.Nc = 1;  // not a column of the robust rows
+  TAttackOutcome jpeg = chain;
+  jpeg.Attack = ParseAttackList("jpeg:50")[0];
+  jpeg.SameSize = true;
+  jpeg.Psnr = 30;
+  jpeg.Read = false;
+  std::ostringstream json, csv;
+  WriteRobustBenchJson(json, "s.png", "Ann", 1, {chain, jpeg});
+  EXPECT_EQ(json.str(),
+            "{\"source\": \"s.png\", \"scheme\": \"robust\", \"payload\": \"Ann\", \"seed\": 1, \"attacks\": [\n"
+            "  {\"attack\": \"resize:0.5+jpeg:75\", \"strength\": null, \"psnr\": null, \"ssim\": null, "
+            "\"bitErrorRate\": 0.25, \"read\": true},\n"
+            "  {\"attack\": \"jpeg\", \"strength\": 50, \"psnr\": 30, \"ssim\": null, \"bitErrorRate\": 0.25, "
+            "\"read\": false}\n"
+            "]}\n");
+  WriteBenchCsv(csv, {chain, jpeg}, TMarkScheme::Robust);
+  EXPECT_EQ(csv.str(),
+            "attack,strength,psnr,ssim,bitErrorRate,read\n"
+            "resize:0.5+jpeg:75,,,,0.25,true\n"
+            "jpeg,50,30,,0.25,false\n");
+  const auto cells = BenchCells(chain);
+  EXPECT_EQ(BenchCellText(kBenchColumns[2], cells[2]), "-");  // not "inf": undefined, not identical
+  EXPECT_FALSE(cells[5].number);                              // nc belongs to the hidden bits
+}
+
 TEST(BenchReport, WholenessJson) {
   TWholeness w;
   w.SameSize = w.HeaderFits = true;

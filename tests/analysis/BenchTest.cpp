@@ -119,6 +119,17 @@ TEST_F(BenchTest, CancelledBeforeTheStartRunsNothing) {
   EXPECT_TRUE(bench.Run(StandardAttacks(), options).empty());
 }
 
+// The hidden bits of a picture of another size have no figure: their carriers are gone.
+TEST_F(BenchTest, AnotherSizeHasNoFigures) {
+  const TAttackSpec cut = ParseAttackList("cut:50")[0];
+  TAttackPicture attacked;
+  ApplyAttack(cut, bench.Marked(), 1, attacked);
+  const TAttackOutcome o = bench.Measure(cut, attacked);
+  EXPECT_FALSE(o.SameSize);
+  EXPECT_FALSE(o.Psnr || o.Ssim || o.BitErrorRate || o.Nc || o.Ncc || o.Rebuilt);
+  EXPECT_FALSE(o.Header || o.Exact);
+}
+
 TEST_F(BenchTest, RefusesPicturesThatDoNotMatch) {
   EXPECT_THROW(TAttackBench(source, test::RandomBitmap24(16, 15, 1), watermark), std::invalid_argument);
   EXPECT_THROW(TAttackBench(source, marked, test::MakeGrey8(16, 16, [](int, int) { return 0; })),

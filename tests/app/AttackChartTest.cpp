@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QValueAxis>
 #include <QtTest>
+#include <algorithm>
 #include <set>
 
 #include "ScriptedDialogs.h"
@@ -47,7 +48,9 @@ class AttackChartTest : public QObject {
     PlotBitErrorRates(*view.chart(), outcomes);
     PlotBitErrorRates(*view.chart(), outcomes);  // a second run replaces the first
     const std::vector<QChart*> charts = FamilyCharts(*view.chart());
-    QCOMPARE(charts.size(), std::size_t{13});  // the families that take a strength
+    const auto strengths = std::count_if(AttackFamilies().begin(), AttackFamilies().end(),
+                                         [](const TAttackFamily& f) { return !f.Strengths.empty(); });
+    QCOMPARE(charts.size(), static_cast<std::size_t>(strengths));  // the families that take a strength
     std::set<QRgb> colours;
     for (QChart* small : charts) {
       const TAttackFamily* family = nullptr;
@@ -81,6 +84,32 @@ class AttackChartTest : public QObject {
       QVERIFY(small->geometry().width() > 0);
     }
     QCOMPARE(colours.size(), charts.size());
+  }
+
+  // The robust mark's rows beside the hidden bits': a dotted line of the
+  // family's colour in the same small chart, and a key under the title.
+  void bothMarksShareEachFamilysChart() {
+    QChartView view(new QChart);
+    std::vector<TAttackOutcome> outcomes = Outcomes();
+    for (TAttackOutcome o : Outcomes()) {
+      o.Scheme = TMarkScheme::Robust;
+      outcomes.push_back(o);
+    }
+    PlotBitErrorRates(*view.chart(), outcomes);
+    for (QChart* small : FamilyCharts(*view.chart())) {
+      const QString family = small->title().section(' ', 0, 0);
+      QLineSeries* hidden = Series(small, family);
+      QLineSeries* robust = Series(small, family + " (robust mark)");
+      QVERIFY2(hidden && robust, qPrintable(family));
+      QCOMPARE(robust->pen().style(), Qt::DotLine);
+      QCOMPARE(robust->pen().color(), hidden->pen().color());
+      QCOMPARE(robust->count(), hidden->count());
+    }
+    bool key = false;
+    for (QGraphicsItem* item : view.chart()->childItems())
+      if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+        key = key || (text->isVisible() && text->text().contains("robust mark"));
+    QVERIFY(key);
   }
 
   void exportTitleAndSize() {

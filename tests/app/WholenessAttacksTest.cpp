@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QThreadPool>
 #include <QtTest>
+#include <algorithm>
 
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
@@ -134,7 +135,7 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     QTRY_VERIFY_WITH_TIMEOUT(!form->Running(), 60000);
     auto* table = form->findChild<QTableWidget*>("AttackTable");
     QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(table->columnCount(), 9);
+    QCOMPARE(table->columnCount(), 11);  // the bench's columns, then the scheme
     QCOMPARE(table->horizontalHeaderItem(4)->text(), QString("bitErrorRate"));
     QCOMPARE(table->item(0, 0)->text(), QString("resave"));
     QCOMPARE(table->item(0, 8)->text(), QString("true"));
@@ -202,6 +203,31 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     form->Run();
     QTRY_VERIFY_WITH_TIMEOUT(!form->Running(), 60000);
     QCOMPARE(form->Outcomes().size(), std::size_t{1});
+  }
+
+  // Both marks on the same source: each run replaces only its own mark's rows.
+  void attacksOfBothMarksSideBySide() {
+    RandomBitmap24(260, 256, 4).SaveToFile(File("square.bmp").toStdString());
+    Trigger("OpenSource", "square.bmp");
+    Trigger("OpenWatermark", "mark2.bmp");
+    TAttackForm* form = OpenAttacks({"grey", "cut"});
+    QVERIFY(form);
+    for (TMarkScheme scheme : {TMarkScheme::Hidden, TMarkScheme::Robust, TMarkScheme::Robust}) {
+      form->SetScheme(scheme);
+      form->Run();
+      QTRY_VERIFY_WITH_TIMEOUT(!form->Running(), 60000);
+    }
+    QVERIFY2(dialogs->errors.isEmpty(), qPrintable(dialogs->errors.join("\n")));
+    const std::vector<TAttackOutcome>& rows = form->Outcomes();
+    QCOMPARE(rows.size(), std::size_t{8});  // grey and three cuts, for each mark
+    QCOMPARE(std::count_if(rows.begin(), rows.end(), [](const auto& o) { return o.Scheme == TMarkScheme::Robust; }),
+             std::ptrdiff_t{4});
+    for (const TAttackOutcome& o : rows)
+      QCOMPARE(o.BitErrorRate.has_value(), o.Scheme == TMarkScheme::Robust || o.SameSize);
+    auto* table = form->findChild<QTableWidget*>("AttackTable");
+    QCOMPARE(table->horizontalHeaderItem(9)->text(), QString("read"));
+    QCOMPARE(table->item(0, 10)->text(), QString("Hidden bits"));
+    QCOMPARE(table->item(7, 10)->text(), QString("Robust mark"));
   }
 
   void attacksWithoutAnEncrypt() {

@@ -124,6 +124,50 @@ TEST_F(AttackCli, SaveDirAndProgress) {
   EXPECT_EQ(rebuilt.Width(), 4);
 }
 
+// --scheme robust: SOURCE alone, a payload, the robust columns.
+TEST_F(AttackCli, RobustScheme) {
+  RandomBitmap24(300, 260, 2).SaveToFile(File("photo.bmp"));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{File("photo.bmp")}, 2, "tessaly-cli: attack takes two pictures, SOURCE and WATERMARK\n"},
+      {{File("photo.bmp"), "--scheme", "robust"},
+       2,
+       "tessaly-cli: attack --scheme robust takes --text TEXT or --id N, one of them\n"},
+      {{File("photo.bmp"), "--scheme", "robust", "--text", "a", "--id", "1"}, 2, ""},
+      {{File("photo.bmp"), "--scheme", "robust", "--text", "nine bytes"}, 2, ""},
+      {{File("photo.bmp"), "--scheme", "sturdy"},
+       2,
+       "tessaly-cli: unknown scheme 'sturdy': attack takes --scheme hidden or --scheme robust\n"},
+      {{File("photo.bmp"), File("mark.bmp"), "--scheme", "robust", "--text", "a"},
+       2,
+       "tessaly-cli: attack --scheme robust takes one picture, SOURCE\n"},
+      {{File("photo.bmp"), File("mark.bmp"), "--text", "a"}, 2, "tessaly-cli: --text is for attack --scheme robust\n"},
+      {{File("photo.bmp"), "--scheme", "robust", "--text", "a", "--marked", File("photo.bmp")}, 2, ""},
+      {{File("source.bmp"), "--scheme", "robust", "--text", "a"}, 1, ""},  // too small to mark
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"attack"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun r = Cli(args);
+    EXPECT_EQ(r.status, c.status) << args.back() << r.err;
+    if (!c.err.empty()) EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+  }
+  const CliRun r = Cli({"attack", File("photo.bmp"), "--scheme", "robust", "--id", "0x2a", "--key", "k", "--attacks",
+                        "jpeg:90,cut:80+jpeg:90", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::regex json(R"(^\{"source": "[^"]+", "scheme": "robust", "payload": "0x2a", "seed": 1, "attacks": \[\n)"
+                        R"(  \{"attack": "jpeg", "strength": 90, "psnr": [0-9.e]+, "ssim": [0-9.e]+, )"
+                        R"("bitErrorRate": [0-9.e-]+, "read": (true|false)\},\n)"
+                        R"(  \{"attack": "cut:80\+jpeg:90", "strength": null, "psnr": null, "ssim": null, )"
+                        R"("bitErrorRate": [0-9.e-]+, "read": (true|false)\}\n\]\}\n$)");
+  EXPECT_TRUE(std::regex_search(r.out, json)) << r.out;
+  const CliRun table = Cli({"attack", File("photo.bmp"), "--scheme", "robust", "--text", "a", "--attacks", "grey"});
+  EXPECT_EQ(table.out.substr(0, table.out.find('\n')), "attack      strength    psnr     ssim bitErrorRate read");
+}
+
 TEST_F(AttackCli, BatchAttackGivesOneLinePerSource) {
   const CliRun r = Cli({"batch", "attack", File("source.bmp"), File("big.bmp"), "--watermark", File("mark.bmp"),
                         "--attacks", "resave,noise:1"});

@@ -9,10 +9,12 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "../TestSupport.h"
 #include "RobustFixture.h"
 #include "analysis/AttackReshape.h"
 #include "analysis/Attacks.h"
 #include "analysis/Figures.h"
+#include "analysis/RobustAttackBench.h"
 #include "cli/AnalysisRun.h"
 #include "engine/CryptEngine.h"
 #include "engine/Marking.h"
@@ -37,16 +39,13 @@ const TBitmap& Marked() {
   return marked;
 }
 
-TAttackPicture Fixed(const TAttackPicture& p, TAttackKind kind, std::optional<double> strength) {
-  TAttackPicture out;
-  ApplyAttack({kind, strength}, p, 1, out);
-  return out;
-}
-
-TAttackPicture Jpeg(const TAttackPicture& p, int quality) {
-  TAttackPicture out;
-  JpegRoundTrip(p, quality, out);
-  return out;
+// An attack of the bench by its name ("jpeg:90", "resize:0.75+jpeg:75").
+std::function<TAttackPicture(const TAttackPicture&)> Named(const char* name) {
+  return [name](const TAttackPicture& p) {
+    TAttackPicture out;
+    ApplyAttack(ParseAttackList(name).at(0), p, 1, out);
+    return out;
+  };
 }
 
 struct TAttackCase {
@@ -57,33 +56,35 @@ struct TAttackCase {
 
 void PrintTo(const TAttackCase& c, std::ostream* out) { *out << c.name; }
 
-using K = TAttackKind;
+// The bench's attacks, and crops away from the centre and a turn that keeps
+// its black corners, which the bench's sets leave out.
 const TAttackCase kSurvived[] = {
-    {"none", [](const TAttackPicture& p) { return p; }, 1, 0},
-    {"jpeg_90", [](const TAttackPicture& p) { return Jpeg(p, 90); }, 1, 0},
-    {"jpeg_50", [](const TAttackPicture& p) { return Jpeg(p, 50); }, 1, 0},
-    {"jpeg_30", [](const TAttackPicture& p) { return Jpeg(p, 30); }, 1, 0},
-    {"webp_75", [](const TAttackPicture& p) { return WebpRoundTrip(p, 75); }, 1, 0},
-    {"resize_half", [](const TAttackPicture& p) { return ResizedPicture(p, 0.5); }, 0.5, 0},
-    {"resize_0_8", [](const TAttackPicture& p) { return ResizedPicture(p, 0.8); }, 0.8, 0},
-    {"resize_double", [](const TAttackPicture& p) { return ResizedPicture(p, 2); }, 2, 0},
+    {"resave", Named("resave"), 1, 0},
+    {"jpeg_90", Named("jpeg:90"), 1, 0},
+    {"jpeg_50", Named("jpeg:50"), 1, 0},
+    {"jpeg_30", Named("jpeg:30"), 1, 0},
+    {"webp_75", Named("webp:75"), 1, 0},
+    {"resize_half", Named("resize:0.5"), 0.5, 0},
+    {"resize_0_8", Named("resize:0.8"), 0.8, 0},
+    {"resize_double", Named("resize:2"), 2, 0},
     {"crop_half_corner", [](const TAttackPicture& p) { return CroppedPicture(p, 256, 256, 256, 256); }, 1, 0},
     {"crop_odd_offset", [](const TAttackPicture& p) { return CroppedPicture(p, 77, 141, 320, 300); }, 1, 0},
-    {"rotate_1_cropped", [](const TAttackPicture& p) { return RotatedPicture(p, 1, true); }, 1, 1},
-    {"rotate_minus_5_cropped", [](const TAttackPicture& p) { return RotatedPicture(p, -5, true); }, 1, -5},
+    {"cut_60", Named("cut:60"), 1, 0},
+    {"turn_1", Named("turn:1"), 1, 1},
+    {"turn_minus_5", Named("turn:-5"), 1, -5},
     {"rotate_3_black_corners", [](const TAttackPicture& p) { return RotatedPicture(p, 3, false); }, 1, 3},
-    {"brightness_plus_20", [](const TAttackPicture& p) { return Fixed(p, K::Brightness, 20); }, 1, 0},
-    {"contrast_0_8", [](const TAttackPicture& p) { return Fixed(p, K::Contrast, 0.8); }, 1, 0},
-    {"gamma_1_25", [](const TAttackPicture& p) { return Fixed(p, K::Gamma, 1.25); }, 1, 0},
-    {"grey", [](const TAttackPicture& p) { return GreyPicture(p); }, 1, 0},
-    {"noise_10", [](const TAttackPicture& p) { return Fixed(p, K::Noise, 10); }, 1, 0},
-    {"blur_5", [](const TAttackPicture& p) { return Fixed(p, K::Blur, 5); }, 1, 0},
-    {"median_3", [](const TAttackPicture& p) { return Fixed(p, K::Median, 3); }, 1, 0},
-    {"sharpen", [](const TAttackPicture& p) { return Fixed(p, K::Sharpen, std::nullopt); }, 1, 0},
-    {"resize_0_75_then_jpeg_75", [](const TAttackPicture& p) { return Jpeg(ResizedPicture(p, 0.75), 75); }, 0.75, 0},
-    {"crop_then_jpeg_75", [](const TAttackPicture& p) { return Jpeg(CroppedPicture(p, 100, 60, 300, 330), 75); }, 1, 0},
-    {"rotate_1_resize_0_9_jpeg_80",
-     [](const TAttackPicture& p) { return Jpeg(ResizedPicture(RotatedPicture(p, 1, true), 0.9), 80); }, 0.9, 1},
+    {"brightness_plus_20", Named("brightness:20"), 1, 0},
+    {"contrast_0_8", Named("contrast:0.8"), 1, 0},
+    {"gamma_1_25", Named("gamma:1.25"), 1, 0},
+    {"grey", Named("grey"), 1, 0},
+    {"noise_10", Named("noise:10"), 1, 0},
+    {"blur_5", Named("blur:5"), 1, 0},
+    {"median_3", Named("median:3"), 1, 0},
+    {"sharpen", Named("sharpen"), 1, 0},
+    {"resize_0_75_then_jpeg_75", Named("resize:0.75+jpeg:75"), 0.75, 0},
+    {"crop_then_jpeg_75",
+     [](const TAttackPicture& p) { return Named("jpeg:75")(CroppedPicture(p, 100, 60, 300, 330)); }, 1, 0},
+    {"turn_1_resize_0_9_jpeg_80", Named("turn:1+resize:0.9+jpeg:80"), 0.9, 1},
 };
 
 class RobustSurvives : public ::testing::TestWithParam<TAttackCase> {};
@@ -101,6 +102,30 @@ TEST_P(RobustSurvives, ReadsTheExactPayloadBack) {
 
 INSTANTIATE_TEST_SUITE_P(Attacks, RobustSurvives, ::testing::ValuesIn(kSurvived),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The bench's robust mark: sharing attacks read back, figures of the raw bits.
+TEST(RobustAttackBench, ReadsSharingAttacksBack) {
+  const TRobustAttackBench bench(Textured().ToBitmap(), kPayload, std::string(kKey));
+  TBenchOptions options;
+  options.Jobs = 2;
+  const auto rows = bench.Run(ParseAttackList("jpeg:75,cut:60,turn:1,resize:0.75+jpeg:75"), options);
+  ASSERT_EQ(rows.size(), 4u);
+  for (const TAttackOutcome& r : rows) {
+    EXPECT_EQ(r.Scheme, TMarkScheme::Robust);
+    EXPECT_TRUE(r.Read) << r.Attack.Name();
+    ASSERT_TRUE(r.BitErrorRate) << r.Attack.Name();
+    EXPECT_LT(*r.BitErrorRate, 0.25) << r.Attack.Name();  // chance is 0.5
+    EXPECT_EQ(r.SameSize, r.Attack.Kind == TAttackKind::Jpeg) << r.Attack.Name();
+    EXPECT_EQ(r.Psnr.has_value(), r.SameSize) << r.Attack.Name();
+  }
+  // Without the mark the raw bits are a coin's throws; too small, there are none.
+  const TRobustReading unmarked = RobustRead(Textured().ToBitmap(), kKey);
+  const auto chance = RobustRawBitErrorRate(unmarked, kPayload, kKey, 512, 512);
+  ASSERT_TRUE(chance);
+  EXPECT_NEAR(*chance, 0.5, 0.15);
+  EXPECT_FALSE(RobustRawBitErrorRate(RobustRead(TBitmap(), kKey), kPayload, kKey, 512, 512));
+  EXPECT_THROW(TRobustAttackBench(test::RandomBitmap24(100, 300, 1), kPayload, "k"), ERobustRefusal);
+}
 
 TEST(RobustMark, CostsLittle) {
   const TComparison c = Compare(Textured().ToBitmap(), Marked());
