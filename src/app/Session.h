@@ -53,6 +53,7 @@ class TSession : public QObject {
   // Writes a picture in the format its name's extension names (BMP, PNG,
   // TIFF or WebP; BMP for a name without one of these); the name of a format
   // that loses detail, such as JPEG, is refused. The error as the user sees it.
+  // Once written, a note says what was written and what the format left out.
   std::optional<QString> SavePicture(const TBitmap& bitmap, const QString& fileName);
 
   // Why the command cannot start now (a pass runs, or the engine refuses its
@@ -72,6 +73,8 @@ class TSession : public QObject {
   bool SaveEnabled() const { return !PassRunning() && saveOn_; }
   bool LoadsEnabled() const { return !PassRunning(); }
 
+  // The file the source picture was loaded from ("" before one was).
+  QString SourceFile() const { return sourceFile_; }
   // Whether writing fileName would replace the file the source picture was
   // loaded from (also through a link).
   bool IsSourceFile(const QString& fileName) const;
@@ -111,6 +114,8 @@ class TSession : public QObject {
   // A source from a lossy format: a note that the marked picture must be
   // saved losslessly all the same.
   void NoteLossySource(const QString& fileName);
+  // A watermark that is not grey, or that Encrypt will refuse for its size.
+  void NoteWatermark();
   void PassEnded(const std::optional<QString>& error);
   // The windows' copies of the engine's pictures, taken while no pass runs.
   void TakePictures();
