@@ -13,11 +13,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <map>
 #include <sstream>
+#include <string_view>
 
 #include "analysis/BenchReport.h"
+#include "analysis/FiguresText.h"
 #include "app/AttackChart.h"
 #include "app/BitmapImage.h"
 #include "app/Dialogs.h"
@@ -33,12 +37,49 @@ const QStringList kColumns = {"attack", "strength", "psnr", "ssim", "bitErrorRat
 constexpr int kThumbnail = 32;
 constexpr int kFamilyColumns = 4;
 
-QTableWidgetItem* NumberItem(std::optional<double> value) {
+// Why a column's figure does not exist, for the empty cell's tooltip.
+const std::map<std::string_view, const char*> kMissing = {
+    {"strength", "none: the attack takes no strength"},
+    {"psnr", "identical: the attacked picture equals the marked picture"},
+    {"ssim", "undefined: smaller than 11 \u00d7 11"},
+    {"bitErrorRate", "undefined: empty watermark"},
+    {"nc", "undefined: all zero"},
+    {"ncc", "undefined: constant"}};
+
+const TBenchColumn* BenchColumn(const QString& key) {
+  for (const TBenchColumn& column : kBenchColumns)
+    if (key == column.key) return &column;
+  return nullptr;
+}
+
+QTableWidgetItem* NumberItem(std::optional<double> value, int column) {
   auto* item = new QTableWidgetItem;
-  // Numbers sort as numbers; a figure that does not exist stays empty.
-  if (value) item->setData(Qt::DisplayRole, *value);
+  // Numbers sort as numbers (the column's delegate gives their text); a
+  // figure that does not exist stays empty and says why.
+  if (value) {
+    item->setData(Qt::DisplayRole, *value);
+  } else if (const TBenchColumn* bench = BenchColumn(kColumns.value(column))) {
+    if (const auto why = kMissing.find(bench->key); why != kMissing.end())
+      item->setToolTip(QString::fromUtf8(why->second));
+  }
   return item;
 }
+
+// A column's numbers with the decimals the bench's tables give it, the
+// same for every row.
+class TBenchNumberDelegate : public QStyledItemDelegate {
+ public:
+  TBenchNumberDelegate(int decimals, QObject* parent) : QStyledItemDelegate(parent), decimals_(decimals) {}
+  QString displayText(const QVariant& value, const QLocale& locale) const override {
+    bool number = false;
+    const double v = value.toDouble(&number);
+    if (!number || value.typeId() != QMetaType::Double) return QStyledItemDelegate::displayText(value, locale);
+    return QString::fromStdString(FixedText(v, decimals_));
+  }
+
+ private:
+  int decimals_;
+};
 
 QTableWidgetItem* AttackItem(const TAttackOutcome& outcome, std::size_t index) {
   auto* item = new QTableWidgetItem(FamilyOf(outcome.Attack.Kind).Name);
@@ -66,6 +107,9 @@ TAttackForm::TAttackForm(IDialogs& dialogs, TPicturesNow pictures, TOpenAttacked
   table_->setIconSize(QSize(kThumbnail, kThumbnail));
   table_->verticalHeader()->setDefaultSectionSize(kThumbnail + 4);
   table_->verticalHeader()->hide();
+  for (int column = 0; column < kColumns.size(); ++column)
+    if (const TBenchColumn* bench = BenchColumn(kColumns[column]); bench && bench->decimals >= 0)
+      table_->setItemDelegateForColumn(column, new TBenchNumberDelegate(bench->decimals, table_));
   connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row) { OpenRow(row); });
   chart_ = new QChartView(new QChart, this);
   chart_->setObjectName("AttackChart");
@@ -162,6 +206,7 @@ void TAttackForm::Run() {
   }
   attacks_ = Chosen();
   if (attacks_.empty()) return;
+  SetChartSource(*chart_->chart(), pictures->SourceName);
   done_.assign(attacks_.size(), std::nullopt);
   outcomes_.clear();
   bench_.reset();
@@ -211,10 +256,12 @@ void TAttackForm::FillTable() {
     const TAttackOutcome& o = outcomes_[i];
     const int row = static_cast<int>(i);
     table_->setItem(row, 0, AttackItem(o, i));
-    table_->setItem(row, 1, NumberItem(o.Attack.Strength));
+    table_->setItem(row, 1, NumberItem(o.Attack.Strength, 1));
     int column = 2;
-    for (std::optional<double> figure : {o.Psnr, o.Ssim, o.BitErrorRate, o.Nc, o.Ncc})
-      table_->setItem(row, column++, NumberItem(figure));
+    for (std::optional<double> figure : {o.Psnr, o.Ssim, o.BitErrorRate, o.Nc, o.Ncc}) {
+      table_->setItem(row, column, NumberItem(figure, column));
+      ++column;
+    }
     table_->setItem(row, 7, new QTableWidgetItem(o.Header ? "true" : "false"));
     table_->setItem(row, 8, new QTableWidgetItem(o.Exact ? "true" : "false"));
   }
@@ -235,7 +282,8 @@ void TAttackForm::OpenRow(int row) {
   TAttackPicture attacked;
   try {
     ApplyAttack(outcome.Attack, bench_->Marked(), seed_, attacked);
-    open_(QString::fromStdString(outcome.Attack.Name()), Shared(attacked.ToBitmap()),
+    // "jpeg 50", as the row reads.
+    open_(QString::fromStdString(outcome.Attack.Name()).replace(':', ' '), Shared(attacked.ToBitmap()),
           outcome.Rebuilt ? Shared(outcome.Rebuilt->ToBitmap()) : nullptr);
   } catch (const std::exception& e) {
     dialogs_.ShowError(this, ErrorText(e.what()));

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -171,6 +172,56 @@ bool PlaceSideBySide(QWidget& main, QWidget& window) {
   main.move(left, top);
   window.move(left + first.width() + kGap, top);
   return true;
+}
+
+namespace {
+
+// The frames of the program's windows on screen, but `window`'s.
+QList<QRect> WindowsShown(const QWidget& window) {
+  QList<QRect> shown;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = other->windowType();
+    if (other != &window && other->isVisible() && !other->isMinimized() &&
+        (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool))
+      shown << other->frameGeometry();
+  }
+  return shown;
+}
+
+}  // namespace
+
+void PlaceBeside(const QWidget& main, QWidget& window) {
+  const QScreen* screen = main.screen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  // The frame the window system adds; before it is known, room for a title
+  // bar and thin borders.
+  QSize frame = window.frameGeometry().size() - window.size();
+  if (frame.isEmpty()) frame = QSize(8, 32);
+  window.resize(window.size().boundedTo(free.size() - frame));
+  const QSize outer = window.size() + frame;
+  constexpr int kGap = 12;
+  const auto top = [&](int at) {
+    return std::clamp(at, free.top(), std::max(free.top(), free.bottom() + 1 - outer.height()));
+  };
+  const QRect beside = main.frameGeometry();
+  const QList<QRect> taken = WindowsShown(window);
+  QList<QPoint> spots{{beside.right() + 1 + kGap, top(beside.top())},
+                      {beside.left() - kGap - outer.width(), top(beside.top())}};
+  for (const QRect& other : taken)
+    spots << QPoint(other.right() + 1 + kGap, top(other.top()))
+          << QPoint(other.left() - kGap - outer.width(), top(other.top()))
+          << QPoint(other.left(), other.bottom() + 1 + kGap);
+  for (const QPoint& spot : spots) {
+    const QRect place(spot, outer);
+    if (free.contains(place) &&
+        std::none_of(taken.begin(), taken.end(), [&](const QRect& other) { return other.intersects(place); })) {
+      window.move(spot);
+      return;
+    }
+  }
+  const int left = std::max(free.left(), std::min(beside.right() + 1 + kGap, free.right() + 1 - outer.width()));
+  window.move(left, top(beside.top()));
 }
 
 }  // namespace tessaly

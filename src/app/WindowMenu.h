@@ -66,4 +66,11 @@ class TWindowMenu : public QObject {
 // has room for both; otherwise leaves them where they are and says so.
 bool PlaceSideBySide(QWidget& main, QWidget& window);
 
+// Puts a window of its own beside `main`, inside the screen and covering
+// none of the program's other windows: on main's right, else on its left,
+// else beside or below another of them. A window larger than the screen
+// shrinks to it. Where no place is free: on main's right, as far as the
+// screen allows.
+void PlaceBeside(const QWidget& main, QWidget& window);
+
 }  // namespace tessaly

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -19,6 +20,7 @@
 #include "app/DropLoads.h"
 #include "app/ImageForm.h"
 #include "app/Main.h"
+#include "app/PictureView.h"
 #include "app/Session.h"
 #include "app/TransValue.h"
 #include "app/WindowMenu.h"
@@ -147,6 +149,33 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     QCOMPARE(Captions(), QStringList());
     // Nothing left to act on: the commands of one window are off.
     for (const char* name : {"WindowClose", "SavePictureAs", "CopyPicture"}) QVERIFY(!Action(name)->isEnabled());
+  }
+
+  // Windows larger than the area keep their natural size, the title bar's
+  // left end in view, the area scrolling to the rest; Fit to Window brings
+  // the whole window into view and the whole picture into it.
+  void largeWindowsOpenInViewAndFit() {
+    auto write = [&](const char* name, const TBitmap& b) { b.SaveToFile(File(name).toStdString()); };
+    write("large.bmp", RandomBitmap24(1600, 1000, 3));
+    write("wide.bmp", RandomBitmap24(2000, 40, 4));
+    Trigger("OpenSource", "large.bmp");
+    Trigger("OpenEmbbed", "wide.bmp");
+    const QRect view = main->MdiArea()->viewport()->rect();
+    for (QMdiSubWindow* sub : main->MdiArea()->subWindowList()) {
+      auto* form = qobject_cast<TImageForm*>(sub->widget());
+      QCOMPARE(form->size(), form->PictureSize());
+      QVERIFY2(view.contains(sub->geometry().topLeft() + QPoint(40, 10)),
+               qPrintable(QString("%1, %2").arg(sub->x()).arg(sub->y())));
+    }
+    QVERIFY(main->MdiArea()->horizontalScrollBar()->maximum() > 0);
+    Trigger("FitToWindow");
+    QMdiSubWindow* fitted = Current()->SubWindow();
+    const QRect shown = main->MdiArea()->viewport()->rect();
+    QVERIFY2(shown.contains(fitted->geometry()),
+             qPrintable(QString("%1 %2").arg(fitted->width()).arg(fitted->height())));
+    TPictureView* picture = Current()->View();
+    QVERIFY(picture->Zoom() < 0.5);
+    QVERIFY(QRect(QPoint(), Current()->size()).contains(QRect(QPoint(), picture->sizeHint())));
   }
 
   void windowListTellsResultsApart() {
