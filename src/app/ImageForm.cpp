@@ -75,8 +75,10 @@ void PlaceInView(QMdiSubWindow& sub) {
   const int titleHeight = sub.size().height() - (sub.widget() ? sub.widget()->height() : 0);
   const QSize room(std::min(sub.width(), 120), std::max(titleHeight, 24));
   const QRect view = area->viewport()->rect();
-  const QPoint at(std::clamp(sub.x(), 0, std::max(0, view.width() - room.width())),
-                  std::clamp(sub.y(), 0, std::max(0, view.height() - room.height())));
+  // A window that fits the view is wholly in it.
+  const int right = view.width() - (sub.width() <= view.width() ? sub.width() : room.width());
+  const int bottom = view.height() - (sub.height() <= view.height() ? sub.height() : room.height());
+  const QPoint at(std::clamp(sub.x(), 0, std::max(0, right)), std::clamp(sub.y(), 0, std::max(0, bottom)));
   if (at != sub.pos()) sub.move(at);
 }
 

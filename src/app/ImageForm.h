@@ -71,8 +71,9 @@ class TImageForm : public QWidget {
   bool instead_ = false;
 };
 
-// Moves a window of the area, its size kept, so that its title bar's left
-// end is in the area's view (the area scrolls to the rest).
+// Moves a window of the area, its size kept, into the area's view; one
+// larger than the view so that its title bar's left end is in it (the area
+// scrolls to the rest).
 void PlaceInView(QMdiSubWindow& sub);
 
 // Opens a window of type Form in the MDI area on the bitmap, with the

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "app/Detectability.h"
 #include "app/WindowMenu.h"
@@ -62,6 +63,8 @@ TReportDock::TReportDock(TLastEncrypt& last, QWidget* parent, QMdiArea* area)
       detectTable_(new QTableWidget(0, static_cast<int>(std::size(kEstimateColumns)), this)),
       detect_(new TDetectability(last, area, this)) {
   setObjectName("ReportDock");
+  // Its figures explain themselves also while another window is active.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
   setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
   const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   text_->setObjectName("ReportText");
@@ -229,22 +232,28 @@ QSize TReportDock::ContentSize() const {
   int widest = 0;
   for (const QString& line : text_->toPlainText().split('\n'))
     widest = std::max(widest, metrics.horizontalAdvance(line));
+  // The table's rows, or those it will have once the estimates are worked out.
+  const std::size_t rows = detect_->Lines().empty()   ? 0
+                           : !detect_->Rows().empty() ? detect_->Rows().size()
+                           : last_.Valid()            ? 6
+                                                      : 3;
   int tableWidth = 0;
-  if (!detectTable_->isHidden()) {
-    tableWidth = detectTable_->verticalHeader()->sizeHint().width() + 2 * detectTable_->frameWidth();
+  if (rows > 0) {
     const QFontMetrics cells(detectTable_->font());
-    tableWidth += detectTable_->columnCount() * (cells.horizontalAdvance("-0.000000") + 16);
+    tableWidth = cells.horizontalAdvance("Green marked") + 16 + 2 * detectTable_->frameWidth() +
+                 detectTable_->columnCount() * (cells.horizontalAdvance("-0.000000") + 16);
   }
   const int width =
       std::max({std::min(widest, metrics.horizontalAdvance('x') * kLineCharacters) + margins, tableWidth + 8, 360});
   // The text's height once wrapped at that width.
-  QTextDocument* document = text_->document()->clone();
+  std::unique_ptr<QTextDocument> document(text_->document()->clone());
   document->setDefaultFont(text_->font());
   document->setTextWidth(width - margins + 12);
   int height = static_cast<int>(document->size().height()) + 2 * text_->frameWidth() + 8;
-  delete document;
-  if (!detectHeading_->isHidden()) height += detectHeading_->sizeHint().height() + 6;
-  if (!detectTable_->isHidden()) height += detectTable_->height() + 6;
+  if (rows > 0)
+    height += detectHeading_->sizeHint().height() + detectTable_->horizontalHeader()->sizeHint().height() +
+              static_cast<int>(rows) * detectTable_->verticalHeader()->defaultSectionSize() +
+              2 * detectTable_->frameWidth() + 12;
   return {width, height};
 }
 
@@ -256,7 +265,9 @@ void TReportDock::GrowToContent() {
     const QRect free = shown->availableGeometry();
     wanted = wanted.boundedTo(QSize(free.right() + 1 - x(), free.bottom() + 1 - y())).expandedTo(size());
   }
-  if (wanted != size()) resize(wanted);
+  // Not over the program's other windows.
+  if (wanted != size() && CoversNone(*this, QRect(frameGeometry().topLeft(), wanted + frameGeometry().size() - size())))
+    resize(wanted);
 }
 
 TReportDock& AddReportDock(QMainWindow& main, TLastEncrypt& last, QMdiArea* area) {

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <algorithm>
+#include <optional>
 
 #include "app/Dialogs.h"
 #include "app/ImageForm.h"
@@ -190,6 +191,11 @@ QList<QRect> WindowsShown(const QWidget& window) {
 
 }  // namespace
 
+bool CoversNone(const QWidget& window, const QRect& frame) {
+  const QList<QRect> taken = WindowsShown(window);
+  return std::none_of(taken.begin(), taken.end(), [&](const QRect& other) { return other.intersects(frame); });
+}
+
 void PlaceBeside(const QWidget& main, QWidget& window) {
   const QScreen* screen = main.screen();
   if (!screen) return;
@@ -199,29 +205,54 @@ void PlaceBeside(const QWidget& main, QWidget& window) {
   QSize frame = window.frameGeometry().size() - window.size();
   if (frame.isEmpty()) frame = QSize(8, 32);
   window.resize(window.size().boundedTo(free.size() - frame));
-  const QSize outer = window.size() + frame;
-  constexpr int kGap = 12;
-  const auto top = [&](int at) {
-    return std::clamp(at, free.top(), std::max(free.top(), free.bottom() + 1 - outer.height()));
-  };
-  const QRect beside = main.frameGeometry();
   const QList<QRect> taken = WindowsShown(window);
-  QList<QPoint> spots{{beside.right() + 1 + kGap, top(beside.top())},
-                      {beside.left() - kGap - outer.width(), top(beside.top())}};
-  for (const QRect& other : taken)
-    spots << QPoint(other.right() + 1 + kGap, top(other.top()))
-          << QPoint(other.left() - kGap - outer.width(), top(other.top()))
-          << QPoint(other.left(), other.bottom() + 1 + kGap);
-  for (const QPoint& spot : spots) {
-    const QRect place(spot, outer);
-    if (free.contains(place) &&
-        std::none_of(taken.begin(), taken.end(), [&](const QRect& other) { return other.intersects(place); })) {
-      window.move(spot);
-      return;
+  const auto covered = [&](const QRect& place) {
+    qint64 area = 0;
+    for (const QRect& other : taken) {
+      const QRect both = other.intersected(place);
+      area += qint64(both.width()) * both.height();
     }
+    return area;
+  };
+  // Beside main first, then beside, below or above each of the others; inside the screen.
+  QList<QRect> anchors{main.frameGeometry()};
+  anchors << taken;
+  const auto spots = [&](QSize outer) {
+    const auto inside = [&](int x, int y) {
+      return QPoint(std::clamp(x, free.left(), std::max(free.left(), free.right() + 1 - outer.width())),
+                    std::clamp(y, free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
+    };
+    constexpr int kGap = 12;
+    QList<QPoint> list;
+    for (const QRect& other : anchors)
+      list << inside(other.right() + 1 + kGap, other.top()) << inside(other.left() - kGap - outer.width(), other.top())
+           << inside(other.left(), other.bottom() + 1 + kGap)
+           << inside(other.left(), other.top() - kGap - outer.height());
+    return list;
+  };
+  // At its size where a place covers nothing, else lower (to a third of its
+  // height, or its least) where that finds one.
+  const int lowest = std::min(window.height(), std::max(window.minimumSizeHint().height(), window.height() / 3));
+  constexpr int kStep = 16;
+  for (int height = window.height(); height >= lowest; height -= kStep) {
+    const QSize outer(window.width() + frame.width(), height + frame.height());
+    for (const QPoint& spot : spots(outer))
+      if (free.contains(QRect(spot, outer)) && covered(QRect(spot, outer)) == 0) {
+        window.resize(window.width(), height);
+        window.move(spot);
+        return;
+      }
   }
-  const int left = std::max(free.left(), std::min(beside.right() + 1 + kGap, free.right() + 1 - outer.width()));
-  window.move(left, top(beside.top()));
+  // Nowhere free: the place that covers least, the earlier of equals.
+  const QSize outer = window.size() + frame;
+  std::optional<QPoint> best;
+  qint64 least = 0;
+  for (const QPoint& spot : spots(outer))
+    if (const qint64 area = covered(QRect(spot, outer)); !best || area < least) {
+      best = spot;
+      least = area;
+    }
+  if (best) window.move(*best);
 }
 
 }  // namespace tessaly
