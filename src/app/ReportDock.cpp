@@ -40,14 +40,14 @@ const TEstimateColumn kEstimateColumns[] = {
      "undefined: fewer than two pairs of values occur"},
     {"rs", &TStegoEstimates::Rs,
      "RS: the share of pixels whose lowest bit was replaced, estimated from regular and singular groups",
-     "undefined: the groups give no real estimate"},
+     "undefined: no group of four pixels, or the groups give no real estimate"},
     {"spa", &TStegoEstimates::Spa,
      "SPA: the share of pixels whose lowest bit was replaced, estimated from pairs of neighbouring pixels",
-     "undefined: the pairs give no real estimate"},
+     "undefined: no pair of neighbours, or the pairs give no real estimate"},
     {"ws", &TStegoEstimates::Ws,
      "WS: the share of pixels whose lowest bit was replaced, estimated from each pixel's distance to its "
      "neighbours' prediction",
-     "undefined: too few pixels off the border"},
+     "undefined: no pixel off the border"},
 };
 constexpr int kEstimateDecimals = 6;
 // A good line of the report, in characters: longer lines wrap.

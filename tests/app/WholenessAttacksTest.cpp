@@ -1,5 +1,6 @@
 // The wholeness warning after Decrypt, "Check Marked Picture" and the Attacks
 // window, driven through the main window's real menu actions on small pictures.
+#include <QChartView>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "DesktopFixture.h"
 #include "analysis/Wholeness.h"
 #include "app/AttackBenchCommand.h"
+#include "app/AttackChart.h"
 #include "app/ElidedLabel.h"
 #include "app/MarkedCheck.h"
 #include "app/ReportDock.h"
@@ -171,6 +173,9 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     QVERIFY2(lines[1].startsWith("resave,,") && lines[1].endsWith(",true,true"), qPrintable(lines[1]));
     QVERIFY(lines[2].startsWith("lowbits,1,"));
 
+    // The exported chart's title names the source.
+    QVERIFY(ExportTitle(*form->findChild<QChartView*>("AttackChart")->chart(), QDateTime::currentDateTime())
+                .contains("large.bmp"));
     for (bool svg : {false, true}) {
       const QString name = svg ? "chart.svg" : "chart.png";
       dialogs->nextFiles.push_back(File(name));
