@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -176,6 +178,32 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     TPictureView* picture = Current()->View();
     QVERIFY(picture->Zoom() < 0.5);
     QVERIFY(QRect(QPoint(), Current()->size()).contains(QRect(QPoint(), picture->sizeHint())));
+  }
+
+  // The program's own windows go beside the main one, inside the screen and
+  // clear of each other; one larger than the screen shrinks to it.
+  void ownWindowsPlacedClearOfEachOther() {
+    main->hide();
+    values->hide();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget first, second, third, huge;
+    for (QWidget* window : {&first, &second, &third}) window->resize(free.width() / 4, free.height() / 3);
+    first.move(free.topLeft() + QPoint(free.width() / 3, 40));
+    first.show();
+    for (QWidget* window : {&second, &third}) {
+      PlaceBeside(first, *window);
+      window->show();
+    }
+    const QList<QWidget*> windows{&first, &second, &third};
+    for (QWidget* a : windows) {
+      QVERIFY(free.contains(a->geometry()));
+      for (QWidget* b : windows)
+        if (a != b) QVERIFY(!a->frameGeometry().intersects(b->frameGeometry()));
+    }
+    huge.resize(free.size() * 2);
+    PlaceBeside(first, huge);
+    QVERIFY(huge.width() <= free.width() && huge.height() <= free.height());
+    QVERIFY(free.contains(huge.pos()));
   }
 
   void windowListTellsResultsApart() {
