@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the real program under a virtual display, after
 # loading the sample pictures and running Encrypt, driven by key presses.
-#   scripts/screenshot.sh [OUT]          the first steps (docs/screenshot.png)
+#   scripts/screenshot.sh [OUT]          the first steps, with the Report
+#     panel where the program puts it (docs/screenshot.png)
 #   scripts/screenshot.sh --tour [OUT]   the windows where the program puts
 #     them, a raster index found in Sort and the Window menu open
 #     (docs/desktop.png)
@@ -28,11 +29,15 @@ screen=1460x540x24
 [ -n "$tour" ] && screen=1600x760x24
 mode="${2:-}"
 case "$mode" in attacks | attacks-both) screen=1900x900x24 ;; esac
+[ -z "$tour" ] && [ -z "$mode" ] && screen=1460x940x24
 mkdir -p "$(dirname "$out")"
 
 work="$(mktemp -d)"
 cp "$root/samples/source.bmp" "$root/samples/watermark.bmp" "$work/"
-display=:$((90 + RANDOM % 100))
+# A display no other X server holds, so that the program cannot end up on one.
+n=$((90 + RANDOM % 100))
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+display=:$n
 Xvfb "$display" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 cleanup() { kill "$app_pid" "$wm_pid" "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"; }
@@ -98,6 +103,10 @@ elif [ "$mode" = bitplane ]; then
   menu v p
   xdotool key ctrl+plus ctrl+plus ctrl+plus
   sleep 1
+elif [ -z "$mode" ]; then
+  # The Report beside the windows, its Detectability worked out.
+  menu v r
+  sleep 3
 elif [ "$mode" = histogram ]; then
   menu v h
   sleep 1

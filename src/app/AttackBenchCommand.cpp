@@ -1,10 +1,11 @@
 #include "app/AttackBenchCommand.h"
 
 #include <QAction>
-#include <QScreen>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "app/Changes.h"
+#include "app/WindowMenu.h"
 
 namespace tessaly {
 
@@ -19,22 +20,6 @@ TAttackedForm::TAttackedForm(QWidget* parent)
 
 TRebuiltForm::TRebuiltForm(QWidget* parent)
     : TImageForm("Rebuilt Watermark", "ImageRebuilt", Qt::AlignCenter, parent) {}
-
-void PlaceBeside(const QWidget& main, QWidget& window) {
-  const QScreen* screen = main.screen();
-  if (!screen) return;
-  const QRect free = screen->availableGeometry();
-  const QRect beside = main.frameGeometry();
-  QSize frame = window.frameGeometry().size() - window.size();
-  if (frame.isEmpty()) frame = QSize(8, 32);  // before the window system has framed it
-  const QSize outer = window.size() + frame;
-  constexpr int kGap = 12;
-  int left = beside.right() + 1 + kGap;
-  if (left + outer.width() > free.right() + 1) left = beside.left() - kGap - outer.width();
-  if (left < free.left()) left = std::max(free.left(), free.right() + 1 - outer.width());
-  const int top = std::clamp(beside.top(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height()));
-  window.move(left, top);
-}
 
 TAttackBenchCommand::TAttackBenchCommand(TLastEncrypt& last, IDialogs& dialogs, QWidget* main, QMdiArea* area,
                                          QAction* action)
@@ -54,6 +39,7 @@ std::optional<TBenchPictures> TAttackBenchCommand::Pictures() const {
   // The last Encrypt's marked picture is made of these two; otherwise the
   // run makes its own.
   if (last_.Valid()) pictures.Marked = session.Picture(TPictureKind::Embedded);
+  pictures.SourceName = QFileInfo(session.SourceFile()).fileName();
   return pictures;
 }
 
@@ -78,9 +64,13 @@ TAttackForm* TAttackBenchCommand::Show() {
 
 void TAttackBenchCommand::OpenAttacked(const QString& name, std::shared_ptr<const TBitmap> attacked,
                                        std::shared_ptr<const TBitmap> watermark) {
-  OpenImageForm<TAttackedForm>(area_, std::move(attacked))->SubWindow()->setWindowTitle("Attacked Picture: " + name);
+  // Named after the row, in front in the main window, which comes forward.
+  const QString dash = QString(" \u2014 ");
+  OpenImageForm<TAttackedForm>(area_, std::move(attacked))->setWindowTitle("Attacked Picture" + dash + name);
   if (Loaded(watermark))
-    OpenImageForm<TRebuiltForm>(area_, std::move(watermark))->SubWindow()->setWindowTitle("Rebuilt Watermark: " + name);
+    OpenImageForm<TRebuiltForm>(area_, std::move(watermark))->setWindowTitle("Rebuilt Watermark" + dash + name);
+  main_->raise();
+  main_->activateWindow();
 }
 
 }  // namespace tessaly

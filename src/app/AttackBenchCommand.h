@@ -31,10 +31,6 @@ class TRebuiltForm : public TImageForm {
   QString ProposedFileName() const override { return "rebuilt.png"; }
 };
 
-// Puts a window of its own beside `main` where the screen has room: on its
-// right, else on its left, else as far right as the screen allows.
-void PlaceBeside(const QWidget& main, QWidget& window);
-
 class TAttackBenchCommand : public QObject {
   Q_OBJECT
  public:

@@ -15,13 +15,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <sstream>
+#include <string_view>
 
 #include "analysis/BenchReport.h"
+#include "analysis/FiguresText.h"
 #include "app/AttackChart.h"
 #include "app/BitmapImage.h"
 #include "app/Dialogs.h"
@@ -45,10 +49,33 @@ QStringList Headers() {
 }
 constexpr int kFamilyColumns = 4;
 
-QTableWidgetItem* NumberItem(std::optional<double> value) {
+// Why a column's figure does not exist, for the empty cell's tooltip.
+const std::map<std::string_view, const char*> kMissing = {
+    {"strength", "none: the attack takes no strength"},
+    {"psnr", "identical: the attacked picture equals the marked picture"},
+    {"ssim", "undefined: smaller than 11 \u00d7 11"},
+    {"bitErrorRate", "undefined: empty watermark"},
+    {"nc", "undefined: all zero"},
+    {"ncc", "undefined: constant"}};
+
+// Why a row has no figure in a column.
+QString MissingReason(const TAttackOutcome& o, std::string_view key) {
+  const bool measured = key == "psnr" || key == "ssim" || key == "bitErrorRate" || key == "nc" || key == "ncc";
+  if (o.Scheme == TMarkScheme::Robust && (key == "nc" || key == "ncc")) return "not measured for the robust mark";
+  if (o.Scheme == TMarkScheme::Robust && key == "bitErrorRate") return "undefined: too small to read";
+  if (!o.SameSize && measured) return "undefined: the attack changed the picture's size";
+  const auto why = kMissing.find(key);
+  return why != kMissing.end() ? QString::fromUtf8(why->second) : QString();
+}
+
+QTableWidgetItem* NumberItem(std::optional<double> value, const QString& missing) {
   auto* item = new QTableWidgetItem;
-  // Numbers sort as numbers; a figure that does not exist stays empty.
-  if (value) item->setData(Qt::DisplayRole, *value);
+  // Numbers sort as numbers (the column's delegate gives their text); a
+  // figure that does not exist stays empty and says why.
+  if (value)
+    item->setData(Qt::DisplayRole, *value);
+  else
+    item->setToolTip(missing);
   return item;
 }
 
@@ -78,6 +105,9 @@ TAttackForm::TAttackForm(IDialogs& dialogs, TPicturesNow pictures, TOpenAttacked
   table_->setIconSize(QSize(kThumbnail, kThumbnail));
   table_->verticalHeader()->setDefaultSectionSize(kThumbnail + 4);
   table_->verticalHeader()->hide();
+  for (std::size_t column = 0; column < kBenchColumnCount; ++column)
+    if (const int decimals = kBenchColumns[column].decimals; decimals >= 0)
+      table_->setItemDelegateForColumn(static_cast<int>(column), new TBenchNumberDelegate(decimals, table_));
   connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row) { OpenRow(row); });
   chart_ = new QChartView(new QChart, this);
   chart_->setObjectName("AttackChart");
@@ -228,6 +258,7 @@ void TAttackForm::Run() {
   }
   std::erase_if(outcomes_, [this](const TAttackOutcome& o) { return o.Scheme == running_; });
   benches_[static_cast<int>(running_)].reset();
+  SetChartSource(*chart_->chart(), pictures->SourceName);
   done_.assign(attacks_.size(), std::nullopt);
   FillTable();
   progress_->setRange(0, static_cast<int>(attacks_.size()));
@@ -283,7 +314,7 @@ void TAttackForm::FillTable() {
       else if (cell.flag)
         table_->setItem(row, column, new QTableWidgetItem(*cell.flag ? "true" : "false"));
       else
-        table_->setItem(row, column, NumberItem(cell.number));
+        table_->setItem(row, column, NumberItem(cell.number, MissingReason(o, kBenchColumns[c].key)));
     }
     table_->setItem(row, kSchemeColumn, new QTableWidgetItem(kSchemeNames[static_cast<int>(o.Scheme)]));
   }
@@ -306,7 +337,8 @@ void TAttackForm::OpenRow(int row) {
   TAttackPicture attacked;
   try {
     ApplyAttack(outcome.Attack, bench->Marked(), seed_, attacked);
-    open_(QString::fromStdString(outcome.Attack.Name()), Shared(attacked.ToBitmap()),
+    // "jpeg 50", as the row reads.
+    open_(QString::fromStdString(outcome.Attack.Name()).replace(':', ' '), Shared(attacked.ToBitmap()),
           outcome.Rebuilt ? Shared(outcome.Rebuilt->ToBitmap()) : nullptr);
   } catch (const std::exception& e) {
     dialogs_.ShowError(this, ErrorText(e.what()));

@@ -20,6 +20,7 @@ namespace tessaly {
 // in the source first, as Encrypt does.
 struct TBenchPictures {
   std::shared_ptr<const TBitmap> Source, Watermark, Marked;
+  QString SourceName;  // the source's file name, for the chart's title
 };
 
 // The mark a run measures: the watermark's hidden bits, or the robust mark

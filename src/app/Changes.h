@@ -55,6 +55,9 @@ class TChangesForm : public TImageForm {
  public:
   explicit TChangesForm(QWidget* parent = nullptr);
   QString ProposedFileName() const override { return "changes.bmp"; }
+
+ protected:
+  bool IsPicture() const override { return false; }
 };
 
 // "Show &Changes": enabled while the last Encrypt is valid and no pass runs;

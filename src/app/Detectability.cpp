@@ -15,7 +15,14 @@ TDetectability::TDetectability(TLastEncrypt& last, QMdiArea* area, QObject* pare
     : QObject(parent), last_(last), area_(area) {
   connect(&work_, &QFutureWatcher<Estimates>::finished, this, &TDetectability::Finished);
   connect(&last_, &TLastEncrypt::changed, this, &TDetectability::changed);
-  if (area_) connect(area_, &QMdiArea::subWindowActivated, this, &TDetectability::changed);
+  if (area_) connect(area_, &QMdiArea::subWindowActivated, this, &TDetectability::FollowWindow);
+}
+
+void TDetectability::FollowWindow() {
+  QMdiSubWindow* sub = area_->currentSubWindow();
+  if (auto* form = sub ? qobject_cast<TImageForm*>(sub->widget()) : nullptr)
+    connect(form, &TImageForm::shownChanged, this, &TDetectability::changed, Qt::UniqueConnection);
+  emit changed();
 }
 
 TDetectability::Pictures TDetectability::Wanted() const {
@@ -23,7 +30,7 @@ TDetectability::Pictures TDetectability::Wanted() const {
   if (last_.Valid()) return {session.Picture(TPictureKind::Source), session.Picture(TPictureKind::Embedded), QString()};
   QMdiSubWindow* sub = area_ ? area_->currentSubWindow() : nullptr;
   const auto* form = sub ? qobject_cast<const TImageForm*>(sub->widget()) : nullptr;
-  if (!form || form->Bitmap().Empty()) return {};
+  if (!form || form->Bitmap().Empty() || !form->ShowsPicture()) return {};
   return {form->SharedBitmap(), nullptr, form->windowTitle()};
 }
 
@@ -57,6 +64,24 @@ std::vector<TFigureLine> TDetectability::Lines() const {
   std::vector<TFigureLine> lines{{"Detectability", done_->of.name.toStdString()}};
   for (TFigureLine& line : EstimateLines(done_->picture)) lines.push_back(std::move(line));
   return lines;
+}
+
+std::vector<TDetectability::TDetectRow> TDetectability::Rows() const {
+  const Pictures wanted = Wanted();
+  if (!wanted.picture || !done_ || !(done_->of == wanted)) return {};
+  const char* const names[] = {"Red", "Green", "Blue"};
+  const bool pair = done_->of.marked != nullptr;
+  std::vector<TDetectRow> rows;
+  for (int i = 0; i < 3; ++i) {
+    const auto channel = [i](const TChannelEstimates& e) { return i == 0 ? e.r : i == 1 ? e.g : e.b; };
+    if (!pair) {
+      rows.push_back({names[i], channel(done_->picture)});
+    } else {
+      rows.push_back({QString(names[i]) + " source", channel(done_->picture)});
+      rows.push_back({QString(names[i]) + " marked", channel(done_->marked)});
+    }
+  }
+  return rows;
 }
 
 }  // namespace tessaly

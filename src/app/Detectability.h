@@ -1,6 +1,7 @@
 // The Report's "Detectability" part: the four steganalysis estimates per
 // channel of the source and the marked picture of the last Encrypt, or else
-// of the current picture window's picture. Worked out on a thread of the
+// of the current window's picture (not of a map, nor of a bit plane shown
+// in place of the picture). Worked out on a thread of the
 // pool, one picture pair at a time, on pictures that are never changed (the
 // engine and the windows replace theirs); the GUI thread only reads the result.
 #pragma once
@@ -8,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +33,13 @@ class TDetectability : public QObject {
   // A heading, then one line per channel; a note while the work runs;
   // nothing without a picture.
   std::vector<TFigureLine> Lines() const;
+  // The same figures as rows of a table, each a channel (and, after an
+  // Encrypt, "source" or "marked"); none before they are worked out.
+  struct TDetectRow {
+    QString label;
+    TStegoEstimates estimates;
+  };
+  std::vector<TDetectRow> Rows() const;
 
  signals:
   // Lines() changed, or the pictures to describe did.
@@ -49,6 +58,8 @@ class TDetectability : public QObject {
   };
   Pictures Wanted() const;
   void Finished();
+  // Follows what the current window shows.
+  void FollowWindow();
 
   TLastEncrypt& last_;
   QMdiArea* area_;

@@ -18,6 +18,7 @@
 #include "app/Embbed.h"
 #include "app/ImageForm.h"
 #include "app/Original.h"
+#include "app/WindowMenu.h"
 
 namespace tessaly {
 
@@ -201,20 +202,6 @@ void THistogramWindow::Draw() {
   chart_->setTitle(QString("%1 values").arg(PlaneChannelName(channel)));
 }
 
-void THistogramWindow::Place() {
-  const QScreen* screen = main_->screen();
-  if (!screen) return;
-  const QRect free = screen->availableGeometry(), main = main_->frameGeometry();
-  constexpr int kGap = 8;
-  const QSize frame = main.size() - main_->size();
-  const QSize room = size() + (frame.isValid() ? frame : QSize());
-  const int top = std::clamp(main.top(), free.top(), std::max(free.top(), free.bottom() + 1 - room.height()));
-  if (main.right() + kGap + room.width() <= free.right() + 1)
-    move(main.right() + 1 + kGap, top);
-  else if (main.left() - kGap - room.width() >= free.left())
-    move(main.left() - kGap - room.width(), top);
-}
-
 THistogramCommand::THistogramCommand(QMdiArea* area, QAction* action) : QObject(action), area_(area) {
   connect(action, &QAction::triggered, this, &THistogramCommand::Show);
 }
@@ -223,7 +210,7 @@ THistogramWindow* THistogramCommand::Show() {
   if (!window_) {
     window_ = new THistogramWindow(area_, area_->window());
     window_->setAttribute(Qt::WA_DeleteOnClose);
-    window_->Place();
+    PlaceBeside(*area_->window(), *window_);
   }
   window_->show();
   window_->raise();

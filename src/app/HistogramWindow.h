@@ -31,9 +31,6 @@ class THistogramWindow : public QWidget {
   THistogramWindow(QMdiArea* area, QWidget* main);
   // The open pictures again, keeping the two chosen while they are open.
   void Refresh();
-  // Beside the main window where the screen has room: right, else left,
-  // else where it stands.
-  void Place();
   QChart* Chart() const { return chart_; }
 
  private:

@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/BitmapImage.h"
 #include "app/PictureView.h"
@@ -29,6 +30,9 @@ void TImageForm::SetPicture(std::shared_ptr<const TBitmap> bitmap) {
 
 void TImageForm::ShowInstead(const QImage& bottomUp) {
   image_->SetShown(bottomUp.isNull() ? rows_.BottomUp() : bottomUp);
+  if (instead_ == !bottomUp.isNull()) return;
+  instead_ = !bottomUp.isNull();
+  emit shownChanged();
 }
 
 void TImageForm::FitWindowToZoom() {
@@ -52,6 +56,30 @@ void TImageForm::SetClientSize(int width, int height) {
   // The frame around the client area comes from the subwindow's style.
   const QSize frame = sub->size() - sub->widget()->size();
   sub->resize(QSize(width, height) + (frame.isValid() ? frame : QSize()));
+}
+
+void TImageForm::FitToArea() {
+  QMdiSubWindow* sub = SubWindow();
+  QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+  if (area && !sub->isMaximized() && !sub->isMinimized()) sub->setGeometry(area->viewport()->rect());
+  image_->FitToWindow();
+  // No larger than the picture at that zoom.
+  const QSize needed = image_->sizeHint().boundedTo(size());
+  if (needed != size()) SetClientSize(needed.width(), needed.height());
+}
+
+void PlaceInView(QMdiSubWindow& sub) {
+  const QMdiArea* area = sub.mdiArea();
+  if (!area || sub.isMaximized()) return;
+  // Room for the title bar's left end: its icon and the caption's first letters.
+  const int titleHeight = sub.size().height() - (sub.widget() ? sub.widget()->height() : 0);
+  const QSize room(std::min(sub.width(), 120), std::max(titleHeight, 24));
+  const QRect view = area->viewport()->rect();
+  // A window that fits the view is wholly in it.
+  const int right = view.width() - (sub.width() <= view.width() ? sub.width() : room.width());
+  const int bottom = view.height() - (sub.height() <= view.height() ? sub.height() : room.height());
+  const QPoint at(std::clamp(sub.x(), 0, std::max(0, right)), std::clamp(sub.y(), 0, std::max(0, bottom)));
+  if (at != sub.pos()) sub.move(at);
 }
 
 void TImageForm::contextMenuEvent(QContextMenuEvent* event) { emit pictureMenuRequested(this, event->globalPos()); }

@@ -37,17 +37,28 @@ class TImageForm : public QWidget {
   // picture (a null image: the picture again); the pixel colours, the
   // clipboard and Save Picture As stay the picture's.
   void ShowInstead(const QImage& bottomUp);
+  // Whether the window shows a picture (not a map made of pictures, nor a
+  // bit plane in the picture's place).
+  bool ShowsPicture() const { return IsPicture() && !instead_; }
   // The zoomable view the picture is shown in.
   TPictureView* View() const { return image_; }
+  // "Fit to Window": the window into the part of the area in view, the
+  // picture into the window at the zoom that shows it whole, then the window
+  // around the picture.
+  void FitToArea();
   // The file name Save Picture As proposes for this window's picture.
   virtual QString ProposedFileName() const = 0;
 
  signals:
   // The window's context menu is asked for at a point of the screen.
   void pictureMenuRequested(tessaly::TImageForm* form, QPoint at);
+  // ShowInstead changed what is shown.
+  void shownChanged();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // False for a window whose bitmap is a map drawn from pictures.
+  virtual bool IsPicture() const { return true; }
   TImageForm(const QString& caption, const QString& imageName, Qt::Alignment placement, QWidget* parent);
 
  private:
@@ -57,10 +68,16 @@ class TImageForm : public QWidget {
 
   TPictureView* image_;
   TPictureImage rows_;
+  bool instead_ = false;
 };
 
+// Moves a window of the area, its size kept, into the area's view; one
+// larger than the view so that its title bar's left end is in it (the area
+// scrolls to the rest).
+void PlaceInView(QMdiSubWindow& sub);
+
 // Opens a window of type Form in the MDI area on the bitmap, with the
-// picture's size as its client size.
+// picture's size as its client size, its title bar in view.
 template <class Form>
 Form* OpenImageForm(QMdiArea* area, std::shared_ptr<const TBitmap> bitmap) {
   auto* form = new Form(nullptr);
@@ -70,6 +87,7 @@ Form* OpenImageForm(QMdiArea* area, std::shared_ptr<const TBitmap> bitmap) {
   form->SetPicture(std::move(bitmap));
   sub->show();
   form->SetClientSize(size.width(), size.height());
+  PlaceInView(*sub);
   area->setActiveSubWindow(sub);
   return form;
 }

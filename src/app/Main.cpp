@@ -15,6 +15,7 @@
 #include "app/BitPlaneView.h"
 #include "app/Changes.h"
 #include "app/DropLoads.h"
+#include "app/ElidedLabel.h"
 #include "app/Embbed.h"
 #include "app/HistogramWindow.h"
 #include "app/MarkedCheck.h"
@@ -165,7 +166,7 @@ void TFormCrypt::CreateClientArea() {
   StBar->setObjectName("StBar");
   StBar->setSizeGripEnabled(false);
   StBar->setFixedHeight(kStatusBarHeight);
-  statusText_ = new QLabel(StBar);
+  statusText_ = new TElidedLabel(StBar);
   statusText_->setObjectName("StBarText");
   StBar->addWidget(statusText_, 1);
   setStatusBar(StBar);
@@ -222,7 +223,7 @@ void TFormCrypt::UpdateMenus() {
 QString TFormCrypt::StatusText() const { return statusText_->text(); }
 
 void TFormCrypt::SetStatus(const QString& text) {
-  statusText_->setText(text);
+  statusText_->SetText(text);
   // Painted at once: a stage's text is seen before its work begins.
   statusText_->repaint();
 }

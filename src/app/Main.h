@@ -20,6 +20,8 @@ class QStatusBar;
 
 namespace tessaly {
 
+class TElidedLabel;
+
 class TFormCrypt : public QMainWindow {
   Q_OBJECT
  public:
@@ -96,7 +98,7 @@ class TFormCrypt : public QMainWindow {
   QProgressBar* PBar;
 
   QMdiArea* mdiArea_;
-  QLabel* statusText_;
+  TElidedLabel* statusText_;
   QString openFileName_;  // the one open dialog proposes the file chosen last
   QString saveFileName_;
   bool closeRequested_ = false;

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/Changes.h"
+#include "app/ElidedLabel.h"
 #include "app/ReportDock.h"
 
 namespace tessaly {
@@ -43,10 +44,14 @@ TTamperForm::TTamperForm(QWidget* parent) : TImageForm("Tamper Map", "ImageTampe
 }
 
 TMarkedCheck::TMarkedCheck(TLastEncrypt& last, TReportDock& report, QMdiArea* area, QStatusBar* bar, QAction* check)
-    : QObject(check), last_(last), report_(report), area_(area), warning_(new QLabel(bar)), check_(check) {
+    : QObject(check), last_(last), report_(report), area_(area), warning_(new TElidedLabel(bar)), check_(check) {
   warning_->setObjectName("WholenessText");
   warning_->setStyleSheet("color: #b00000");
   bar->addPermanentWidget(warning_);
+  connect(warning_, &TElidedLabel::clicked, this, [this] {
+    report_.show();
+    report_.raise();
+  });
   TSession& session = last_.Session();
   connect(check_, &QAction::triggered, this, &TMarkedCheck::Show);
   connect(&session, &TSession::passStarted, this, &TMarkedCheck::Clear);
@@ -71,7 +76,7 @@ std::shared_ptr<const TBitmap> TMarkedCheck::Watermark() const {
 
 void TMarkedCheck::Clear() {
   ++round_;  // a check still running belongs to pictures no longer shown
-  warning_->clear();
+  warning_->SetText(QString());
   report_.SetPart(kMarkedPictureHeading, QString());
 }
 
@@ -126,7 +131,7 @@ void TMarkedCheck::DecryptEnded(TCommand command) {
     const TWholeness& wholeness = *outcome.wholeness;
     if (!wholeness.TamperedPixels || *wholeness.TamperedPixels == 0) return;
     const QString warning = QString::fromStdString(NotWholeWarning(*wholeness.TamperedPixels));
-    warning_->setText(warning);
+    warning_->SetText(warning);
     report_.SetPart(kMarkedPictureHeading, warning + "\n" + WholenessText(wholeness));
     report_.show();
   });

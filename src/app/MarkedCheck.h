@@ -23,6 +23,7 @@ namespace tessaly {
 
 class TLastEncrypt;
 class TReportDock;
+class TElidedLabel;
 enum class TCommand;
 
 // The source's grey levels halved, changed pixels red, changed carriers orange.
@@ -31,6 +32,9 @@ class TTamperForm : public TImageForm {
  public:
   explicit TTamperForm(QWidget* parent = nullptr);
   QString ProposedFileName() const override { return "tamper.png"; }
+
+ protected:
+  bool IsPicture() const override { return false; }
 };
 
 // The heading of the Report panel's part this check keeps.
@@ -69,7 +73,7 @@ class TMarkedCheck : public QObject {
   TLastEncrypt& last_;
   TReportDock& report_;
   QMdiArea* area_;
-  QLabel* warning_;
+  TElidedLabel* warning_;
   QAction* check_;
   int round_ = 0;  // the pictures a background check belongs to: a pass or a load starts a new round
 };

@@ -51,7 +51,7 @@ TPictureInspect::TPictureInspect(TSession& session, QMainWindow* window, QMenu* 
   naturalSize_ = ZoomAction(view, "NaturalSize", "&Natural Size", {QKeySequence(Qt::CTRL | Qt::Key_0)});
   fitToWindow_ = ZoomAction(view, "FitToWindow", "&Fit to Window", {QKeySequence(Qt::CTRL | Qt::Key_9)});
   connect(fitToWindow_, &QAction::triggered, this, [this] {
-    if (TImageForm* f = CurrentForm()) f->View()->FitToWindow();
+    if (TImageForm* f = CurrentForm()) f->FitToArea();
   });
   connect(zoomIn_, &QAction::triggered, this, [this] {
     if (TImageForm* f = CurrentForm()) f->View()->ZoomIn();

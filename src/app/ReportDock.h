@@ -1,5 +1,7 @@
 // The "Report" panel: a dock of the main window with the figures of the
-// loaded pictures, of the last Encrypt and of the last Decrypt.
+// loaded pictures, of the last Encrypt and of the last Decrypt, the text
+// wrapped to the panel, and the Detectability estimates as a table, each
+// figure telling in its tooltip what it measures.
 #pragma once
 
 #include <QDockWidget>
@@ -12,7 +14,9 @@
 class QAction;
 class QMainWindow;
 class QMdiArea;
-class QPlainTextEdit;
+class QLabel;
+class QTableWidget;
+class QTextEdit;
 
 namespace tessaly {
 
@@ -23,6 +27,7 @@ class TReportDock : public QDockWidget {
  public:
   // area: where the current picture is, for the Detectability part.
   explicit TReportDock(TLastEncrypt& last, QWidget* parent = nullptr, QMdiArea* area = nullptr);
+  // The whole report as text, the Detectability table as lines.
   QString Text() const;
   void setVisible(bool visible) override;
   // A part of the report kept by another window or helper, after the
@@ -38,9 +43,17 @@ class TReportDock : public QDockWidget {
   void ComputeWhenShown();
   void PassEnded(TCommand command);
   void Refresh();
+  void FillDetectTable();
+  // The size that shows the whole text (wrapped no wider than a good line)
+  // and the whole table.
+  QSize ContentSize() const;
+  // Floating and shown: at least the content's size, as far as the screen allows.
+  void GrowToContent();
 
   TLastEncrypt& last_;
-  QPlainTextEdit* text_;
+  QTextEdit* text_;
+  QLabel* detectHeading_;
+  QTableWidget* detectTable_;
   std::optional<TEncryptFigures> encrypt_;
   std::optional<TFigureLine> readSize_;  // what the last Decrypt read
   TDetectability* detect_;

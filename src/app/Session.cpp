@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <new>
 
 #include "app/Inspector.h"
+#include "engine/Capacity.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
@@ -96,7 +98,7 @@ std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName
   if (kind == TPictureKind::Watermark) {
     encryptOn_ = true;
     decryptOn_ = false;
-    if (!engine_->WatermarkIsGrey()) emit note(QString::fromUtf8(kNotGreyNote));
+    NoteWatermark();
   } else if (kind == TPictureKind::Embedded) {
     encryptOn_ = false;
     decryptOn_ = true;
@@ -145,6 +147,16 @@ void TSession::NoteLossySource(const QString& fileName) {
   }
 }
 
+void TSession::NoteWatermark() {
+  QStringList notes;
+  if (!engine_->WatermarkIsGrey()) notes << QString::fromUtf8(kNotGreyNote);
+  // Loaded all the same: Encrypt gives the refusal, this says it now.
+  const TBitmap& watermark = *engine_->Watermark();
+  if (const std::optional<std::string> refusal = WatermarkSizeRefusal(watermark.Width(), watermark.Height()))
+    notes << "Encrypt will refuse it. " + QString::fromStdString(*refusal);
+  if (!notes.isEmpty()) emit note(notes.join(' '));
+}
+
 bool TSession::IsSourceFile(const QString& fileName) const {
   if (sourceFile_.isEmpty()) return false;
   struct stat a = {};
@@ -168,6 +180,11 @@ std::optional<QString> TSession::SavePicture(const TBitmap& bitmap, const QStrin
   } catch (const EPlatformError& e) {
     return ErrorText(e);
   }
+  QString text =
+      QString("Saved %1, %2 \u00d7 %3").arg(QFileInfo(fileName).fileName()).arg(bitmap.Width()).arg(bitmap.Height());
+  if (const std::string left = MetadataLeftOutNote(bitmap, LocalPath(fileName)); !left.empty())
+    text += ". " + QString::fromStdString(left);
+  emit note(text);
   return std::nullopt;
 }
 

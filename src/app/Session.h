@@ -57,6 +57,7 @@ class TSession : public QObject {
   // Writes a picture in the format its name's extension names (BMP, PNG,
   // TIFF or WebP; BMP for a name without one of these); the name of a format
   // that loses detail, such as JPEG, is refused. The error as the user sees it.
+  // Once written, a note says what was written and what the format left out.
   std::optional<QString> SavePicture(const TBitmap& bitmap, const QString& fileName);
 
   // Why the command cannot start now (a pass runs, or the engine refuses its
@@ -76,6 +77,8 @@ class TSession : public QObject {
   bool SaveEnabled() const { return !PassRunning() && saveOn_; }
   bool LoadsEnabled() const { return !PassRunning(); }
 
+  // The file the source picture was loaded from ("" before one was).
+  QString SourceFile() const { return sourceFile_; }
   // Whether writing fileName would replace the file the source picture was
   // loaded from (also through a link).
   bool IsSourceFile(const QString& fileName) const;
@@ -120,6 +123,8 @@ class TSession : public QObject {
   void NoteLossySource(const QString& fileName);
   // The engine's picture of that kind replaced, the windows told.
   void Store(TPictureKind kind, TBitmap bitmap);
+  // A watermark that is not grey, or that Encrypt will refuse for its size.
+  void NoteWatermark();
   void PassEnded(const std::optional<QString>& error);
   // The windows' copies of the engine's pictures, taken while no pass runs.
   void TakePictures();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <algorithm>
+#include <optional>
 
 #include "app/Dialogs.h"
 #include "app/ImageForm.h"
@@ -171,6 +173,86 @@ bool PlaceSideBySide(QWidget& main, QWidget& window) {
   main.move(left, top);
   window.move(left + first.width() + kGap, top);
   return true;
+}
+
+namespace {
+
+// The frames of the program's windows on screen, but `window`'s.
+QList<QRect> WindowsShown(const QWidget& window) {
+  QList<QRect> shown;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = other->windowType();
+    if (other != &window && other->isVisible() && !other->isMinimized() &&
+        (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool))
+      shown << other->frameGeometry();
+  }
+  return shown;
+}
+
+}  // namespace
+
+bool CoversNone(const QWidget& window, const QRect& frame) {
+  const QList<QRect> taken = WindowsShown(window);
+  return std::none_of(taken.begin(), taken.end(), [&](const QRect& other) { return other.intersects(frame); });
+}
+
+void PlaceBeside(const QWidget& main, QWidget& window) {
+  const QScreen* screen = main.screen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  // The frame the window system adds; before it is known, room for a title
+  // bar and thin borders.
+  QSize frame = window.frameGeometry().size() - window.size();
+  if (frame.isEmpty()) frame = QSize(8, 32);
+  window.resize(window.size().boundedTo(free.size() - frame));
+  const QList<QRect> taken = WindowsShown(window);
+  const auto covered = [&](const QRect& place) {
+    qint64 area = 0;
+    for (const QRect& other : taken) {
+      const QRect both = other.intersected(place);
+      area += qint64(both.width()) * both.height();
+    }
+    return area;
+  };
+  // Beside main first, then beside, below or above each of the others; inside the screen.
+  QList<QRect> anchors{main.frameGeometry()};
+  anchors << taken;
+  const auto spots = [&](QSize outer) {
+    const auto inside = [&](int x, int y) {
+      return QPoint(std::clamp(x, free.left(), std::max(free.left(), free.right() + 1 - outer.width())),
+                    std::clamp(y, free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
+    };
+    constexpr int kGap = 12;
+    QList<QPoint> list;
+    for (const QRect& other : anchors)
+      list << inside(other.right() + 1 + kGap, other.top()) << inside(other.left() - kGap - outer.width(), other.top())
+           << inside(other.left(), other.bottom() + 1 + kGap)
+           << inside(other.left(), other.top() - kGap - outer.height());
+    return list;
+  };
+  // At its size where a place covers nothing, else lower (to a third of its
+  // height, or its least) where that finds one.
+  const int lowest = std::min(window.height(), std::max(window.minimumSizeHint().height(), window.height() / 3));
+  constexpr int kStep = 16;
+  for (int height = window.height(); height >= lowest; height -= kStep) {
+    const QSize outer(window.width() + frame.width(), height + frame.height());
+    for (const QPoint& spot : spots(outer))
+      if (free.contains(QRect(spot, outer)) && covered(QRect(spot, outer)) == 0) {
+        window.resize(window.width(), height);
+        window.move(spot);
+        return;
+      }
+  }
+  // Nowhere free: the place that covers least, the earlier of equals.
+  const QSize outer = window.size() + frame;
+  std::optional<QPoint> best;
+  qint64 least = 0;
+  for (const QPoint& spot : spots(outer))
+    if (const qint64 area = covered(QRect(spot, outer)); !best || area < least) {
+      best = spot;
+      least = area;
+    }
+  if (best) window.move(*best);
 }
 
 }  // namespace tessaly

@@ -66,4 +66,16 @@ class TWindowMenu : public QObject {
 // has room for both; otherwise leaves them where they are and says so.
 bool PlaceSideBySide(QWidget& main, QWidget& window);
 
+// Puts a window of its own beside `main`, inside the screen and covering
+// none of the program's other windows: on main's right, else on its left,
+// below or above it, else beside, below or above another of them; lower, to
+// a third of its height, where only that leaves a place free. A window
+// larger than the screen shrinks to it. Where no place is free, the place
+// among those that covers the least of the others.
+void PlaceBeside(const QWidget& main, QWidget& window);
+
+// Whether `window`, framed by `frame` (screen coordinates), would cover none
+// of the program's other windows.
+bool CoversNone(const QWidget& window, const QRect& frame);
+
 }  // namespace tessaly

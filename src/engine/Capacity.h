@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tessaly {
 
@@ -23,5 +25,9 @@ TCapacity CapacityOf(int width, int height);
 
 // Carriers a watermark of that size takes: the header's 2 and its pixels.
 std::uint64_t CarriersFor(int watermarkWidth, int watermarkHeight);
+
+// Why Encrypt refuses a watermark of that size whatever the source (a side
+// past 255), or nothing.
+std::optional<std::string> WatermarkSizeRefusal(int watermarkWidth, int watermarkHeight);
 
 }  // namespace tessaly

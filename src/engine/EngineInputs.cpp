@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/Capacity.h"
 #include "engine/CryptEngine.h"
 #include "engine/PixelValues.h"
 #include "platform/Error.h"
@@ -15,6 +16,12 @@ std::string Size(std::int64_t w, std::int64_t h) { return std::to_string(w) + " 
 std::unique_ptr<TBitmap> Held(TBitmap&& bitmap) { return std::make_unique<TBitmap>(std::move(bitmap)); }
 
 }  // namespace
+
+std::optional<std::string> WatermarkSizeRefusal(int w, int h) {
+  if (w <= kMaxWatermarkSide && h <= kMaxWatermarkSide) return std::nullopt;
+  return "The watermarking image is " + Size(w, h) + " pixels; a watermark can be at most " +
+         Size(kMaxWatermarkSide, kMaxWatermarkSide) + " pixels.";
+}
 
 void TCryptEngine::SetSource(TBitmap bitmap) {
   GuardMemory([&] {
@@ -90,9 +97,7 @@ std::optional<std::string> TCryptEngine::EncryptRefusal() const {
   if (!SourceBitmap) return "Load a source image before you encrypt.";
   if (!WatermarkBitmap) return "Load a watermarking image before you encrypt.";
   const int w = WatermarkBitmap->Width(), h = WatermarkBitmap->Height();
-  if (w > kMaxWatermarkSide || h > kMaxWatermarkSide)
-    return "The watermarking image is " + Size(w, h) + " pixels; a watermark can be at most " +
-           Size(kMaxWatermarkSide, kMaxWatermarkSide) + " pixels.";
+  if (std::optional<std::string> refusal = WatermarkSizeRefusal(w, h)) return refusal;
   // One carrier for the height, one for the width, one for each watermark pixel.
   const std::int64_t needed = 2 + std::int64_t{w} * h, has = SourceBitmap->PixelCount();
   if (has < needed)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMdiSubWindow>
+#include <QTableWidget>
 #include <QValueAxis>
 #include <QtTest>
 
@@ -238,6 +239,16 @@ class DetectViewsTest : public QObject, DesktopFixture {
       lines << QString::fromStdString(LineText(line));
     auto* dock = main->findChild<TReportDock*>("ReportDock");
     QTRY_VERIFY2(dock->Text().contains(lines.join("\n") + "\n"), qPrintable(dock->Text()));
+    // As a table, each figure saying what it measures.
+    auto* table = dock->findChild<QTableWidget*>("DetectTable");
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->horizontalHeaderItem(1)->text(), QString("rs"));
+    QVERIFY(table->horizontalHeaderItem(1)->toolTip().startsWith("RS: the share of pixels whose lowest bit"));
+    QVERIFY(!table->item(0, 1)->toolTip().isEmpty());
+    // A bit plane in the picture's place is no picture to estimate.
+    Trigger("BitPlane");
+    QTRY_VERIFY2(!dock->Text().contains("Detectability"), qPrintable(dock->Text()));
+    QVERIFY(table->isHidden());
   }
 };
 

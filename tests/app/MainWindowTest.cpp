@@ -17,6 +17,7 @@
 #include "app/Session.h"
 #include "app/TransValue.h"
 #include "app/Watermark.h"
+#include "pictures/PictureFile.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -26,6 +27,12 @@ class MainWindowTest : public QObject, private DesktopFixture {
 
  private:
   void Write(const QString& name, const TBitmap& b) const { b.SaveToFile(File(name).toStdString()); }
+  // The worked example's source carrying metadata (an XMP packet).
+  static TBitmap Profiled() {
+    TBitmap b = MakeBitmap24(3, 2, {{200, 200, 200}, {10, 20, 30}, {100, 50, 0}, {5, 5, 5}, {255, 0, 0}, {30, 20, 10}});
+    b.SetMetadata({{}, {}, {'<', 'x', '/', '>'}});
+    return b;
+  }
 
   QProgressBar* Bar() const { return main->findChild<QProgressBar*>("PBar"); }
 
@@ -425,6 +432,39 @@ class MainWindowTest : public QObject, private DesktopFixture {
     Load("OpenWatermark", "colour.bmp");
     QCOMPARE(main->StatusText(), QString::fromUtf8(kNotGreyNote));
     QCOMPARE(dialogs->messages, QStringList());
+  }
+
+  // A watermark Encrypt will refuse for its size loads, and the status bar
+  // says so at once; after a save it says what was written, and what BMP
+  // leaves out of a source that carries metadata.
+  void statusSaysWhatWasWritten_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("status");
+    const QString note = QString::fromStdString(MetadataLeftOutNote(Profiled(), "m.bmp"));
+    QTest::newRow("png") << "source.bmp"
+                         << "m.png" << QString("Saved m.png, 3 \u00d7 2");
+    QTest::newRow("profile to tiff") << "profiled.png"
+                                     << "m.tif" << QString("Saved m.tif, 3 \u00d7 2");
+    QTest::newRow("profile to bmp") << "profiled.png"
+                                    << "m.bmp" << QString("Saved m.bmp, 3 \u00d7 2. ") + note;
+  }
+
+  void statusSaysWhatWasWritten() {
+    QFETCH(QString, source);
+    QFETCH(QString, saved);
+    QFETCH(QString, status);
+    Write("profiled.png", Profiled());
+    Load("OpenSource", source);
+    Load("OpenWatermark", "wide.bmp");
+    QCOMPARE(main->StatusText(), QString("Encrypt will refuse it. The watermarking image is 300 \u00d7 1 pixels; a "
+                                         "watermark can be at most 255 \u00d7 255 pixels."));
+    QCOMPARE(dialogs->messages, QStringList());
+    CloseWindows("WatermarkForm");
+    Load("OpenWatermark", "mark.bmp");
+    Trigger("Encrypt");
+    Load("Save", saved);
+    QCOMPARE(main->StatusText(), status);
   }
 
   // Save writes PNG for a .png name, BMP otherwise, and refuses a lossy

@@ -1,10 +1,12 @@
 // The wholeness warning after Decrypt, "Check Marked Picture" and the Attacks
 // window, driven through the main window's real menu actions on small pictures.
+#include <QChartView>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QThreadPool>
 #include <QtTest>
@@ -14,6 +16,8 @@
 #include "DesktopFixture.h"
 #include "analysis/Wholeness.h"
 #include "app/AttackBenchCommand.h"
+#include "app/AttackChart.h"
+#include "app/ElidedLabel.h"
 #include "app/MarkedCheck.h"
 #include "app/ReportDock.h"
 
@@ -83,6 +87,18 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     QTRY_COMPARE(Warning(), warning);
     QCOMPARE(Dock()->isVisible(), !warning.isEmpty());
     QCOMPARE(Dock()->Text().contains(warning.isEmpty() ? "differs from the source" : warning), !warning.isEmpty());
+    // The status bar shows as much as fits, the whole text in the tooltip; a
+    // click shows the Report.
+    auto* label = main->findChild<TElidedLabel*>("WholenessText");
+    QCOMPARE(label->toolTip(), warning);
+    if (!warning.isEmpty()) {
+      label->setFixedWidth(label->fontMetrics().horizontalAdvance(warning) / 2);
+      QVERIFY(label->ShownText().endsWith(QChar(0x2026)));
+      QVERIFY(warning.startsWith(label->ShownText().chopped(1)));
+      Dock()->hide();
+      QTest::mouseClick(label, Qt::LeftButton);
+      QVERIFY(Dock()->isVisible());
+    }
     // The next pass starts without it.
     Trigger("Decrypt");
     QThreadPool::globalInstance()->waitForDone();
@@ -140,6 +156,12 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     QCOMPARE(table->item(0, 0)->text(), QString("resave"));
     QCOMPARE(table->item(0, 8)->text(), QString("true"));
     QCOMPARE(table->item(1, 1)->data(Qt::DisplayRole).toDouble(), 1.0);
+    // A column's numbers in one form; an empty cell says why.
+    auto* bitErrorRates = qobject_cast<QStyledItemDelegate*>(table->itemDelegateForColumn(4));
+    QVERIFY(bitErrorRates);
+    QCOMPARE(bitErrorRates->displayText(8.09426e-05, QLocale()), QString("0.000081"));
+    QCOMPARE(table->item(0, 1)->toolTip(), QString("none: the attack takes no strength"));
+    QVERIFY(table->item(0, 2)->toolTip().startsWith("identical"));
     QVERIFY(!table->item(0, 0)->icon().isNull());  // the rebuilt watermark beside its row
 
     dialogs->nextFiles.push_back(File("attacks.csv"));
@@ -152,6 +174,9 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     QVERIFY2(lines[1].startsWith("resave,,") && lines[1].endsWith(",true,true"), qPrintable(lines[1]));
     QVERIFY(lines[2].startsWith("lowbits,1,"));
 
+    // The exported chart's title names the source.
+    QVERIFY(ExportTitle(*form->findChild<QChartView*>("AttackChart")->chart(), QDateTime::currentDateTime())
+                .contains("large.bmp"));
     for (bool svg : {false, true}) {
       const QString name = svg ? "chart.svg" : "chart.png";
       dialogs->nextFiles.push_back(File(name));
@@ -163,6 +188,9 @@ class WholenessAttacksTest : public QObject, DesktopFixture {
     form->OpenRow(0);
     auto* rebuilt = Active<TRebuiltForm>();
     QVERIFY(rebuilt);
+    QCOMPARE(rebuilt->windowTitle(), QString("Rebuilt Watermark \u2014 resave"));
+    form->OpenRow(1);
+    QCOMPARE(main->findChildren<TAttackedForm*>().last()->windowTitle(), QString("Attacked Picture \u2014 lowbits 1"));
     QCOMPARE(rebuilt->PictureSize(), QSize(2, 2));
     QVERIFY(main->MdiArea()->subWindowList().size() >= 4);
   }

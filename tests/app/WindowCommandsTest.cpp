@@ -6,9 +6,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -19,6 +22,7 @@
 #include "app/DropLoads.h"
 #include "app/ImageForm.h"
 #include "app/Main.h"
+#include "app/PictureView.h"
 #include "app/Session.h"
 #include "app/TransValue.h"
 #include "app/WindowMenu.h"
@@ -147,6 +151,59 @@ class WindowCommandsTest : public QObject, DesktopFixture {
     QCOMPARE(Captions(), QStringList());
     // Nothing left to act on: the commands of one window are off.
     for (const char* name : {"WindowClose", "SavePictureAs", "CopyPicture"}) QVERIFY(!Action(name)->isEnabled());
+  }
+
+  // Windows larger than the area keep their natural size, the title bar's
+  // left end in view, the area scrolling to the rest; Fit to Window brings
+  // the whole window into view and the whole picture into it.
+  void largeWindowsOpenInViewAndFit() {
+    auto write = [&](const char* name, const TBitmap& b) { b.SaveToFile(File(name).toStdString()); };
+    write("large.bmp", RandomBitmap24(1600, 1000, 3));
+    write("wide.bmp", RandomBitmap24(2000, 40, 4));
+    Trigger("OpenSource", "large.bmp");
+    Trigger("OpenEmbbed", "wide.bmp");
+    const QRect view = main->MdiArea()->viewport()->rect();
+    for (QMdiSubWindow* sub : main->MdiArea()->subWindowList()) {
+      auto* form = qobject_cast<TImageForm*>(sub->widget());
+      QCOMPARE(form->size(), form->PictureSize());
+      QVERIFY2(view.contains(sub->geometry().topLeft() + QPoint(40, 10)),
+               qPrintable(QString("%1, %2").arg(sub->x()).arg(sub->y())));
+    }
+    QVERIFY(main->MdiArea()->horizontalScrollBar()->maximum() > 0);
+    Trigger("FitToWindow");
+    QMdiSubWindow* fitted = Current()->SubWindow();
+    const QRect shown = main->MdiArea()->viewport()->rect();
+    QVERIFY2(shown.contains(fitted->geometry()),
+             qPrintable(QString("%1 %2").arg(fitted->width()).arg(fitted->height())));
+    TPictureView* picture = Current()->View();
+    QVERIFY(picture->Zoom() < 0.5);
+    QVERIFY(QRect(QPoint(), Current()->size()).contains(QRect(QPoint(), picture->sizeHint())));
+  }
+
+  // The program's own windows go beside the main one, inside the screen and
+  // clear of each other; one larger than the screen shrinks to it.
+  void ownWindowsPlacedClearOfEachOther() {
+    main->hide();
+    values->hide();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget first, second, third, huge;
+    for (QWidget* window : {&first, &second, &third}) window->resize(free.width() / 4, free.height() / 3);
+    first.move(free.topLeft() + QPoint(free.width() / 3, 40));
+    first.show();
+    for (QWidget* window : {&second, &third}) {
+      PlaceBeside(first, *window);
+      window->show();
+    }
+    const QList<QWidget*> windows{&first, &second, &third};
+    for (QWidget* a : windows) {
+      QVERIFY(free.contains(a->geometry()));
+      for (QWidget* b : windows)
+        if (a != b) QVERIFY(!a->frameGeometry().intersects(b->frameGeometry()));
+    }
+    huge.resize(free.size() * 2);
+    PlaceBeside(first, huge);
+    QVERIFY(huge.width() <= free.width() && huge.height() <= free.height());
+    QVERIFY(free.contains(huge.pos()));
   }
 
   void windowListTellsResultsApart() {
