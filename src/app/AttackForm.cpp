@@ -79,6 +79,22 @@ QTableWidgetItem* NumberItem(std::optional<double> value, const QString& missing
   return item;
 }
 
+// A column's numbers with the decimals the bench's tables give it, the
+// same for every row.
+class TBenchNumberDelegate : public QStyledItemDelegate {
+ public:
+  TBenchNumberDelegate(int decimals, QObject* parent) : QStyledItemDelegate(parent), decimals_(decimals) {}
+  QString displayText(const QVariant& value, const QLocale& locale) const override {
+    bool number = false;
+    const double v = value.toDouble(&number);
+    if (!number || value.typeId() != QMetaType::Double) return QStyledItemDelegate::displayText(value, locale);
+    return QString::fromStdString(FixedText(v, decimals_));
+  }
+
+ private:
+  int decimals_;
+};
+
 QTableWidgetItem* AttackItem(const TAttackOutcome& outcome, const std::string& name, std::size_t index) {
   auto* item = new QTableWidgetItem(QString::fromStdString(name));
   item->setData(Qt::UserRole, static_cast<qulonglong>(index));
