@@ -52,11 +52,14 @@ def analyze(picture: PictureIn) -> dict[str, Any]: ...
 def bitplane(picture: PictureIn, channel: str, bit: int) -> Picture: ...
 def attack(
     source: PictureIn,
-    watermark: PictureIn,
-    attacks: str = "standard",
+    watermark: PictureIn | None = None,
+    attacks: str | None = None,
     seed: int = 1,
     jobs: int | None = None,
     marked: PictureIn | None = None,
+    scheme: Literal["hidden", "robust"] = "hidden",
+    text: str | None = None,
+    key: str | None = None,
 ) -> list[dict[str, Any]]: ...
 def robust_mark(
     source: PictureIn,
