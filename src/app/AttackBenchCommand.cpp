@@ -34,7 +34,7 @@ TAttackBenchCommand::TAttackBenchCommand(TLastEncrypt& last, IDialogs& dialogs, 
 
 std::optional<TBenchPictures> TAttackBenchCommand::Pictures() const {
   const TSession& session = last_.Session();
-  TBenchPictures pictures{session.Picture(TPictureKind::Source), session.Picture(TPictureKind::Watermark), nullptr};
+  TBenchPictures pictures{session.Picture(TPictureKind::Source), session.Picture(TPictureKind::Watermark), nullptr, {}};
   if (!Loaded(pictures.Source) || !Loaded(pictures.Watermark)) return std::nullopt;
   // The last Encrypt's marked picture is made of these two; otherwise the
   // run makes its own.

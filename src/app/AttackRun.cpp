@@ -42,11 +42,7 @@ void TAttackRun::Work() {
     };
     if (!cancel_) bench->Run(attacks_, options);
   } catch (...) {
-    try {
-      error = ExceptionText(std::current_exception());
-    } catch (...) {
-      error = OutOfMemoryText();
-    }
+    error = FailureText(std::current_exception());
   }
   // The last the worker does with this object: from here on it is the GUI thread's.
   QMetaObject::invokeMethod(

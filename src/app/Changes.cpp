@@ -93,13 +93,19 @@ void TChangesCommand::UpdateAction() { action_->setEnabled(last_.Valid() && !las
 
 TChangesForm* TChangesCommand::Show() {
   if (!action_->isEnabled()) return nullptr;
-  const std::shared_ptr<const TBitmap> source = last_.Session().Picture(TPictureKind::Source);
+  TSession& session = last_.Session();
+  const std::shared_ptr<const TBitmap> source = session.Picture(TPictureKind::Source);
+  std::shared_ptr<const TBitmap> picture;
   try {
-    if (!map_) map_ = MapChanges(*source, *last_.Session().Picture(TPictureKind::Embedded), last_.Carriers());
-  } catch (const std::exception&) {
-    return nullptr;  // pictures that do not match the ranking: nothing to show
+    if (!map_) map_ = MapChanges(*source, *session.Picture(TPictureKind::Embedded), last_.Carriers());
+    picture = std::make_shared<const TBitmap>(ChangesPicture(*source, *map_));
+  } catch (...) {
+    // Pictures that do not match the ranking, or no memory for the map: said
+    // in the status bar, and no window.
+    session.Note("The changes could not be shown: " + FailureText(std::current_exception()));
+    return nullptr;
   }
-  return OpenImageForm<TChangesForm>(area_, std::make_shared<const TBitmap>(ChangesPicture(*source, *map_)));
+  return OpenImageForm<TChangesForm>(area_, std::move(picture));
 }
 
 }  // namespace tessaly

@@ -97,11 +97,7 @@ TMarkedCheck::TCheckOutcome RunCheck(const std::shared_ptr<const TBitmap>& sourc
     outcome.map = std::move(map);
   } catch (...) {
     outcome.wholeness.reset();
-    try {
-      outcome.error = ExceptionText(std::current_exception());
-    } catch (...) {
-      outcome.error = OutOfMemoryText();
-    }
+    outcome.error = FailureText(std::current_exception());
   }
   return outcome;
 }

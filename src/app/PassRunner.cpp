@@ -78,14 +78,6 @@ void TPassRunner::Work() noexcept {
   QCoreApplication::postEvent(this, ended_.release());
 }
 
-QString TPassRunner::FailureText(std::exception_ptr error) noexcept {
-  try {
-    return ExceptionText(error);
-  } catch (...) {
-    return OutOfMemoryText();
-  }
-}
-
 void TPassRunner::Ended() {
   worker_.reset();  // joins it; its body lets nothing escape
   busy_ = false;

@@ -74,8 +74,6 @@ class TPassRunner : public QObject, private IBusyIndicator {
   void Flush();
   void ThrowIfStopped() const;
   void Ended();
-  // The error as the user sees it, even when making its text runs out of memory.
-  static QString FailureText(std::exception_ptr error) noexcept;
 
   TListGate gate_;
   std::unique_ptr<TGuardedThread> worker_;  // from Start until it has been joined

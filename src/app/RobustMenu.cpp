@@ -31,15 +31,6 @@ namespace {
 
 bool Loaded(const TBitmap* bitmap) { return bitmap && !bitmap->Empty(); }
 
-// The text of the exception being handled; "Out of memory." when even that fails.
-QString CaughtText() noexcept {
-  try {
-    return ExceptionText(std::current_exception());
-  } catch (...) {
-    return OutOfMemoryText();
-  }
-}
-
 // FixedText without a sign on a value that rounds to zero.
 std::string Fixed(double v, int decimals) {
   const double unit = std::pow(10.0, decimals);
@@ -208,7 +199,7 @@ void TRobustMenu::Run(const QString& doing, std::function<TRobustOutcome()> work
       return work();
     } catch (...) {
       TRobustOutcome failed;
-      failed.error = CaughtText();
+      failed.error = FailureText(std::current_exception());
       return failed;
     }
   }));

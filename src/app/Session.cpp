@@ -29,6 +29,14 @@ QString ErrorText(const EPlatformError& error) {
 
 QString OutOfMemoryText() noexcept { return QStringLiteral("Out of memory."); }
 
+QString FailureText(const std::exception_ptr& error) noexcept {
+  try {
+    return ExceptionText(error);
+  } catch (...) {
+    return OutOfMemoryText();
+  }
+}
+
 QString ExceptionText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);

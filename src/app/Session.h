@@ -153,5 +153,8 @@ QString ErrorText(const EPlatformError& error);
 QString ExceptionText(const std::exception_ptr& error);
 // "Out of memory.", from static data: for where allocating has just failed.
 QString OutOfMemoryText() noexcept;
+// ExceptionText, or "Out of memory." when making that text runs out of it:
+// for a catch block, from which nothing may escape.
+QString FailureText(const std::exception_ptr& error) noexcept;
 
 }  // namespace tessaly
