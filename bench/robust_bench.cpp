@@ -143,10 +143,10 @@ std::vector<TBenchAttack> BenchAttacks() {
     };
   };
   std::vector<TBenchAttack> a = {{"none", [](const TAttackPicture& p) { return p; }}};
-  for (const TAttackSpec& spec : SharingAttacks())
-    a.push_back({spec.Name(), [spec](const TAttackPicture& p) {
+  for (const TAttackSpec& attack : SharingAttacks())
+    a.push_back({attack.Name(), [attack](const TAttackPicture& p) {
                    TAttackPicture out;
-                   ApplyAttack(spec, p, 1, out);
+                   ApplyAttack(attack, p, 1, out);
                    return out;
                  }});
   a.push_back({"crop 50% top-left", crop(0.5, 0.5, 0, 0)});

@@ -122,7 +122,8 @@ void TFormCrypt::CreateMenus() {
   menuBar()->addAction(Save);
   menuBar()->addAction(Exit1);
 
-  // Our own menus follow the specified entries, which keep their places.
+  // Load, Option, Save and Exit keep their places; the menus added since
+  // follow them.
   View1 = AddMenu(*menuBar(), "ViewMenu", "&View");
   AddMenu(*menuBar(), "RobustMenu", "&Robust");
   Window1 = AddMenu(*menuBar(), "WindowMenu", "&Window");
