@@ -33,17 +33,24 @@ std::size_t CarrierCount(const TBitmap& watermark) {
   return 2 + static_cast<std::size_t>(watermark.Width()) * watermark.Height();
 }
 
-// The colours the carriers take: carrier 0 carries the watermark's height,
-// 1 its width, and the others its grey levels, row by row.
-std::vector<TCarrierChange> Changes(const TBitmap& source, const TBitmap& watermark, const TRankOrder& carriers) {
+// Calls f(raster position, payload) for each carrier: carrier 0 carries the
+// watermark's height, 1 its width, and the others its grey levels, row by row.
+template <class F>
+void ForEachCarrier(const TBitmap& watermark, const TRankOrder& carriers, F&& f) {
   const std::vector<std::uint8_t> grey = GreyLevels(watermark);
+  for (std::size_t k = 0; k < carriers.size(); ++k)
+    f(carriers[k], k == 0 ? watermark.Height() : k == 1 ? watermark.Width() : grey[k - 2]);
+}
+
+// The colours the carriers of the source take.
+std::vector<TCarrierChange> Changes(const TBitmap& source, const TBitmap& watermark, const TRankOrder& carriers) {
   const auto width = static_cast<std::uint32_t>(source.Width());
-  std::vector<TCarrierChange> changes(carriers.size());
-  for (std::size_t k = 0; k < carriers.size(); ++k) {
-    const int payload = k == 0 ? watermark.Height() : k == 1 ? watermark.Width() : grey[k - 2];
-    const TCarrierColour was = PixelAt(source, carriers[k], width);
-    changes[k] = {carriers[k], CarrierColour(was.red, was.green, was.blue, payload)};
-  }
+  std::vector<TCarrierChange> changes;
+  changes.reserve(carriers.size());
+  ForEachCarrier(watermark, carriers, [&](std::uint32_t pos, int payload) {
+    const TCarrierColour was = PixelAt(source, pos, width);
+    changes.push_back({pos, CarrierColour(was.red, was.green, was.blue, payload)});
+  });
   return changes;
 }
 
@@ -73,13 +80,14 @@ void TCryptEngine::EncryptCarriers() {
   busy_.ProcessMessages();
   busy_.SetStatus("Embbeding....");
   const auto width = static_cast<std::uint32_t>(source.Width());
-  for (const TCarrierChange& change : Changes(source, *WatermarkBitmap, carriers)) {
-    std::uint8_t* p =
-        embedded.ScanLine(static_cast<int>(change.Index / width)) + 3 * static_cast<std::size_t>(change.Index % width);
-    p[2] = change.Colour.red;
-    p[1] = change.Colour.green;
-    p[0] = change.Colour.blue;
-  }
+  // Read and written in place: one visit to each carrier of the large picture.
+  ForEachCarrier(*WatermarkBitmap, carriers, [&](std::uint32_t pos, int payload) {
+    std::uint8_t* p = embedded.ScanLine(static_cast<int>(pos / width)) + 3 * static_cast<std::size_t>(pos % width);
+    const TCarrierColour c = CarrierColour(p[2], p[1], p[0], payload);
+    p[2] = c.red;
+    p[1] = c.green;
+    p[0] = c.blue;
+  });
   busy_.StepProgress();
   busy_.ProcessMessages();
   busy_.SetStatus("Sorting....");
