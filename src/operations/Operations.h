@@ -25,6 +25,7 @@
 #include "analysis/Histogram.h"
 #include "analysis/StegoReport.h"
 #include "analysis/Wholeness.h"
+#include "engine/Marking.h"
 #include "operations/Progress.h"
 #include "pictures/Bitmap.h"
 #include "pictures/PictureFile.h"
@@ -32,13 +33,6 @@
 #include "robust/RobustMark.h"
 
 namespace tessaly {
-
-// The three record lists of a pass, for a caller that wants them (encrypt
-// --lists, the program's list windows). The pass fills them as it goes: a
-// pass that fails leaves what it had made.
-struct TPassLists {
-  TRecordList Unsort, Sort, NewPicture;
-};
 
 // ---- Encrypt: hide a watermark in a source.
 struct TEncryptRequest {
