@@ -86,7 +86,7 @@ TRobustPayload RobustPayloadOf(const TCliArgs& args, const std::string& command)
   try {
     return args.Has(kTextOption) ? TRobustPayload::FromText(args.Value(kTextOption))
                                  : TRobustPayload::FromId(args.Value(kIdOption));
-  } catch (const ERobustRefusal& e) {
+  } catch (const ERefused& e) {
     throw EUsage{e.what()};
   }
 }

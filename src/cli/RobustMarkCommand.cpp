@@ -71,7 +71,7 @@ class TRobustMarkWork final : public IBatchWork {
     TMarked m;
     try {
       m = MarkFile(job.input, payload_, key_, strength_);
-    } catch (const ERobustRefusal& e) {
+    } catch (const ERefused& e) {
       throw EPlatformError(std::string("cannot mark ") + job.input + ": " + e.what());
     }
     SaveBatchPicture(m.picture, job.output);
@@ -143,7 +143,7 @@ int TRobustMarkCommand::Run(const TCliArgs& args, const TCliIo& io) const {
       io.err << "tessaly-cli: note: " << note << "\n";
   } catch (const EPlatformError& e) {
     return io.Fail(e);
-  } catch (const ERobustRefusal& e) {
+  } catch (const ERefused& e) {
     return io.Fail(std::string("cannot mark ") + source + ": " + e.what());
   }
   if (args.Has(kJsonOption)) {

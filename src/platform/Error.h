@@ -29,6 +29,19 @@ class EPlatformError : public std::exception {
   int errorNumber_ = 0;
 };
 
+// A request that cannot be carried out on what it was given (a command on
+// these pictures, a mark with this payload or strength), refused before any
+// work; its text is for the user.
+class ERefused : public std::exception {
+ public:
+  explicit ERefused(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
+};
+
 // The message texts, exactly as the user sees them (before DisplayText).
 namespace msg {
 std::string CannotOpenFile(const std::string& fileName);    // "Cannot open file %s"
