@@ -8,11 +8,16 @@
 namespace tessaly {
 
 TAttackPicture TAttackPicture::FromBitmap(const TBitmap& bitmap) {
+  TAttackPicture p;
+  p.Assign(bitmap);
+  return p;
+}
+
+void TAttackPicture::Assign(const TBitmap& bitmap) {
   TBitmap copy;
   const TBitmap& rgb = As24Bit(bitmap, copy);
-  TAttackPicture p(rgb.Width(), rgb.Height());
-  for (int y = 0; y < p.height_ && p.width_ > 0; ++y) std::memcpy(p.Row(y), rgb.ScanLine(y), p.Stride());
-  return p;
+  Resize(rgb.Width(), rgb.Height());
+  for (int y = 0; y < height_ && width_ > 0; ++y) std::memcpy(Row(y), rgb.ScanLine(y), Stride());
 }
 
 TBitmap TAttackPicture::ToBitmap() const {

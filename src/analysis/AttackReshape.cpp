@@ -1,8 +1,5 @@
 #include "analysis/AttackReshape.h"
 
-#include <webp/decode.h>
-#include <webp/encode.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -119,21 +116,6 @@ void ApplyReshapeAttack(const TAttackSpec& attack, const TAttackPicture& marked,
     default:
       throw std::invalid_argument(attack.Name() + " keeps the picture's size");
   }
-}
-
-TAttackPicture WebpRoundTrip(const TAttackPicture& marked, int quality) {
-  if (marked.Bytes() == 0) return TAttackPicture(marked.Width(), marked.Height());
-  if (marked.Width() > WEBP_MAX_DIMENSION || marked.Height() > WEBP_MAX_DIMENSION)
-    throw EPlatformError("webp: the picture is too large for WebP");
-  std::uint8_t* file = nullptr;
-  const std::size_t size = WebPEncodeBGR(marked.Data(), marked.Width(), marked.Height(),
-                                         static_cast<int>(marked.Stride()), static_cast<float>(quality), &file);
-  if (size == 0) throw EPlatformError("webp: the encoder failed");
-  TAttackPicture out(marked.Width(), marked.Height());
-  const std::uint8_t* decoded = WebPDecodeBGRInto(file, size, out.Data(), out.Bytes(), static_cast<int>(out.Stride()));
-  WebPFree(file);
-  if (!decoded) throw EPlatformError("webp: the decoder failed");
-  return out;
 }
 
 }  // namespace tessaly
