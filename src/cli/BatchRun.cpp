@@ -59,7 +59,7 @@ Outcome Attempt(const TBatchJob& job, const IBatchWork& work, const TBatchSettin
       o.members = work.Run(job).Text();
       return o;
     } catch (const EPlatformError& e) {
-      o.error = DisplayText(e.Message()) + (e.Reason().empty() ? "" : ": " + e.Reason());
+      o.error = DisplayText(e.Message(), e.Reason());
     } catch (const ERefused& e) {
       o.error = e.Message();
     } catch (const std::bad_alloc&) {

@@ -72,6 +72,12 @@ decltype(auto) GuardMemory(F&& f) {
 // The error display's rule: the message with "." appended when its last
 // character comes after "." in character order.
 std::string DisplayText(const std::string& message);
+// A failure as one sentence on one line: the message (as the error carries
+// it, before DisplayText), then the system's or the library's word on it
+// after a colon, ended as DisplayText ends it ("Cannot create file a.png:
+// Permission denied.", "Stream read error: end of stream."). The message
+// alone as DisplayText gives it when there is no reason.
+std::string DisplayText(const std::string& message, const std::string& reason);
 
 // The system's text for an errno value, e.g. "No space left on device".
 std::string SystemReason(int errorNumber);
