@@ -75,6 +75,14 @@ void OnProgress(j_common_ptr cinfo) {
   }
 }
 
+// Runs library calls; an error or warning of theirs comes back here and
+// leaves as EPictureFault with the library's text.
+template <class F>
+void JpegGuarded(TJpegErrors& errors, F&& calls) {
+  if (setjmp(errors.jump)) Fail(errors.kind, errors.text);
+  calls();
+}
+
 class TJpegState {
  public:
   explicit TJpegState(const ByteSource& src) : bytes_(ReadAll(src)) {
@@ -93,12 +101,9 @@ class TJpegState {
   TJpegState(const TJpegState&) = delete;
   TJpegState& operator=(const TJpegState&) = delete;
 
-  // Runs library calls; an error or warning of theirs comes back here and
-  // leaves as EPictureFault with the library's text.
   template <class F>
   void Guarded(F&& calls) {
-    if (setjmp(errors.jump)) Fail(errors.kind, errors.text);
-    calls();
+    JpegGuarded(errors, calls);
   }
 
   // Outside the constructor: when it fails, the destructor still frees what
@@ -307,8 +312,7 @@ class TJpegWriter {
 
   template <class F>
   void Guarded(F&& calls) {
-    if (setjmp(errors.jump)) Fail(errors.kind, errors.text);
-    calls();
+    JpegGuarded(errors, calls);
   }
 
   // Blue, green, red rows from the top go in as they are: the colour

@@ -2,7 +2,6 @@
 // (the robust mark here, the attacks above).
 #pragma once
 
-#include <new>
 #include <opencv2/core.hpp>
 #include <string>
 #include <string_view>
@@ -16,14 +15,14 @@ namespace tessaly {
 // "what: " and OpenCV's text.
 template <class F>
 decltype(auto) OpenCvGuard(std::string_view what, F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    throw EPlatformError(msg::kOutOfMemory);
-  } catch (const cv::Exception& e) {
-    if (e.code == cv::Error::StsNoMem) throw EPlatformError(msg::kOutOfMemory);
-    throw EPlatformError(std::string(what) + ": " + e.what());
-  }
+  return GuardMemory([&]() -> decltype(auto) {
+    try {
+      return f();
+    } catch (const cv::Exception& e) {
+      if (e.code == cv::Error::StsNoMem) throw EPlatformError(msg::kOutOfMemory);
+      throw EPlatformError(std::string(what) + ": " + e.what());
+    }
+  });
 }
 
 }  // namespace tessaly
