@@ -47,7 +47,9 @@ endif()
 # HTML page, made at build time with Python's standard library.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(_manual ${PROJECT_BINARY_DIR}/manual/manual.html)
+# Ninja makes an output's folder itself; the Makefile generators do not.
 add_custom_command(OUTPUT ${_manual}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/manual
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/manual.py ${PROJECT_SOURCE_DIR}/README.md ${_manual}
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/scripts/manual.py
   VERBATIM)

@@ -12,34 +12,6 @@
 
 namespace tessaly {
 
-namespace {
-
-// Sums over the payload bytes a (read) and b (the watermark's), exact in
-// integers: at most 255 x 255 bytes.
-struct TPayloadSums {
-  std::int64_t n = 0, bits = 0, a = 0, b = 0, aa = 0, bb = 0, ab = 0;
-
-  void Add(int x, int y) {
-    ++n;
-    bits += __builtin_popcount(static_cast<unsigned>(x ^ y));
-    a += x;
-    b += y;
-    aa += x * x;
-    bb += y * y;
-    ab += x * y;
-  }
-  void Into(TAttackOutcome& o) const {
-    if (n == 0) return;
-    o.BitErrorRate = static_cast<double>(bits) / (8.0 * static_cast<double>(n));
-    if (aa > 0 && bb > 0) o.Nc = static_cast<double>(ab) / std::sqrt(static_cast<double>(aa) * static_cast<double>(bb));
-    const std::int64_t va = n * aa - a * a, vb = n * bb - b * b;
-    if (va > 0 && vb > 0)
-      o.Ncc = static_cast<double>(n * ab - a * b) / std::sqrt(static_cast<double>(va) * static_cast<double>(vb));
-  }
-};
-
-}  // namespace
-
 TBitmap TRebuiltWatermark::ToBitmap() const {
   TBitmap b;
   b.Allocate(Width, Height, TPixelFormat::pf24bit);
@@ -61,7 +33,7 @@ TAttackBench::TAttackBench(const TBitmap& source, const TBitmap& marked, const T
   const TCapacity capacity = CapacityOf(source.Width(), source.Height());
   if (!capacity.Fits(width_, height_)) throw std::invalid_argument("the watermark does not fit the source");
   payload_ = GreyLevels(watermark);
-  carriers_ = RankingHead(source);
+  carriers_ = RankHead(source);
   marked_ = TAttackPicture::FromBitmap(marked);
 }
 
@@ -77,18 +49,20 @@ TAttackOutcome TAttackBench::Measure(const TAttackSpec& attack, const TAttackPic
     const std::uint8_t* p = attacked.At(carriers_[k]);
     return PayloadOf(p[2], p[1], p[0]);
   };
-  const std::size_t header = std::min<std::size_t>(2, carriers_.size());
-  o.Header = header == 2 && byteAt(0) == height_ && byteAt(1) == width_;
-  TPayloadSums sums;
-  for (std::size_t i = 0; i < payload_.size(); ++i) sums.Add(byteAt(2 + i), payload_[i]);
-  sums.Into(o);
+  const bool header = carriers_.size() >= kHeaderCarriers;
+  o.Header = header && byteAt(0) == height_ && byteAt(1) == width_;
+  TGreySums sums;
+  for (std::size_t i = 0; i < payload_.size(); ++i) sums.Add(byteAt(kHeaderCarriers + i), payload_[i]);
+  o.BitErrorRate = sums.BitErrorRate();
+  o.Nc = sums.Nc();
+  o.Ncc = sums.Ncc();
   o.Exact = o.Header && sums.bits == 0;
-  if (header < 2) return o;
+  if (!header) return o;
   const int h = byteAt(0), w = byteAt(1);
-  if (w * h == 0 || 2 + static_cast<std::size_t>(w * h) > carriers_.size()) return o;
+  if (w * h == 0 || CarriersFor(w, h) > carriers_.size()) return o;
   TRebuiltWatermark r{w, h, {}};
   r.Grey.resize(static_cast<std::size_t>(w * h));
-  for (std::size_t i = 0; i < r.Grey.size(); ++i) r.Grey[i] = static_cast<std::uint8_t>(byteAt(2 + i));
+  for (std::size_t i = 0; i < r.Grey.size(); ++i) r.Grey[i] = static_cast<std::uint8_t>(byteAt(kHeaderCarriers + i));
   o.Rebuilt = std::move(r);
   return o;
 }

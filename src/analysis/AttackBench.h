@@ -14,6 +14,7 @@
 
 #include "analysis/AttackPicture.h"
 #include "analysis/Attacks.h"
+#include "engine/PixelRanking.h"
 #include "pictures/Bitmap.h"
 
 namespace tessaly {
@@ -95,9 +96,9 @@ class TAttackBench final : public IAttackScheme {
 
  private:
   TAttackPicture marked_;
-  std::vector<std::uint32_t> carriers_;  // raster positions of the ranking's head
-  int width_ = 0, height_ = 0;           // of the watermark
-  std::vector<std::uint8_t> payload_;    // its grey levels
+  TRankOrder carriers_;                // raster positions of the ranking's head
+  int width_ = 0, height_ = 0;         // of the watermark
+  std::vector<std::uint8_t> payload_;  // its grey levels
 };
 
 }  // namespace tessaly

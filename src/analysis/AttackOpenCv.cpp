@@ -3,16 +3,14 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/AttackMat.h"
 #include "analysis/Attacks.h"
 #include "platform/Error.h"
+#include "robust/OpenCvGuard.h"
 
 namespace tessaly {
 
 namespace {
-
-cv::Mat Wrap(const TAttackPicture& p) {
-  return cv::Mat(p.Height(), p.Width(), CV_8UC3, const_cast<std::uint8_t*>(p.Data()), p.Stride());
-}
 
 int Rounded(double x) { return static_cast<int>(RoundHalfUp(x)); }
 
@@ -61,15 +59,9 @@ void Run(const TAttackSpec& attack, const cv::Mat& src, cv::Mat& dst) {
 void ApplyOpenCvAttack(const TAttackSpec& attack, const TAttackPicture& marked, TAttackPicture& attacked) {
   attacked.Resize(marked.Width(), marked.Height());
   if (marked.Bytes() == 0) return;
-  const cv::Mat src = Wrap(marked);
-  cv::Mat dst = Wrap(attacked);
-  try {
-    Run(attack, src, dst);
-  } catch (const cv::Exception& e) {
-    throw EPlatformError(attack.Name() + ": " + e.what());
-  } catch (const std::bad_alloc&) {
-    throw EPlatformError(msg::kOutOfMemory);
-  }
+  const cv::Mat src = MatOf(marked);
+  cv::Mat dst = MatOf(attacked);
+  OpenCvGuard(attack.Name(), [&] { Run(attack, src, dst); });
   // Every call above writes into a matrix of the size and type it is given,
   // so dst still lies on the attacked picture's memory.
   if (dst.data != attacked.Data()) throw EPlatformError(attack.Name() + ": OpenCV wrote elsewhere");

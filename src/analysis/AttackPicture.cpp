@@ -2,19 +2,22 @@
 
 #include <cstring>
 
+#include "pictures/PictureLimits.h"
 #include "platform/Error.h"
 
 namespace tessaly {
 
 TAttackPicture TAttackPicture::FromBitmap(const TBitmap& bitmap) {
-  if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
-    TBitmap copy = GuardMemory([&] { return bitmap; });
-    GuardMemory([&] { copy.SetPixelFormat(TPixelFormat::pf24bit); });
-    return FromBitmap(copy);
-  }
-  TAttackPicture p(bitmap.Width(), bitmap.Height());
-  for (int y = 0; y < p.height_ && p.width_ > 0; ++y) std::memcpy(p.Row(y), bitmap.ScanLine(y), p.Stride());
+  TAttackPicture p;
+  p.Assign(bitmap);
   return p;
+}
+
+void TAttackPicture::Assign(const TBitmap& bitmap) {
+  TBitmap copy;
+  const TBitmap& rgb = As24Bit(bitmap, copy);
+  Resize(rgb.Width(), rgb.Height());
+  for (int y = 0; y < height_ && width_ > 0; ++y) std::memcpy(Row(y), rgb.ScanLine(y), Stride());
 }
 
 TBitmap TAttackPicture::ToBitmap() const {
@@ -29,9 +32,8 @@ TPictureRows TAttackPicture::Rows() const {
 }
 
 void TAttackPicture::Resize(int width, int height) {
-  if (width < 0 || height < 0) throw EPlatformError(msg::kBitmapInvalid);
+  RequireHeldSize(width, height);
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  if (pixels > kMaxPixels) throw EPlatformError(msg::kOutOfMemory);
   GuardMemory([&] { bytes_.resize(3 * static_cast<std::size_t>(pixels)); });
   width_ = width;
   height_ = height;

@@ -19,6 +19,8 @@ class TAttackPicture {
   TAttackPicture(int width, int height) { Resize(width, height); }
   // Any pixel format, read through its 24-bit colours.
   static TAttackPicture FromBitmap(const TBitmap& bitmap);
+  // The same into this picture, its memory kept when the size stays.
+  void Assign(const TBitmap& bitmap);
   TBitmap ToBitmap() const;
 
   int Width() const { return width_; }

@@ -1,8 +1,5 @@
 #include "analysis/AttackReshape.h"
 
-#include <webp/decode.h>
-#include <webp/encode.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,33 +7,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "analysis/AttackMat.h"
 #include "analysis/Attacks.h"
+#include "pictures/PictureLimits.h"
 #include "platform/Error.h"
+#include "robust/OpenCvGuard.h"
 
 namespace tessaly {
 
 namespace {
-
-cv::Mat Wrap(const TAttackPicture& p) {
-  return cv::Mat(p.Height(), p.Width(), CV_8UC3, const_cast<std::uint8_t*>(p.Data()), p.Stride());
-}
-
-TAttackPicture FromMat(const cv::Mat& m) {
-  TAttackPicture p(m.cols, m.rows);
-  for (int y = 0; y < m.rows; ++y) std::memcpy(p.Row(y), m.ptr(y), p.Stride());
-  return p;
-}
-
-template <class F>
-TAttackPicture Guarded(const char* name, F&& f) {
-  try {
-    return f();
-  } catch (const cv::Exception& e) {
-    throw EPlatformError(std::string(name) + ": " + e.what());
-  } catch (const std::bad_alloc&) {
-    throw EPlatformError(msg::kOutOfMemory);
-  }
-}
 
 // A height asked of the height attack grows the picture at most this many times.
 constexpr int kMostGrowth = 4;
@@ -45,14 +24,13 @@ int Side(double v) { return std::max(1, static_cast<int>(RoundHalfUp(v))); }
 
 TAttackPicture Resized(const TAttackPicture& marked, cv::Size size) {
   // Refused before OpenCV takes the memory: a chain of enlargements grows fast.
-  if (static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height) > kMaxPixels)
-    throw EPlatformError(msg::kOutOfMemory);
-  return Guarded("resize", [&] {
+  RequireHeldSize(size.width, size.height);
+  return OpenCvGuard("resize", [&] {
     if (marked.Bytes() == 0) return TAttackPicture(size.width, size.height);
     cv::Mat out;
     const bool down = size.width < marked.Width() || size.height < marked.Height();
-    cv::resize(Wrap(marked), out, size, 0, 0, down ? cv::INTER_AREA : cv::INTER_LINEAR);
-    return FromMat(out);
+    cv::resize(MatOf(marked), out, size, 0, 0, down ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return PictureOfMat(out);
   });
 }
 
@@ -76,13 +54,13 @@ TAttackPicture CroppedPicture(const TAttackPicture& marked, int x, int y, int wi
 }
 
 TAttackPicture RotatedPicture(const TAttackPicture& marked, double degrees, bool cropped) {
-  return Guarded("rotate", [&] {
-    const cv::Mat src = Wrap(marked);
+  return OpenCvGuard("rotate", [&] {
+    const cv::Mat src = MatOf(marked);
     const cv::Point2f centre(static_cast<float>((src.cols - 1) / 2.0), static_cast<float>((src.rows - 1) / 2.0));
     cv::Mat out;
     cv::warpAffine(src, out, cv::getRotationMatrix2D(centre, degrees, 1), src.size(), cv::INTER_LINEAR,
                    cv::BORDER_CONSTANT, cv::Scalar::all(0));
-    if (!cropped) return FromMat(out);
+    if (!cropped) return PictureOfMat(out);
     // A rectangle of the picture's proportions, w x h scaled by k, lies in
     // the rotated picture when k (w |cos| + h |sin|) <= w and
     // k (w |sin| + h |cos|) <= h.
@@ -91,17 +69,17 @@ TAttackPicture RotatedPicture(const TAttackPicture& marked, double degrees, bool
     const double k = std::min(w / (w * c + h * s), h / (w * s + h * c));
     const int cw = std::max(1, static_cast<int>(std::floor(w * k)) - 2),
               ch = std::max(1, static_cast<int>(std::floor(h * k)) - 2);
-    return FromMat(out(cv::Rect((src.cols - cw) / 2, (src.rows - ch) / 2, cw, ch)).clone());
+    return PictureOfMat(out(cv::Rect((src.cols - cw) / 2, (src.rows - ch) / 2, cw, ch)).clone());
   });
 }
 
 TAttackPicture GreyPicture(const TAttackPicture& marked) {
-  return Guarded("grey", [&] {
+  return OpenCvGuard("grey", [&] {
     if (marked.Bytes() == 0) return TAttackPicture(marked.Width(), marked.Height());
     cv::Mat grey, out;
-    cv::cvtColor(Wrap(marked), grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(MatOf(marked), grey, cv::COLOR_BGR2GRAY);
     cv::cvtColor(grey, out, cv::COLOR_GRAY2BGR);
-    return FromMat(out);
+    return PictureOfMat(out);
   });
 }
 
@@ -138,21 +116,6 @@ void ApplyReshapeAttack(const TAttackSpec& attack, const TAttackPicture& marked,
     default:
       throw std::invalid_argument(attack.Name() + " keeps the picture's size");
   }
-}
-
-TAttackPicture WebpRoundTrip(const TAttackPicture& marked, int quality) {
-  if (marked.Bytes() == 0) return TAttackPicture(marked.Width(), marked.Height());
-  if (marked.Width() > WEBP_MAX_DIMENSION || marked.Height() > WEBP_MAX_DIMENSION)
-    throw EPlatformError("webp: the picture is too large for WebP");
-  std::uint8_t* file = nullptr;
-  const std::size_t size = WebPEncodeBGR(marked.Data(), marked.Width(), marked.Height(),
-                                         static_cast<int>(marked.Stride()), static_cast<float>(quality), &file);
-  if (size == 0) throw EPlatformError("webp: the encoder failed");
-  TAttackPicture out(marked.Width(), marked.Height());
-  const std::uint8_t* decoded = WebPDecodeBGRInto(file, size, out.Data(), out.Bytes(), static_cast<int>(out.Stride()));
-  WebPFree(file);
-  if (!decoded) throw EPlatformError("webp: the decoder failed");
-  return out;
 }
 
 }  // namespace tessaly

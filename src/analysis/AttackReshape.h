@@ -1,5 +1,5 @@
 // Attacks that give a picture of another size than the marked one, or go
-// through a lossy format the picture files do not write: what a robust mark
+// through lossy WebP (the picture files save WebP lossless only): what a robust mark
 // must survive and the fixed-size attacks of Attacks.h cannot show. Each
 // leaves the marked picture as it is.
 #pragma once
@@ -21,7 +21,8 @@ TAttackPicture CroppedPicture(const TAttackPicture& marked, int x, int y, int wi
 TAttackPicture RotatedPicture(const TAttackPicture& marked, double degrees, bool cropped);
 // Grey: every pixel's luminance in its three channels.
 TAttackPicture GreyPicture(const TAttackPicture& marked);
-// Lossy WebP of quality 0 to 100 (libwebp's defaults otherwise), decoded again.
+// Lossy WebP of quality 0 to 100 (libwebp's defaults otherwise), decoded
+// again, by the picture files' codec (AttackCodecs.cpp).
 TAttackPicture WebpRoundTrip(const TAttackPicture& marked, int quality);
 
 }  // namespace tessaly

@@ -103,12 +103,13 @@ std::uint64_t AttackSeed(const TAttackSpec& attack, std::uint64_t seed);
 // not take is std::invalid_argument; memory running out "Out of memory".
 void ApplyAttack(const TAttackSpec& attack, const TAttackPicture& marked, std::uint64_t seed, TAttackPicture& attacked);
 
-// The attacks that OpenCV and libjpeg-turbo carry out.
+// The attacks that OpenCV carries out.
 void ApplyOpenCvAttack(const TAttackSpec& attack, const TAttackPicture& marked, TAttackPicture& attacked);
 // The attacks that change the picture's size or go through WebP (one step,
 // not a chain).
 void ApplyReshapeAttack(const TAttackSpec& attack, const TAttackPicture& marked, TAttackPicture& attacked);
-// Baseline JPEG of quality 1 to 100 in memory, decoded again.
+// Baseline JPEG of quality 1 to 100 in memory, decoded again: the picture
+// files' codec both ways (EncodeLossyPicture, LoadFromMemory).
 void JpegRoundTrip(const TAttackPicture& marked, int quality, TAttackPicture& attacked);
 
 // round(x) as the attacks define it: floor(x + 1/2).

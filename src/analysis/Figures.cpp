@@ -30,8 +30,9 @@ struct PixelTotals {
   std::uint64_t differing = 0, squaredError = 0;
   int maxChange[3] = {0, 0, 0};
   bool grey = true;
-  // Of the red channel, which is the grey level while the pictures are grey.
-  std::uint64_t bitErrors = 0, sumAB = 0, sumAA = 0, sumBB = 0;
+  // Of the red channel, which is the grey level while the pictures are grey;
+  // the count is the pictures' pixels.
+  TGreySums greySums;
 
   // Also leaves the grey levels of the two rows in greyA and greyB; tells
   // whether the rows differ.
@@ -75,10 +76,10 @@ struct PixelTotals {
       aa += static_cast<unsigned>(p[2] * p[2]);
       bb += static_cast<unsigned>(q[2] * q[2]);
     }
-    bitErrors += bits;
-    sumAB += ab;
-    sumAA += aa;
-    sumBB += bb;
+    greySums.bits += bits;
+    greySums.ab += ab;
+    greySums.aa += aa;
+    greySums.bb += bb;
   }
 };
 
@@ -93,6 +94,27 @@ void RequireSameSize(const TBitmap& a, const TBitmap& b) {
 }
 
 }  // namespace
+
+std::optional<double> TGreySums::BitErrorRate() const {
+  if (n == 0) return std::nullopt;
+  return static_cast<double>(bits) / (8.0 * static_cast<double>(n));
+}
+
+std::optional<double> TGreySums::Nc() const {
+  if (aa == 0 || bb == 0) return std::nullopt;
+  return static_cast<double>(ab) / std::sqrt(static_cast<double>(aa) * static_cast<double>(bb));
+}
+
+std::optional<double> TGreySums::Ncc() const {
+  // Signed: the covariance may be negative. The sums of a watermark's at
+  // most 255 x 255 bytes keep every product far inside 63 bits.
+  const auto count = static_cast<std::int64_t>(n), sa = static_cast<std::int64_t>(a), sb = static_cast<std::int64_t>(b);
+  const std::int64_t va = count * static_cast<std::int64_t>(aa) - sa * sa,
+                     vb = count * static_cast<std::int64_t>(bb) - sb * sb;
+  if (va <= 0 || vb <= 0) return std::nullopt;
+  return static_cast<double>(count * static_cast<std::int64_t>(ab) - sa * sb) /
+         std::sqrt(static_cast<double>(va) * static_cast<double>(vb));
+}
 
 TPictureRows PictureRows(const TBitmap& bitmap) {
   Require24Bit(bitmap, "the picture");
@@ -126,9 +148,9 @@ TComparison Compare(const TPictureRows& a, const TPictureRows& b) {
   if (ssim.Applies()) c.Ssim = ssim.Mean();
   c.Grey = t.grey && c.Pixels > 0;
   if (c.Grey) {
-    c.BitErrorRate = static_cast<double>(t.bitErrors) / (8.0 * static_cast<double>(c.Pixels));
-    if (t.sumAA > 0 && t.sumBB > 0)
-      c.Nc = static_cast<double>(t.sumAB) / std::sqrt(static_cast<double>(t.sumAA) * static_cast<double>(t.sumBB));
+    t.greySums.n = c.Pixels;
+    c.BitErrorRate = t.greySums.BitErrorRate();
+    c.Nc = t.greySums.Nc();
   }
   return c;
 }

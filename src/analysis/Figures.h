@@ -15,6 +15,28 @@ namespace tessaly {
 
 class TRecordList;
 
+// Sums over pairs of grey levels, a (read) and b (expected), exact in
+// integers, and the figures of a watermark read back from them.
+struct TGreySums {
+  std::uint64_t n = 0, bits = 0, a = 0, b = 0, aa = 0, bb = 0, ab = 0;
+
+  void Add(unsigned x, unsigned y) {
+    ++n;
+    bits += static_cast<unsigned>(__builtin_popcount(x ^ y));
+    a += x;
+    b += y;
+    aa += x * x;
+    bb += y * y;
+    ab += x * y;
+  }
+  // Differing bits over 8 n; none for no pair.
+  std::optional<double> BitErrorRate() const;
+  // NC = sum ab / sqrt(sum a^2 * sum b^2); none when either is all 0.
+  std::optional<double> Nc() const;
+  // Pearson's correlation; none when either is constant.
+  std::optional<double> Ncc() const;
+};
+
 // How far picture B is from picture A; both 24-bit, of one size.
 struct TComparison {
   int Width = 0, Height = 0;

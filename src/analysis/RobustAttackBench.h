@@ -11,7 +11,7 @@ namespace tessaly {
 
 class TRobustAttackBench final : public IAttackScheme {
  public:
-  // Marks the source (any pixel format); ERobustRefusal for a source the
+  // Marks the source (any pixel format); ERefused for a source the
   // mark does not fit or a strength out of range.
   TRobustAttackBench(const TBitmap& source, const TRobustPayload& payload, std::string key,
                      double strength = kRobustDefaultStrength);

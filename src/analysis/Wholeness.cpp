@@ -113,7 +113,7 @@ bool TWholeness::Whole() const {
 }
 
 TWholeness CheckWholeness(const TBitmap& sourceIn, const TBitmap& markedIn, const TBitmap* watermark, TBitmap* map,
-                          const std::vector<std::uint32_t>* head) {
+                          const TRankOrder* head) {
   TWholeness r;
   if (map) *map = TBitmap();
   r.SameSize = sourceIn.Width() == markedIn.Width() && sourceIn.Height() == markedIn.Height();
@@ -121,21 +121,21 @@ TWholeness CheckWholeness(const TBitmap& sourceIn, const TBitmap& markedIn, cons
   TBitmap sourceCopy, markedCopy;
   const TBitmap& source = As24Bit(sourceIn, sourceCopy);
   const TBitmap& marked = As24Bit(markedIn, markedCopy);
-  const std::vector<std::uint32_t> ranked = head ? std::vector<std::uint32_t>() : RankingHead(source);
-  const std::vector<std::uint32_t>& top = head ? *head : ranked;
+  const TRankOrder ranked = head ? TRankOrder() : RankHead(source);
+  const TRankOrder& top = head ? *head : ranked;
   const TPixelGrid grid(marked);
   const std::uint64_t pixels = std::uint64_t(source.Width()) * std::uint64_t(source.Height());
   if (watermark) {
     r.CarrierWidth = watermark->Width();
     r.CarrierHeight = watermark->Height();
-  } else if (top.size() >= 2 && pixels >= 2) {
+  } else if (top.size() >= kHeaderCarriers && pixels >= kHeaderCarriers) {
     r.CarrierHeight = grid.PayloadAt(top[0]);
     r.CarrierWidth = grid.PayloadAt(top[1]);
   }
-  const std::uint64_t needed = 2 + std::uint64_t(r.CarrierWidth) * std::uint64_t(r.CarrierHeight);
+  const std::uint64_t needed = CarriersFor(r.CarrierWidth, r.CarrierHeight);
   r.HeaderFits = r.CarrierWidth <= kMaxWatermarkSide && r.CarrierHeight <= kMaxWatermarkSide && needed <= pixels &&
                  needed <= top.size();
-  const std::size_t carriers = r.HeaderFits ? needed : std::min<std::size_t>(2, top.size());
+  const std::size_t carriers = r.HeaderFits ? needed : std::min<std::size_t>(kHeaderCarriers, top.size());
   if (map) GuardMemory([&] { GreyHalfMap(source, *map); });
   std::vector<std::uint32_t> sorted(top.begin(), top.begin() + static_cast<std::ptrdiff_t>(carriers));
   if (watermark && r.HeaderFits)

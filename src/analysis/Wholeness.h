@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/PixelRanking.h"
 #include "pictures/Bitmap.h"
 
 namespace tessaly {
@@ -51,9 +52,9 @@ inline constexpr std::uint8_t kChangedCarrierRgb[3] = {255, 165, 0};
 // source's size: each pixel the source's grey level div 2, changed pixels
 // red, changed carriers orange, red where both (left empty when the sizes
 // differ). `head`: the raster positions (from 0) of the source's ranking head
-// when the caller has them (RankingHead); otherwise the source is ranked here.
+// when the caller has them (RankHead); otherwise the source is ranked here.
 TWholeness CheckWholeness(const TBitmap& source, const TBitmap& marked, const TBitmap* watermark = nullptr,
-                          TBitmap* map = nullptr, const std::vector<std::uint32_t>* head = nullptr);
+                          TBitmap* map = nullptr, const TRankOrder* head = nullptr);
 
 // What Decrypt warns of after its pass (the command line, the Python module):
 // NotWholeWarning when the marked picture is not whole, a sentence saying so

@@ -260,7 +260,7 @@ void TAttackForm::Run() {
   if (mark.Scheme == TMarkScheme::Robust) {
     try {
       mark.Payload = TRobustPayload::FromText(payload_->text().toStdString());
-    } catch (const ERobustRefusal& e) {
+    } catch (const ERefused& e) {
       state_->setText(QString::fromStdString(e.what()));
       return;
     }

@@ -115,7 +115,7 @@ TRobustMarkRequest TRobustMarkDialog::Request() const {
 void TRobustMarkDialog::accept() {
   try {
     RobustPayloadOf(Request());
-  } catch (const ERobustRefusal& e) {
+  } catch (const ERefused& e) {
     refusal_->setText(RobustRefusalText(e.what()));
     payload_->setFocus();
     return;

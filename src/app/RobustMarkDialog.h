@@ -16,7 +16,7 @@ class QRadioButton;
 
 namespace tessaly {
 
-// The payload the request names; ERobustRefusal, with the library's text,
+// The payload the request names; ERefused, with the library's text,
 // when the mark cannot carry it.
 TRobustPayload RobustPayloadOf(const TRobustMarkRequest& request);
 // A refusal of the robust mark's library as a sentence: "The text is empty: …".

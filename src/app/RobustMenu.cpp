@@ -215,7 +215,7 @@ void TRobustMenu::AddMark() {
   TRobustPayload payload;
   try {
     payload = RobustPayloadOf(*request);
-  } catch (const ERobustRefusal& e) {
+  } catch (const ERefused& e) {
     return session_.Note(RobustRefusalText(e.what()));
   }
   const double strength = request->Strength;

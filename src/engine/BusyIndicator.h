@@ -1,5 +1,5 @@
 // What the engine's passes need of whoever runs them: a status text, a
-// progress step, a chance for the windows to work, and the result.
+// progress step, a checkpoint between steps, and the result.
 #pragma once
 
 #include <string>
@@ -15,8 +15,10 @@ class IBusyIndicator {
   virtual void SetStatus(const std::string& text) = 0;
   // One step of the progress bar (see TProgressPosition), then ProcessMessages.
   virtual void StepProgress() = 0;
-  // Lets pending window messages be handled. Called once per row or record:
-  // an implementation decides how often that really does work.
+  // A checkpoint of the pass, on the thread that runs it: the runner may stop
+  // the pass here (by throwing), or let the windows take in the record lists
+  // so far. Called once per row or record: an implementation decides how
+  // often that really does work.
   virtual void ProcessMessages() = 0;
   // The picture a pass made (the marked picture, or the watermark got back),
   // once it is complete; it stays the engine's.

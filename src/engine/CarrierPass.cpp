@@ -13,7 +13,7 @@ namespace tessaly {
 
 namespace {
 
-static_assert(kMostCarriers == 2 + std::size_t{kMaxWatermarkSide} * kMaxWatermarkSide);
+static_assert(kMostCarriers == kHeaderCarriers + std::size_t{kMaxWatermarkSide} * kMaxWatermarkSide);
 
 // Blue, green and red of the pixel at raster position pos (from 0) of a
 // picture of the given width, of any depth, as its 24-bit conversion holds
@@ -29,9 +29,7 @@ TCarrierColour PixelAt(const TBitmap& bitmap, std::uint32_t pos, std::uint32_t w
 }
 
 // The watermark's height and width, then one grey level a pixel.
-std::size_t CarrierCount(const TBitmap& watermark) {
-  return 2 + static_cast<std::size_t>(watermark.Width()) * watermark.Height();
-}
+std::size_t CarrierCount(const TBitmap& watermark) { return CarriersFor(watermark.Width(), watermark.Height()); }
 
 // Calls f(raster position, payload) for each carrier: carrier 0 carries the
 // watermark's height, 1 its width, and the others its grey levels, row by row.
@@ -39,7 +37,7 @@ template <class F>
 void ForEachCarrier(const TBitmap& watermark, const TRankOrder& carriers, F&& f) {
   const std::vector<std::uint8_t> grey = GreyLevels(watermark);
   for (std::size_t k = 0; k < carriers.size(); ++k)
-    f(carriers[k], k == 0 ? watermark.Height() : k == 1 ? watermark.Width() : grey[k - 2]);
+    f(carriers[k], k == 0 ? watermark.Height() : k == 1 ? watermark.Width() : grey[k - kHeaderCarriers]);
 }
 
 // The colours the carriers of the source take.

@@ -136,11 +136,11 @@ void TCryptEngine::EmbedWatermark() {
   // Every watermark pixel is carried as its grey level: for a grey picture
   // (an 8-bit one with the grey palette, say) that is its own byte.
   const std::vector<std::uint8_t> grey = GreyLevels(watermark);
-  std::int64_t carrier = 2;
+  std::int64_t carrier = kHeaderCarriers;
   const int height = watermark.Height(), width = watermark.Width();
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      EmbedByte(carrier, grey[static_cast<std::size_t>(carrier - 2)]);
+      EmbedByte(carrier, grey[static_cast<std::size_t>(carrier) - kHeaderCarriers]);
       ++carrier;
     }
     busy_.StepProgress();
@@ -339,7 +339,7 @@ void TCryptEngine::BuildWatermarkFrom(const std::function<int(std::int64_t)>& pa
   ExtractedBitmap->SetWidth(width);
   ExtractedBitmap->SetHeight(height);
   ExtractedBitmap->SetPixelFormat(TPixelFormat::pf24bit);
-  std::int64_t k = 2;
+  std::int64_t k = kHeaderCarriers;
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = ExtractedBitmap->ScanLine(y);
     for (int x = 0; x < width; ++x) {

@@ -13,6 +13,7 @@
 #include "engine/BusyIndicator.h"
 #include "engine/CarrierBits.h"
 #include "pictures/Bitmap.h"
+#include "platform/Error.h"
 #include "records/RecordList.h"
 
 namespace tessaly {
@@ -142,16 +143,5 @@ class TCryptEngine {
 
 // The grey level of every pixel of a picture, rows from the top.
 std::vector<std::uint8_t> GreyLevels(const TBitmap& bitmap);
-
-// A command that cannot run on the pictures given; its text is for the user.
-class ERefused : public std::exception {
- public:
-  explicit ERefused(std::string message) : message_(std::move(message)) {}
-  const char* what() const noexcept override { return message_.c_str(); }
-  const std::string& Message() const noexcept { return message_; }
-
- private:
-  std::string message_;
-};
 
 }  // namespace tessaly

@@ -68,8 +68,8 @@ std::shared_ptr<const TBitmap> TCryptEngine::SharedPicture(TPictureKind kind) co
 
 std::vector<std::uint8_t> GreyLevels(const TBitmap& bitmap) {
   return GuardMemory([&] {
-    TBitmap rgb = bitmap;
-    rgb.SetPixelFormat(TPixelFormat::pf24bit);
+    TBitmap copy;
+    const TBitmap& rgb = As24Bit(bitmap, copy);
     std::vector<std::uint8_t> levels;
     levels.reserve(static_cast<std::size_t>(rgb.PixelCount()));
     for (int y = 0; y < rgb.Height(); ++y) {
@@ -99,10 +99,11 @@ std::optional<std::string> TCryptEngine::EncryptRefusal() const {
   const int w = WatermarkBitmap->Width(), h = WatermarkBitmap->Height();
   if (std::optional<std::string> refusal = WatermarkSizeRefusal(w, h)) return refusal;
   // One carrier for the height, one for the width, one for each watermark pixel.
-  const std::int64_t needed = 2 + std::int64_t{w} * h, has = SourceBitmap->PixelCount();
+  const std::int64_t needed = std::int64_t{kHeaderCarriers} + std::int64_t{w} * h, has = SourceBitmap->PixelCount();
   if (has < needed)
     return "The source image has " + std::to_string(has) + " pixels, too few for a watermark of " + Size(w, h) +
-           " pixels: it needs " + std::to_string(needed) + " (2 + " + Size(w, h) + ").";
+           " pixels: it needs " + std::to_string(needed) + " (" + std::to_string(kHeaderCarriers) + " + " + Size(w, h) +
+           ").";
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Capacity.h"
 #include "pictures/Bitmap.h"
 #include "records/LargeAllocator.h"
 
@@ -52,13 +53,13 @@ TRankOrder RankPixels(const TPixels& pixels);
 // 8 bytes each.
 TRankOrder RankHead(const TPixels& pixels, std::size_t count);
 
-// No watermark header asks for more carriers than this: 2 header carriers and
-// up to 255 x 255 watermark bytes.
-inline constexpr std::size_t kMostCarriers = 2 + 255 * 255;
+// No watermark header asks for more carriers than this: the header carriers
+// and up to 255 x 255 watermark bytes.
+inline constexpr std::size_t kMostCarriers = kHeaderCarriers + 255 * 255;
 
-// RankHead of a picture of any pixel format, ranked by its 24-bit colours (as
-// Encrypt holds the source); where every carrier a watermark can take lies.
-// Memory running out is "Out of memory".
-std::vector<std::uint32_t> RankingHead(const TBitmap& source, std::size_t count = kMostCarriers);
+// The same for a picture of any pixel format, ranked by its 24-bit colours
+// (as Encrypt holds the source); by default where every carrier a watermark
+// can take lies. Memory running out is "Out of memory".
+TRankOrder RankHead(const TBitmap& source, std::size_t count = kMostCarriers);
 
 }  // namespace tessaly

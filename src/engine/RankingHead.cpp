@@ -142,13 +142,12 @@ TRankOrder RankHead(const TPixels& pixels, std::size_t count) {
   return head;
 }
 
-std::vector<std::uint32_t> RankingHead(const TBitmap& source, std::size_t count) {
+TRankOrder RankHead(const TBitmap& source, std::size_t count) {
   return GuardMemory([&] {
     TBitmap copy;
     const TBitmap& rgb = As24Bit(source, copy);
     // Not owned: read during the call only.
-    const TRankOrder head = RankHead(TPixels(std::shared_ptr<const TBitmap>(std::shared_ptr<void>(), &rgb)), count);
-    return std::vector<std::uint32_t>(head.begin(), head.end());
+    return RankHead(TPixels(std::shared_ptr<const TBitmap>(std::shared_ptr<void>(), &rgb)), count);
   });
 }
 

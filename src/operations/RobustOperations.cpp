@@ -1,5 +1,3 @@
-#include <stdexcept>
-
 #include "engine/CryptEngine.h"
 #include "operations/Operations.h"
 
@@ -11,11 +9,7 @@ TRobustMarkResult RunRobustMark(TRobustMarkRequest request, IProgress* progress)
   TBitmap& source = request.Source;
   if (source.PixelFormat() != TPixelFormat::pf24bit) source.SetPixelFormat(TPixelFormat::pf24bit);
   TRobustMarkResult r{source, {}};
-  try {
-    RobustMark(r.Marked, request.Payload, request.Key, request.Strength);
-  } catch (const std::invalid_argument& e) {  // ERobustRefusal
-    throw ERefused(e.what());
-  }
+  RobustMark(r.Marked, request.Payload, request.Key, request.Strength);
   StopIfCancelled(progress);
   r.Figures = Compare(source, r.Marked);
   return r;

@@ -27,7 +27,7 @@ template <class F>
 auto Refusing(F&& f) {
   try {
     return f();
-  } catch (const std::invalid_argument& e) {  // ERobustRefusal, EBadAttackList
+  } catch (const std::invalid_argument& e) {  // EBadAttackList
     throw ERefused(e.what());
   }
 }

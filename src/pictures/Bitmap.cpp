@@ -10,6 +10,7 @@
 #endif
 
 #include "pictures/Channel.h"
+#include "pictures/PictureLimits.h"
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -203,16 +204,15 @@ void TBitmap::SetMetadata(TPictureMetadata metadata) {
 }
 
 void TBitmap::Allocate(int width, int height, TPixelFormat format) {
-  if (width < 0 || height < 0) throw EPlatformError(msg::kBitmapInvalid);
+  RequireHeldSize(width, height);
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  if (pixels > kMaxPixels) throw EPlatformError("Out of memory");
   const std::size_t stride = StrideFor(width, format);
   const std::size_t size = pixels == 0 ? 0 : stride * static_cast<std::size_t>(height);
   std::uint8_t* p = nullptr;
   if (size > 0) {
     // calloc hands out fresh zero pages without touching them.
     p = static_cast<std::uint8_t*>(std::calloc(size, 1));
-    if (!p) throw EPlatformError("Out of memory");
+    if (!p) throw EPlatformError(msg::kOutOfMemory);
     OfferHugePages(p, size);
   }
   bits_.reset(p);

@@ -418,7 +418,8 @@ bool RecognisesBmp(const std::uint8_t* head, std::size_t size) { return size >= 
 }  // namespace
 
 const TPictureCodec& BmpCodec() {
-  static const TPictureCodec codec{TPictureFormat::Bmp, RecognisesBmp, DecodeBmp, DescribeBmp, EncodeBmp, nullptr};
+  static const TPictureCodec codec{TPictureFormat::Bmp, RecognisesBmp, DecodeBmp, DescribeBmp,
+                                   EncodeBmp,           nullptr,       nullptr};
   return codec;
 }
 

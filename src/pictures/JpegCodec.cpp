@@ -1,4 +1,5 @@
-// The JPEG reader of TBitmap, on libjpeg-turbo.
+// The JPEG reader of TBitmap, and the lossy writer of the attacks, on
+// libjpeg-turbo.
 //
 // Decoded with the accurate integer DCT and the library's default
 // upsampling, so that a file gives the same pixels on every machine. Grey
@@ -74,6 +75,14 @@ void OnProgress(j_common_ptr cinfo) {
   }
 }
 
+// Runs library calls; an error or warning of theirs comes back here and
+// leaves as EPictureFault with the library's text.
+template <class F>
+void JpegGuarded(TJpegErrors& errors, F&& calls) {
+  if (setjmp(errors.jump)) Fail(errors.kind, errors.text);
+  calls();
+}
+
 class TJpegState {
  public:
   explicit TJpegState(const ByteSource& src) : bytes_(ReadAll(src)) {
@@ -92,12 +101,9 @@ class TJpegState {
   TJpegState(const TJpegState&) = delete;
   TJpegState& operator=(const TJpegState&) = delete;
 
-  // Runs library calls; an error or warning of theirs comes back here and
-  // leaves as EPictureFault with the library's text.
   template <class F>
   void Guarded(F&& calls) {
-    if (setjmp(errors.jump)) Fail(errors.kind, errors.text);
-    calls();
+    JpegGuarded(errors, calls);
   }
 
   // Outside the constructor: when it fails, the destructor still frees what
@@ -285,10 +291,76 @@ bool RecognisesJpeg(const std::uint8_t* head, std::size_t n) {
   return n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
+// The compressor, its errors brought back as TJpegState's are; the file it
+// writes is the library's to grow, ours to free.
+class TJpegWriter {
+ public:
+  TJpegWriter() {
+    cinfo.err = jpeg_std_error(&errors.mgr);
+    errors.mgr.error_exit = JumpBack;
+    Guarded([&] {
+      jpeg_create_compress(&cinfo);
+      created_ = true;
+    });
+  }
+  ~TJpegWriter() {
+    if (created_) jpeg_destroy_compress(&cinfo);
+    std::free(file_);
+  }
+  TJpegWriter(const TJpegWriter&) = delete;
+  TJpegWriter& operator=(const TJpegWriter&) = delete;
+
+  template <class F>
+  void Guarded(F&& calls) {
+    JpegGuarded(errors, calls);
+  }
+
+  // Blue, green, red rows from the top go in as they are: the colour
+  // conversion is the library's either way.
+  std::vector<std::uint8_t> Write(const TBitmap& rgb, int quality) {
+    Guarded([&] {
+      jpeg_mem_dest(&cinfo, &file_, &size_);
+      cinfo.image_width = static_cast<JDIMENSION>(rgb.Width());
+      cinfo.image_height = static_cast<JDIMENSION>(rgb.Height());
+      cinfo.input_components = 3;
+      cinfo.in_color_space = JCS_EXT_BGR;
+      jpeg_set_defaults(&cinfo);
+      jpeg_set_quality(&cinfo, quality, TRUE);
+      jpeg_start_compress(&cinfo, TRUE);
+      while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.ScanLine(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+      }
+      jpeg_finish_compress(&cinfo);
+    });
+    return {file_, file_ + size_};
+  }
+
+  jpeg_compress_struct cinfo{};
+  TJpegErrors errors;
+
+ private:
+  unsigned char* file_ = nullptr;
+  unsigned long size_ = 0;
+  bool created_ = false;
+};
+
+std::vector<std::uint8_t> EncodeLossyJpeg(const TBitmap& bitmap, int quality) {
+  if (bitmap.Empty()) Fail(TPictureFault::Unsupported, "JPEG has no picture of 0 pixels");
+  // JPEG sides stop at 65500 pixels.
+  if (bitmap.Width() > JPEG_MAX_DIMENSION || bitmap.Height() > JPEG_MAX_DIMENSION)
+    Fail(TPictureFault::Unsupported, "the picture is too large for JPEG");
+  TBitmap converted;
+  const TBitmap& rgb = As24Bit(bitmap, converted);
+  TJpegWriter writer;
+  return writer.Write(rgb, quality);
+}
+
 }  // namespace
 
 const TPictureCodec& JpegCodec() {
-  static const TPictureCodec codec{TPictureFormat::Jpeg, RecognisesJpeg, DecodeJpeg, DescribeJpeg, nullptr, nullptr};
+  static const TPictureCodec codec{TPictureFormat::Jpeg, RecognisesJpeg, DecodeJpeg, DescribeJpeg, nullptr, nullptr,
+                                   EncodeLossyJpeg};
   return codec;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pictures/PictureFile.h"
 
@@ -45,6 +46,10 @@ struct TPictureCodec {
   // written. The encoder refuses such a picture itself as well, as
   // TPictureFault::Unsupported with this text.
   std::string (*Refusal)(const TBitmap& bitmap);
+  // The whole file of a lossy encoding at quality 0 to 100, without the
+  // metadata; nullptr for a format without one. A picture the format has no
+  // room for fails as TPictureFault::Unsupported, saying so.
+  std::vector<std::uint8_t> (*EncodeLossy)(const TBitmap& bitmap, int quality);
 };
 
 const TPictureCodec& BmpCodec();

@@ -197,6 +197,19 @@ std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, TPictureFormat fo
   return std::move(sink.bytes);
 }
 
+std::vector<std::uint8_t> EncodeLossyPicture(const TBitmap& bitmap, TPictureFormat format, int quality) {
+  const TPictureCodec& codec = CodecFor(format);
+  if (!codec.EncodeLossy) throw EPlatformError(msg::CannotCreateFile(""));
+  try {
+    return codec.EncodeLossy(bitmap, quality);
+  } catch (const EPictureFault& e) {
+    if (e.kind == TPictureFault::OutOfMemory) throw EPlatformError(msg::kOutOfMemory);
+    throw EPlatformError(e.detail.empty() ? FaultText(e.kind, format) : e.detail);
+  } catch (const std::bad_alloc&) {
+    throw EPlatformError(msg::kOutOfMemory);
+  }
+}
+
 void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
   const MemorySource src(data, size);
   WithCodec(src, [&](const TPictureCodec& c) { c.Decode(src, *this); });

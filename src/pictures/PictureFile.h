@@ -60,6 +60,18 @@ TPictureFormat FormatForFileName(const std::string& fileName);
 // format has no room for as WhyPictureNotWritable says.
 std::vector<std::uint8_t> EncodePicture(const TBitmap& bitmap, TPictureFormat format);
 
+// The picture as a lossy file of that format (JPEG or WebP) at quality 0 to
+// 100, in memory and without its metadata: what an editor writes at that
+// setting of its quality slider. JPEG as every tool on libjpeg gets it from
+// jpeg_set_defaults and jpeg_set_quality(Q, TRUE): 4:2:0, the accurate
+// integer DCT, baseline, no optimisation; WebP with libwebp's defaults for
+// that quality. Decode it with TBitmap::LoadFromMemory. Fails as
+// EPlatformError with the format's words: "the picture is too large for
+// JPEG" (or WebP) past the format's sides, the library's text when it gives
+// up, "Cannot create file" text of an empty name for a format without a
+// lossy writer.
+std::vector<std::uint8_t> EncodeLossyPicture(const TBitmap& bitmap, TPictureFormat format, int quality);
+
 // Why a picture cannot be saved under this name (the extension of a format
 // we do not write, such as JPEG: the text names the lossless choices), or
 // nothing when it can: names of the written formats, and names without a

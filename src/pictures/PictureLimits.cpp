@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pictures/PictureCodec.h"
+#include "platform/Error.h"
 
 namespace tessaly {
 
@@ -30,6 +31,13 @@ std::uint64_t LoadedPictureBytes(std::uint64_t width, std::uint64_t height, int 
   const std::uint64_t copy = bitsPerPixel == 24 ? 0 : RowsBytes(width, height, 24);
   const std::uint64_t rows = RowsBytes(width, height, bitsPerPixel) + copy;
   return codecBytes > UINT64_MAX - rows ? UINT64_MAX : rows + codecBytes;
+}
+
+void RequireHeldSize(std::int64_t width, std::int64_t height) {
+  if (width < 0 || height < 0) throw EPlatformError(msg::kBitmapInvalid);
+  // Sides are int in every caller: the product fits 64 bits.
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels)
+    throw EPlatformError(msg::kOutOfMemory);
 }
 
 void RequirePictureSize(std::uint64_t width, std::uint64_t height, int bitsPerPixel, std::uint64_t codecBytes,

@@ -1,5 +1,6 @@
-// What a picture file may make us reserve, checked by every decoder once the
-// header is read and before any memory is reserved for the pixels.
+// What a picture may make us reserve: checked by every decoder once the
+// header is read and before any memory is reserved for the pixels, and for
+// every picture made in memory (a bitmap, an attacked picture).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,11 @@ std::uint64_t LoadedPictureBytes(std::uint64_t width, std::uint64_t height, int 
 // widened on loading (1-bit grey to 8 bits) and a codec's whole-image buffer
 // count what they take. Otherwise fails as TPictureFault::TooLarge with a
 // detail that says "too large" and why.
+// A picture made in memory of width x height pixels, whatever it comes from:
+// "Bitmap image is not valid" for a negative side, "Out of memory" past
+// kMaxPixels pixels; nothing otherwise.
+void RequireHeldSize(std::int64_t width, std::int64_t height);
+
 void RequirePictureSize(std::uint64_t width, std::uint64_t height, int bitsPerPixel, std::uint64_t codecBytes = 0,
                         std::uint64_t maxPixels = kMaxPixels);
 

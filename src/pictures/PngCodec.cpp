@@ -452,7 +452,8 @@ void EncodePng(const TBitmap& bitmap, IFileSink& sink) {
 }  // namespace
 
 const TPictureCodec& PngCodec() {
-  static const TPictureCodec codec{TPictureFormat::Png, RecognisesPng, DecodePng, DescribePng, EncodePng, PngRefusal};
+  static const TPictureCodec codec{TPictureFormat::Png, RecognisesPng, DecodePng, DescribePng,
+                                   EncodePng,           PngRefusal,    nullptr};
   return codec;
 }
 

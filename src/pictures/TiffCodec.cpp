@@ -477,8 +477,8 @@ void EncodeTiff(const TBitmap& bitmap, IFileSink& sink) {
 }  // namespace
 
 const TPictureCodec& TiffCodec() {
-  static const TPictureCodec codec{TPictureFormat::Tiff, RecognisesTiff, DecodeTiff,
-                                   DescribeTiff,         EncodeTiff,     TiffRefusal};
+  static const TPictureCodec codec{TPictureFormat::Tiff, RecognisesTiff, DecodeTiff, DescribeTiff,
+                                   EncodeTiff,           TiffRefusal,    nullptr};
   return codec;
 }
 

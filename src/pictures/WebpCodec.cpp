@@ -254,11 +254,40 @@ void EncodeWebp(const TBitmap& bitmap, IFileSink& sink) {
     WriteWithChunks({writer.mem, writer.size}, bitmap.Metadata(), sink);
 }
 
+std::vector<std::uint8_t> EncodeLossyWebp(const TBitmap& bitmap, int quality) {
+  if (bitmap.Empty()) Fail(TPictureFault::Unsupported, WebpRefusal(bitmap));
+  if (bitmap.Width() > WEBP_MAX_DIMENSION || bitmap.Height() > WEBP_MAX_DIMENSION)
+    Fail(TPictureFault::Unsupported, "the picture is too large for WebP");
+  TBitmap converted;
+  const TBitmap& rgb = As24Bit(bitmap, converted);
+  // What WebPEncodeBGR does: the default preset at that quality, the
+  // picture in YUV.
+  WebPConfig config;
+  WebPPicture picture;
+  if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, static_cast<float>(quality)) || !WebPPictureInit(&picture))
+    Fail(TPictureFault::Unsupported, "libwebp version mismatch");
+  const std::unique_ptr<WebPPicture, void (*)(WebPPicture*)> owned(&picture, WebPPictureFree);
+  picture.use_argb = 0;
+  picture.width = rgb.Width();
+  picture.height = rgb.Height();
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  const std::unique_ptr<WebPMemoryWriter, void (*)(WebPMemoryWriter*)> written(&writer, WebPMemoryWriterClear);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  // The rows lie bottom-up: from the top row on, each is one stride lower.
+  if (!WebPPictureImportBGR(&picture, rgb.ScanLine(0), -static_cast<int>(rgb.RowBytes())) ||
+      !WebPEncode(&config, &picture))
+    Fail(picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY ? TPictureFault::OutOfMemory : TPictureFault::Unsupported,
+         "the encoder failed");
+  return {writer.mem, writer.mem + writer.size};
+}
+
 }  // namespace
 
 const TPictureCodec& WebpCodec() {
-  static const TPictureCodec codec{TPictureFormat::Webp, RecognisesWebp, DecodeWebp,
-                                   DescribeWebp,         EncodeWebp,     WebpRefusal};
+  static const TPictureCodec codec{TPictureFormat::Webp, RecognisesWebp, DecodeWebp,     DescribeWebp,
+                                   EncodeWebp,           WebpRefusal,    EncodeLossyWebp};
   return codec;
 }
 

@@ -28,6 +28,10 @@ std::string DisplayText(const std::string& message) {
   return message;
 }
 
+std::string DisplayText(const std::string& message, const std::string& reason) {
+  return DisplayText(reason.empty() ? message : message + ": " + reason);
+}
+
 std::string SystemReason(int errorNumber) { return std::generic_category().message(errorNumber); }
 
 }  // namespace tessaly

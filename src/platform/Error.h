@@ -29,6 +29,19 @@ class EPlatformError : public std::exception {
   int errorNumber_ = 0;
 };
 
+// A request that cannot be carried out on what it was given (a command on
+// these pictures, a mark with this payload or strength), refused before any
+// work; its text is for the user.
+class ERefused : public std::exception {
+ public:
+  explicit ERefused(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
+};
+
 // The message texts, exactly as the user sees them (before DisplayText).
 namespace msg {
 std::string CannotOpenFile(const std::string& fileName);    // "Cannot open file %s"
@@ -59,6 +72,12 @@ decltype(auto) GuardMemory(F&& f) {
 // The error display's rule: the message with "." appended when its last
 // character comes after "." in character order.
 std::string DisplayText(const std::string& message);
+// A failure as one sentence on one line: the message (as the error carries
+// it, before DisplayText), then the system's or the library's word on it
+// after a colon, ended as DisplayText ends it ("Cannot create file a.png:
+// Permission denied.", "Stream read error: end of stream."). The message
+// alone as DisplayText gives it when there is no reason.
+std::string DisplayText(const std::string& message, const std::string& reason);
 
 // The system's text for an errno value, e.g. "No space left on device".
 std::string SystemReason(int errorNumber);

@@ -10,6 +10,8 @@
 
 #include "pictures/Bitmap.h"
 #include "platform/Error.h"
+#include "platform/WorkPool.h"
+#include "robust/OpenCvGuard.h"
 #include "robust/RobustCode.h"
 #include "robust/RobustKey.h"
 #include "robust/RobustLayout.h"
@@ -64,12 +66,12 @@ std::string RobustSizeRefusal(int width, int height) {
 
 void RobustMark(TBitmap& picture, const TRobustPayload& payload, std::string_view key, double strength) {
   if (const std::string refusal = RobustSizeRefusal(picture.Width(), picture.Height()); !refusal.empty())
-    throw ERobustRefusal(refusal);
+    throw ERefused(refusal);
   if (!(strength >= kRobustMinStrength && strength <= kRobustMaxStrength))
-    throw ERobustRefusal("the strength must lie between " + std::to_string(kRobustMinStrength).substr(0, 4) + " and " +
-                         std::to_string(kRobustMaxStrength).substr(0, 4));
-  RobustGuard([&] {
-    if (picture.PixelFormat() != TPixelFormat::pf24bit) picture.SetPixelFormat(TPixelFormat::pf24bit);
+    throw ERefused("the strength must lie between " + std::to_string(kRobustMinStrength).substr(0, 4) + " and " +
+                   std::to_string(kRobustMaxStrength).substr(0, 4));
+  OpenCvGuard("robust mark", [&] {
+    picture.SetPixelFormat(TPixelFormat::pf24bit);
     const int w = picture.Width(), h = picture.Height();
     const int g = RobustGrid(w, h);
     const TRobustKey robustKey(key);
@@ -80,13 +82,15 @@ void RobustMark(TBitmap& picture, const TRobustPayload& payload, std::string_vie
 
     // First every amplitude, from the picture as it was; then the additions.
     cv::Mat amplitude(gridRows, gridCols, CV_8U);
-    RobustParallel(strips, [&](int s) {
+    ShareItems(static_cast<std::size_t>(strips), {}, [&](std::size_t item) {
+      const int s = static_cast<int>(item);
       const int y0 = s * kStripRows, y1 = std::min(gridRows, y0 + kStripRows);
       Amplitudes(picture, g, y0, y1, gridRows).copyTo(amplitude.rowRange(y0, y1));
     });
 
     const float scale = static_cast<float>(strength) / kAmplitudeUnit;
-    RobustParallel(strips, [&](int s) {
+    ShareItems(static_cast<std::size_t>(strips), {}, [&](std::size_t item) {
+      const int s = static_cast<int>(item);
       const int y0 = s * kStripRows, y1 = std::min(gridRows, y0 + kStripRows);
       // Two rows either side for the interpolation to reach.
       const int from = std::max(0, y0 - 2), to = std::min(gridRows, y1 + 2);

@@ -25,20 +25,15 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Error.h"
+
 namespace tessaly {
 
 class TBitmap;
-
-// A mark the caller asked for that cannot be made; the text says why.
-class ERobustRefusal : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
 
 // The 64 bits a mark carries: a short text (1 to 8 bytes of UTF-8,
 // zero-padded) or a number, the same 8 bytes either way, the number's most
@@ -46,11 +41,11 @@ class ERobustRefusal : public std::invalid_argument {
 struct TRobustPayload {
   std::array<std::uint8_t, 8> Bytes{};
 
-  // ERobustRefusal for an empty text, more than 8 bytes, bytes that are not
+  // ERefused for an empty text, more than 8 bytes, bytes that are not
   // UTF-8, or a control character.
   static TRobustPayload FromText(std::string_view text);
   // A decimal number or 0x and hexadecimal digits, below 2^64;
-  // ERobustRefusal otherwise.
+  // ERefused otherwise.
   static TRobustPayload FromId(std::string_view number);
   static TRobustPayload FromNumber(std::uint64_t number);
 
@@ -89,7 +84,7 @@ inline constexpr int kRobustMaxCandidates = 24;
 std::string RobustSizeRefusal(int width, int height);
 
 // Marks the picture in place; it becomes 24-bit (a grey picture stays grey:
-// the three channels change alike) and keeps its metadata. ERobustRefusal for
+// the three channels change alike) and keeps its metadata. ERefused for
 // a picture smaller than kRobustMinSide either way or a strength outside
 // [kRobustMinStrength, kRobustMaxStrength]; "Out of memory" as the platform
 // error.

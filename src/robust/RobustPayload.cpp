@@ -41,11 +41,10 @@ bool PrintableUtf8(std::string_view s) {
 }  // namespace
 
 TRobustPayload TRobustPayload::FromText(std::string_view text) {
-  if (text.empty()) throw ERobustRefusal("the text is empty: it takes 1 to 8 bytes of UTF-8");
+  if (text.empty()) throw ERefused("the text is empty: it takes 1 to 8 bytes of UTF-8");
   if (text.size() > 8)
-    throw ERobustRefusal("the text has " + std::to_string(text.size()) +
-                         " bytes: the mark carries at most 8 bytes of UTF-8");
-  if (!PrintableUtf8(text)) throw ERobustRefusal("the text is not UTF-8 without control characters");
+    throw ERefused("the text has " + std::to_string(text.size()) + " bytes: the mark carries at most 8 bytes of UTF-8");
+  if (!PrintableUtf8(text)) throw ERefused("the text is not UTF-8 without control characters");
   TRobustPayload p;
   for (std::size_t i = 0; i < text.size(); ++i) p.Bytes[i] = static_cast<std::uint8_t>(text[i]);
   return p;
@@ -65,8 +64,8 @@ TRobustPayload TRobustPayload::FromId(std::string_view number) {
   // from_chars takes a leading minus sign for unsigned types too.
   if (digits.empty() || digits.front() == '-' || digits.front() == '+' || ec != std::errc() ||
       end != digits.data() + digits.size())
-    throw ERobustRefusal("the id '" + std::string(number) +
-                         "' is not a whole number from 0 to 2^64 - 1 (decimal, or 0x and hexadecimal digits)");
+    throw ERefused("the id '" + std::string(number) +
+                   "' is not a whole number from 0 to 2^64 - 1 (decimal, or 0x and hexadecimal digits)");
   return FromNumber(v);
 }
 

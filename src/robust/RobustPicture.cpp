@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <opencv2/imgproc.hpp>
 
 #include "pictures/Bitmap.h"
@@ -50,23 +48,6 @@ cv::Mat RobustNormalised(const cv::Mat& luminance, double sigma) {
                         static_cast<float>(-kRobustClip), static_cast<float>(kRobustClip));
   }
   return detail;
-}
-
-void RobustParallel(int n, const std::function<void(int)>& body) {
-  std::exception_ptr first;
-  std::mutex lock;
-  cv::parallel_for_(cv::Range(0, n), [&](const cv::Range& range) {
-    for (int i = range.start; i < range.end; ++i) {
-      try {
-        body(i);
-      } catch (...) {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (!first) first = std::current_exception();
-        return;
-      }
-    }
-  });
-  if (first) RobustGuard([&] { std::rethrow_exception(first); });
 }
 
 }  // namespace tessaly

@@ -2,12 +2,7 @@
 // factor of a picture's size and its luminance, reduced by whole blocks.
 #pragma once
 
-#include <functional>
-#include <new>
 #include <opencv2/core.hpp>
-#include <string>
-
-#include "platform/Error.h"
 
 namespace tessaly {
 
@@ -30,23 +25,5 @@ cv::Mat RobustLuminance(const TBitmap& picture, int q, int y0, int y1);
 // texture.
 inline constexpr double kRobustClip = 3;
 cv::Mat RobustNormalised(const cv::Mat& luminance, double sigma);
-
-// Runs f, memory running out (std::bad_alloc or OpenCV's own error) as the
-// platform's "Out of memory", any other OpenCV error as a platform error.
-template <class F>
-decltype(auto) RobustGuard(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    throw EPlatformError(msg::kOutOfMemory);
-  } catch (const cv::Exception& e) {
-    if (e.code == cv::Error::StsNoMem) throw EPlatformError(msg::kOutOfMemory);
-    throw EPlatformError(std::string("robust mark: ") + e.what());
-  }
-}
-
-// Runs body(i) for i in [0, n) on OpenCV's threads; the first exception
-// thrown is thrown again here once all have finished, as RobustGuard does.
-void RobustParallel(int n, const std::function<void(int)>& body);
 
 }  // namespace tessaly

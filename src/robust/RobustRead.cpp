@@ -13,6 +13,8 @@
 
 #include "pictures/Bitmap.h"
 #include "platform/Error.h"
+#include "platform/WorkPool.h"
+#include "robust/OpenCvGuard.h"
 #include "robust/RobustCode.h"
 #include "robust/RobustKey.h"
 #include "robust/RobustLattice.h"
@@ -76,7 +78,8 @@ TRobustWorking Working(const TBitmap& picture) {
   constexpr double kSteps = 64;
   cv::Mat blocks(rows, cols, resized ? CV_16U : CV_32F);
   constexpr int kStrip = 32;
-  RobustParallel((rows + kStrip - 1) / kStrip, [&](int s) {
+  ShareItems(static_cast<std::size_t>((rows + kStrip - 1) / kStrip), {}, [&](std::size_t item) {
+    const int s = static_cast<int>(item);
     const int y0 = s * kStrip, y1 = std::min(rows, y0 + kStrip);
     const cv::Mat strip = RobustLuminance(picture, q, y0, y1);
     if (resized)
@@ -452,14 +455,9 @@ class TRobustReader {
 
 TRobustReading RobustRead(const TBitmap& source, std::string_view key) {
   if (std::min(source.Width(), source.Height()) < kLeastSide) return {};
-  return RobustGuard([&] {
+  return OpenCvGuard("robust mark", [&] {
     TBitmap converted;
-    const TBitmap* picture = &source;
-    if (source.PixelFormat() != TPixelFormat::pf24bit) {
-      converted = source;
-      converted.SetPixelFormat(TPixelFormat::pf24bit);
-      picture = &converted;
-    }
+    const TBitmap* picture = &As24Bit(source, converted);
     const TRobustKey robustKey(key);
     const TRobustLayout layout(robustKey);
     const TRobustWorking working = Working(*picture);

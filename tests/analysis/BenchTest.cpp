@@ -21,7 +21,7 @@ class BenchTest : public ::testing::Test {
   TBitmap watermark = test::MakeGrey8(4, 2, [](int x, int y) { return kWatermarkBytes[y * 4 + x]; });
   TBitmap marked = test::EncryptedWith(source, watermark);
   TAttackBench bench{source, marked, watermark};
-  std::vector<std::uint32_t> carriers = RankingHead(source);
+  TRankOrder carriers = RankHead(source);
 
   TAttackOutcome MeasureBitmap(const TBitmap& attacked) {
     return bench.Measure(ParseAttackList("resave")[0], TAttackPicture::FromBitmap(attacked));

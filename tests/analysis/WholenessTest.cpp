@@ -17,8 +17,8 @@ class WholenessTest : public ::testing::Test {
   TBitmap source = test::RandomBitmap24(12, 10, 5);
   TBitmap watermark = test::MakeGrey8(3, 2, [](int x, int y) { return 40 * x + 100 * y; });
   TBitmap marked = test::EncryptedWith(source, watermark);
-  std::vector<std::uint32_t> carriers = RankingHead(source);  // 2 + 6 of them are used
-  std::uint32_t outside = carriers[8];                        // the first pixel that is not a carrier
+  TRankOrder carriers = RankHead(source);  // 2 + 6 of them are used
+  std::uint32_t outside = carriers[8];     // the first pixel that is not a carrier
 
   static Rgb At(const TBitmap& b, std::uint32_t pos) { return PixelAt(b, int(pos % 12), int(pos / 12)); }
 };

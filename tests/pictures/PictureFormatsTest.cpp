@@ -414,3 +414,58 @@ INSTANTIATE_TEST_SUITE_P(
                       RegressionCase{"tiff-1x268m-grey-padded-rows-uncounted.tif", "TIFF image is not valid", 0,
                                      "too large: 1 x 268435456 pixels take "}),
     [](const auto& info) { return TestNameOf(info.param.file); });
+
+namespace {
+
+// A lossy file made in memory reads back at the picture's size, closer at a
+// higher quality; a picture the format has no room for is refused in words.
+struct LossyCase {
+  TPictureFormat format;
+  const char* name;
+};
+
+class LossyRoundTrips : public ::testing::TestWithParam<LossyCase> {};
+
+TEST_P(LossyRoundTrips, ReadBackCloserAtHigherQuality) {
+  const TBitmap picture = RandomBitmap24(40, 24, 7);
+  const auto distance = [&](int quality) {
+    const TBitmap back = Load(EncodeLossyPicture(picture, GetParam().format, quality));
+    EXPECT_EQ(back.Width(), 40);
+    EXPECT_EQ(back.Height(), 24);
+    TBitmap copy;
+    const TBitmap& rgb = As24Bit(back, copy);
+    long long sum = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int i = 0; i < 3 * 40; ++i) sum += std::abs(rgb.ScanLine(y)[i] - picture.ScanLine(y)[i]);
+    return sum;
+  };
+  EXPECT_LT(distance(95), distance(5));
+}
+
+TEST_P(LossyRoundTrips, RefusesAnEmptyPicture) {
+  TBitmap empty;
+  empty.Allocate(0, 3, TPixelFormat::pf24bit);
+  EXPECT_THROW(EncodeLossyPicture(empty, GetParam().format, 50), EPlatformError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LossyRoundTrips,
+                         ::testing::Values(LossyCase{TPictureFormat::Jpeg, "Jpeg"},
+                                           LossyCase{TPictureFormat::Webp, "Webp"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LossyPictures, FormatWithoutALossyWriterIsRefused) {
+  EXPECT_THROW(EncodeLossyPicture(RandomBitmap24(4, 4, 1), TPictureFormat::Png, 50), EPlatformError);
+}
+
+TEST(LossyPictures, SidePastJpegsLimitIsRefusedInWords) {
+  TBitmap wide;
+  wide.Allocate(65501, 1, TPixelFormat::pf24bit);
+  try {
+    EncodeLossyPicture(wide, TPictureFormat::Jpeg, 50);
+    FAIL();
+  } catch (const EPlatformError& e) {
+    EXPECT_EQ(e.Message(), "the picture is too large for JPEG");
+  }
+}
+
+}  // namespace

@@ -129,3 +129,29 @@ TEST(PictureLimits, TheDetailSaysWhatIsTooLarge) {
     }
   }
 }
+
+// Every picture made in memory, whatever makes it (a bitmap, an attack), is
+// held to one limit with the same texts.
+TEST(HeldSize, OneLimitForEveryPictureMadeInMemory) {
+  const struct {
+    std::int64_t width, height;
+    const char* error;  // nullptr: held
+  } cases[] = {
+      {0, 0, nullptr},
+      {16384, 16384, nullptr},
+      {std::int64_t{1} << 28, 1, nullptr},
+      {(std::int64_t{1} << 28) + 1, 1, "Out of memory"},
+      {65536, 65536, "Out of memory"},
+      {-1, 5, "Bitmap image is not valid"},
+      {5, -1, "Bitmap image is not valid"},
+  };
+  for (const auto& c : cases) {
+    try {
+      RequireHeldSize(c.width, c.height);
+      EXPECT_EQ(c.error, nullptr) << c.width << " x " << c.height;
+    } catch (const EPlatformError& e) {
+      ASSERT_NE(c.error, nullptr) << c.width << " x " << c.height;
+      EXPECT_EQ(e.Message(), c.error);
+    }
+  }
+}

@@ -124,7 +124,7 @@ TEST(RobustAttackBench, ReadsSharingAttacksBack) {
   ASSERT_TRUE(chance);
   EXPECT_NEAR(*chance, 0.5, 0.15);
   EXPECT_FALSE(RobustRawBitErrorRate(RobustRead(TBitmap(), kKey), kPayload, kKey, 512, 512));
-  EXPECT_THROW(TRobustAttackBench(test::RandomBitmap24(100, 300, 1), kPayload, "k"), ERobustRefusal);
+  EXPECT_THROW(TRobustAttackBench(test::RandomBitmap24(100, 300, 1), kPayload, "k"), ERefused);
 }
 
 TEST(RobustMark, CostsLittle) {
@@ -264,7 +264,7 @@ TEST_P(RobustRefuses, WithAReason) {
   try {
     GetParam().act();
     FAIL() << "not refused";
-  } catch (const ERobustRefusal& e) {
+  } catch (const ERefused& e) {
     EXPECT_NE(std::string(e.what()).find(GetParam().words), std::string::npos) << e.what();
   }
 }
