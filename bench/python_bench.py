@@ -5,8 +5,9 @@
            against the same in-memory call from C++ (tessaly-passbench
            memory), by turns: the least wall and CPU milliseconds of each,
            and the median of the rounds' ratios; held to <= 1.05.
-  threads  12 Encrypts of 1920 x 1080 arrays on one Python thread, then on
-           two: pictures per second, two over one; held to >= 1.7 on 2 cores.
+  threads  12 Encrypts of arrays of 512 x 512, 1024 x 768 and 1920 x 1080 on
+           one Python thread, then on two: pictures per second, two over one;
+           held to >= 1.7 on 2 cores for each size.
   dask     1,000 pictures of 512 x 512 through tessaly.batch.encrypt_file on
            a LocalCluster of one worker process, then of two (one thread
            each), the cluster started before the clock: two over one; held to
@@ -72,19 +73,28 @@ def bench_encrypt(work, runs, rounds=5):
           f"{ratios[1]:.3f} CPU (held to <= 1.05)")
 
 
-def bench_threads(work, runs):
+THREAD_SIZES = ((512, 512), (1024, 768), (1920, 1080))
+
+
+def bench_threads(work, runs, rounds=8):
     mark = tessaly.load(make(work, "watermark", 255, 255, "m.bmp"))[..., 0].copy()
-    sources = [tessaly.load(make(work, "source", 1920, 1080, f"s{i}.bmp", seed=i)) for i in range(12)]
-    # Both on pool threads (each thread has its own malloc arena), both measured after a warm-up.
-    # The least wall time of each, the two taken by turns: what the machine's other work disturbed least.
-    walls = {}
-    for threads in (1, 2) * 4:
-        with ThreadPoolExecutor(threads) as pool:
-            wall = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)), runs)[2]
-        walls[threads] = min(walls.get(threads, wall), wall)
-    one, two = walls[1], walls[2]
-    print(f"threads, 12 encrypts of 1920x1080: one thread {len(sources) / one * 1e3:.1f}/s, "
-          f"two {len(sources) / two * 1e3:.1f}/s: {one / two:.2f}x (held to >= 1.7 on 2 cores)")
+    for width, height in THREAD_SIZES:
+        sources = [tessaly.load(make(work, "source", width, height, f"s{width}-{i}.bmp", seed=i)) for i in range(12)]
+        # Both on pool threads (each thread has its own malloc arena), both measured after a warm-up, taken by
+        # turns so that both see the same of the machine's other work: the median of each round's least, and
+        # the median of the rounds' ratios.
+        walls, ratios = {1: [], 2: []}, []
+        for _ in range(rounds):
+            this = {}
+            for threads in (1, 2):
+                with ThreadPoolExecutor(threads) as pool:
+                    this[threads] = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)), runs)[2]
+                walls[threads].append(this[threads])
+            ratios.append(this[1] / this[2])
+        one, two = statistics.median(walls[1]), statistics.median(walls[2])
+        print(f"threads, 12 encrypts of {width}x{height}: one thread {one:.1f} ms ({len(sources) / one * 1e3:.0f}/s), "
+              f"two {two:.1f} ms ({len(sources) / two * 1e3:.0f}/s): {one / two:.2f}x, median of {rounds} rounds' "
+              f"ratios {statistics.median(ratios):.2f}x (held to >= 1.7 on 2 cores)")
 
 
 def worker_cpu():

@@ -24,6 +24,7 @@
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 #include "platform/SafeFile.h"
+#include "platform/WorkPool.h"
 #include "records/ListText.h"
 #include "robust/RobustMark.h"
 
@@ -546,6 +547,10 @@ PYBIND11_MODULE(_tessaly, m) {
   using namespace tessaly::python;
   m.doc() = "The compiled part of the tessaly package; import tessaly instead.";
   m.attr("__version__") = TESSALY_VERSION;
+  // A program that imports this one works on pictures, often on several
+  // threads: without it, two threads encrypting small arrays take longer
+  // than one.
+  KeepBigBuffers();
 
   gError = PyErr_NewExceptionWithDoc(
       "tessaly.Error",

@@ -1,9 +1,6 @@
 #include "cli/BatchRun.h"
 
 #include <sys/stat.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <chrono>
 #include <cstdio>
@@ -24,18 +21,6 @@ namespace tessaly {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Each picture allocates the same few big buffers. glibc gives buffers this
-// big back to the kernel when freed (own mappings, or trimming the heap's
-// top), and the next picture then faults every page in anew: a third of a
-// small picture's time. Kept in the heap they are reused; the heap never
-// holds more than the batch's peak.
-void KeepBigBuffers() {
-#if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
-  mallopt(M_TRIM_THRESHOLD, 128 << 20);
-#endif
-}
 
 // Each save in progress takes a watch place of the interrupt guard, and a
 // save without one could leave its temporary file behind when interrupted.
