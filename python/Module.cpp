@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -158,21 +159,27 @@ void SetError(const std::string& text, const std::string& detail) {
 }
 
 // A file the system would not open or create is OSError as open() raises it
-// (its subclass by errno, the system's text, the file's name); memory running
-// out is MemoryError; everything else the command line's text.
+// (its subclass by errno, the system's text, the file's name; a FIFO or a
+// device, which open() would open, OSError itself with the reason); memory
+// running out is MemoryError; everything else the command line's text.
 void SetPlatformError(const EPlatformError& e) {
   if (e.Message() == msg::kOutOfMemory) {
-    PyErr_SetString(PyExc_MemoryError, DisplayText(e.Message()).c_str());
+    const std::string text = DisplayText(e.Message());
+    PyErr_SetString(PyExc_MemoryError,
+                    (e.Reason().empty() ? text : text.substr(0, text.size() - 1) + ": " + e.Reason()).c_str());
     return;
   }
-  if (e.ErrorNumber() == 0) {
+  std::optional<std::string> name;
+  for (const std::string& head : {msg::CannotOpenFile(""), msg::CannotCreateFile("")})
+    if (StartsWith(e.Message(), head)) name = e.Message().substr(head.size());
+  if (!name || e.Reason().empty()) {
     SetError(DisplayText(e.Message()), e.Reason());
     return;
   }
-  py::object name = py::none();
-  for (const std::string& head : {msg::CannotOpenFile(""), msg::CannotCreateFile("")})
-    if (StartsWith(e.Message(), head)) name = Text(e.Message().substr(head.size()));
-  py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(e.ErrorNumber(), Text(e.Reason()), name);
+  py::object error =
+      e.ErrorNumber() != 0
+          ? py::reinterpret_borrow<py::object>(PyExc_OSError)(e.ErrorNumber(), Text(e.Reason()), Text(*name))
+          : py::reinterpret_borrow<py::object>(PyExc_OSError)(Text(e.Message() + ": " + e.Reason()));
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
 }
 
@@ -296,15 +303,17 @@ TPictureMetadata MetadataOf(const std::optional<py::dict>& d) {
   return m;
 }
 
-py::object Load(const TPathArg& path, bool metadata) {
+py::object Load(const TPathArg& path, bool metadata, bool asGray) {
   TBitmap picture;
   {
     const py::gil_scoped_release release;
     picture = LoadPictureFile(path.path);
   }
-  if (!metadata) return ArrayOf(std::make_shared<const TBitmap>(std::move(picture)));
-  py::dict blocks = MetadataDict(picture.Metadata());
-  return py::make_tuple(ArrayOf(std::make_shared<const TBitmap>(std::move(picture))), blocks);
+  py::object blocks = metadata ? py::object(MetadataDict(picture.Metadata())) : py::none();
+  // Grey as the watermark is read: a grey picture gives its own levels back.
+  py::object array = asGray ? py::object(GreyArrayOf(picture))
+                            : py::object(ArrayOf(std::make_shared<const TBitmap>(std::move(picture))));
+  return metadata ? py::object(py::make_tuple(array, blocks)) : array;
 }
 
 void Save(const TPathArg& path, const py::array& picture, const std::optional<py::dict>& metadata) {
@@ -354,6 +363,27 @@ py::object Encrypt(const TPictureArg& sourceArg, const TPictureArg& watermarkArg
   return ArrayOf(std::move(marked));
 }
 
+// A picture identical to the source at every pixel hides nothing (had it
+// been marked, its header's carriers would have changed); one whose header
+// gives a side of 0 hides nothing either. Anything else may be a marked
+// picture changed since, which the wholeness warning is for.
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  TBitmap copyA, copyB;
+  const TBitmap &a24 = As24Bit(a, copyA), &b24 = As24Bit(b, copyB);
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(a.Width());
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a24.ScanLine(y), b24.ScanLine(y), rowBytes) != 0) return false;
+  return true;
+}
+
+void RefuseNoWatermark(bool same, const TBitmap* watermark) {
+  if (same) throw ERefused("The marked picture carries no watermark: it is the same as the source.");
+  if (watermark && (watermark->Width() == 0 || watermark->Height() == 0))
+    throw ERefused("The marked picture carries no watermark: its header gives a size of " +
+                   std::to_string(watermark->Width()) + " x " + std::to_string(watermark->Height()) + ".");
+}
+
 py::object Decrypt(const TPictureArg& sourceArg, const TPictureArg& markedArg, bool lists) {
   const TPictureIn source(sourceArg), marked(markedArg);
   std::shared_ptr<TListsOwner> owner;
@@ -361,6 +391,10 @@ py::object Decrypt(const TPictureArg& sourceArg, const TPictureArg& markedArg, b
   std::string warning;
   {
     const py::gil_scoped_release release;
+    {
+      const TBitmap s = source.Bitmap(), m = marked.Bitmap();
+      RefuseNoWatermark(SamePixels(s, m), nullptr);
+    }
     if (lists) {
       owner = PassWithLists(false, source, marked);
       warning = WholenessWarning(*owner->engine.Source(), *owner->engine.Embedded());
@@ -369,6 +403,7 @@ py::object Decrypt(const TPictureArg& sourceArg, const TPictureArg& markedArg, b
       watermark = m.Extracted;
       warning = WholenessWarning(*m.Source, *m.Embedded);
     }
+    RefuseNoWatermark(false, lists ? owner->engine.Extracted() : watermark.get());
   }
   if (!warning.empty()) Warn(gNotWholeWarning, warning);
   if (lists) return py::make_tuple(ArrayOf(*owner->engine.Extracted(), true), TPyRecordLists{owner});
@@ -589,9 +624,11 @@ PYBIND11_MODULE(_tessaly, m) {
           "Writes Unsort.txt, Sort.txt and NewPicture.txt into folder (created when missing), as "
           "tessaly-cli encrypt --lists does.");
 
-  m.def("load", &Load, py::arg("path"), py::arg("metadata") = false,
+  m.def("load", &Load, py::arg("path"), py::arg("metadata") = false, py::arg("as_gray") = false,
         "Reads a picture file (BMP, PNG, JPEG, TIFF or WebP) as an (H, W, 3) uint8\n"
-        "array, R, G, B rows from the top. With metadata=True, returns (array, dict)\n"
+        "array, R, G, B rows from the top; with as_gray=True as an (H, W) uint8 grey\n"
+        "array, the grey level of each pixel as a watermark is read (a grey picture\n"
+        "gives its own levels back). With metadata=True, returns (array, dict)\n"
         "where the dict holds the file's colour profile, EXIF and XMP as bytes (keys\n"
         "iccProfile, exif, xmp; None where the file has none).");
   m.def("save", &Save, py::arg("path"), py::arg("picture"), py::arg("metadata") = py::none(),
@@ -614,7 +651,9 @@ PYBIND11_MODULE(_tessaly, m) {
         "Gets the watermark back from the marked picture and its untouched source, as\n"
         "an (H, W) uint8 grey array, as tessaly-cli decrypt does; warns\n"
         "(NotWholeWarning) when the marked picture differs from the source beyond the\n"
-        "hidden bits. With lists=True, returns (watermark, RecordLists).");
+        "hidden bits; raises tessaly.Error when it carries no watermark (it is the\n"
+        "source itself, or its header gives a size of 0). With lists=True, returns\n"
+        "(watermark, RecordLists).");
   m.def("compare", &CompareOf, py::arg("a"), py::arg("b"),
         "How far picture b is from a, as tessaly-cli compare --json: sizes,\n"
         "pixelsDiffering, maxChangeR/G/B, mse, psnr, ssim, and for grey pictures\n"

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/CryptEngine.h"
 #include "platform/Error.h"
 #include "platform/WorkPool.h"
 
@@ -85,7 +86,12 @@ TArrayPixels PixelsOf(const py::array& array) {
     throw py::type_error(text);
   }
   // TBitmap's sides are ints; anything near that is far past its pixel limit.
-  if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) throw EPlatformError(msg::kOutOfMemory);
+  // A side of 0 counts 1, as for a file.
+  const auto side = [](py::ssize_t n) { return static_cast<std::uint64_t>(std::max<py::ssize_t>(n, 1)); };
+  if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX || side(array.shape(0)) * side(array.shape(1)) > kMaxPixels)
+    throw EPlatformError(msg::kOutOfMemory, "a picture has at most " + std::to_string(kMaxPixels) +
+                                                " pixels, this one " + std::to_string(array.shape(0)) + " x " +
+                                                std::to_string(array.shape(1)));
   TArrayPixels p;
   p.data = static_cast<const std::uint8_t*>(array.data());
   p.height = static_cast<int>(array.shape(0));
@@ -141,6 +147,19 @@ py::array_t<std::uint8_t> ArrayOf(const TBitmap& bitmap, bool grey) {
     }
   });
   return array;
+}
+
+py::array_t<std::uint8_t> GreyArrayOf(const TBitmap& bitmap) {
+  auto levels = std::make_unique<std::vector<std::uint8_t>>();
+  {
+    const py::gil_scoped_release release;
+    *levels = GreyLevels(bitmap);
+  }
+  std::uint8_t* data = levels->data();
+  py::capsule owner(levels.get(), [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); });
+  levels.release();
+  return py::array_t<std::uint8_t>(
+      {static_cast<py::ssize_t>(bitmap.Height()), static_cast<py::ssize_t>(bitmap.Width())}, data, owner);
 }
 
 py::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap) {

@@ -25,7 +25,7 @@ struct TArrayPixels {
 
 // Throws TypeError saying what is expected for any other dtype or shape
 // (an alpha channel: drop it with a[..., :3]); a picture past TBitmap's
-// limits is "Out of memory", as loading one is.
+// limits is "Out of memory", as loading one is, with the limit.
 TArrayPixels PixelsOf(const pybind11::array& array);
 
 // The picture as a 24-bit TBitmap, written straight into its rows.
@@ -35,6 +35,9 @@ TBitmap BitmapOf(const TArrayPixels& pixels);
 // between: (H, W, 3) R, G, B, or with grey (H, W) holding one channel of a
 // picture whose channels are equal (a watermark got back, a bit plane).
 pybind11::array_t<std::uint8_t> ArrayOf(const TBitmap& bitmap, bool grey = false);
+// An (H, W) array of the picture's grey levels as a watermark is read
+// (GreyLevels): a grey picture gives its own levels back.
+pybind11::array_t<std::uint8_t> GreyArrayOf(const TBitmap& bitmap);
 // The same (H, W, 3) array from a result no one else holds: its rows are
 // turned into the array's order in their own memory, which the array then
 // owns (a capsule holds the picture), so that no new block is allocated and

@@ -139,6 +139,18 @@ def test_any_layout_of_a_picture_is_taken(files, form):
     np.testing.assert_array_equal(tessaly.decrypt(a, expected), files.watermark)
 
 
+@pytest.mark.parametrize("name", ["grey.png", "grey.bmp", "grey.tif"])
+def test_grey_pictures_round_trip_as_gray(files, name):
+    tessaly.save(files.dir / name, files.watermark)
+    grey = tessaly.load(files.dir / name, as_gray=True)
+    assert grey.shape == files.watermark.shape and grey.dtype == np.uint8
+    np.testing.assert_array_equal(grey, files.watermark)
+    np.testing.assert_array_equal(tessaly.decrypt(files.source, tessaly.encrypt(files.source, grey)), grey)
+    colour = tessaly.load(files.marked_path, as_gray=True, metadata=True)[0]
+    r, g, b = np.moveaxis(files.marked.astype(int), 2, 0)
+    np.testing.assert_array_equal(colour, (299 * r + 587 * g + 114 * b + 500) // 1000)
+
+
 def test_grey_is_its_three_equal_channels(files):
     np.testing.assert_array_equal(tessaly.encrypt(files.source, np.dstack([files.watermark] * 3)),
                                   tessaly.encrypt(files.source, files.watermark))
@@ -211,9 +223,9 @@ def test_refusals_are_errors_with_the_command_lines_texts(files):
 
 ERRORS = [
     ("too-many-pixels", lambda f: tessaly.encrypt(np.broadcast_to(f.source[:1, :1], (1 << 15, 1 << 14, 3)),
-                                                  f.watermark), MemoryError, "Out of memory."),
+                                                  f.watermark), MemoryError, "at most 268435456 pixels"),
     ("too-wide", lambda f: tessaly.compare(np.broadcast_to(f.source[:1, :1], (1, 1 << 31, 3)), f.source),
-     MemoryError, "Out of memory."),
+     MemoryError, "at most 268435456 pixels"),
     ("channel", lambda f: tessaly.bitplane(f.marked, "alpha", 0), tessaly.Error, "channel takes r, g, b or grey"),
     ("bit", lambda f: tessaly.bitplane(f.marked, "r", 8), tessaly.Error, "Bit must be 0 to 7."),
     ("attack", lambda f: tessaly.attack(f.source, f.watermark, "jpeg:500"), tessaly.Error, "jpeg"),
@@ -224,7 +236,18 @@ ERRORS = [
     ("robust-small", lambda f: tessaly.attack(f.source, scheme="robust", text="a"), tessaly.Error, "256"),
     ("format", lambda f: tessaly.batch.output_name("a.bmp", "out", "gif"), tessaly.Error, "gif"),
     ("nul-in-name", lambda f: tessaly.load(str(f.marked_path) + "\0.png"), ValueError, "null byte"),
+    ("device", lambda f: tessaly.load("/dev/zero"), OSError, "not a regular file"),
+    ("fifo", lambda f: tessaly.info(fifo(f.dir)), OSError, "not a regular file"),
+    ("decrypt-source", lambda f: tessaly.decrypt(f.source, f.source), tessaly.Error, "carries no watermark"),
+    ("decrypt-paths", lambda f: tessaly.decrypt(f.source_path, f.source_path), tessaly.Error, "carries no watermark"),
+    ("decrypt-blank", lambda f: tessaly.decrypt(f.source, np.zeros_like(f.source)), tessaly.Error,
+     "carries no watermark: its header gives a size of 0 x 0"),
 ]
+
+
+def fifo(folder):
+    os.mkfifo(folder / "fifo")
+    return folder / "fifo"
 
 
 @pytest.mark.parametrize("call, kind, says", [e[1:] for e in ERRORS], ids=[e[0] for e in ERRORS])
