@@ -26,7 +26,8 @@ TMarking Run(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* busy)
   return WithEngine(encrypt, std::move(source), std::move(second), busy, [encrypt](TCryptEngine& engine) {
     encrypt ? engine.Encrypt() : engine.Decrypt();  // refusals are thrown before any work
     return TMarking{engine.SharedPicture(TPictureKind::Source), engine.SharedPicture(TPictureKind::Watermark),
-                    engine.SharedPicture(TPictureKind::Embedded), engine.SharedPicture(TPictureKind::Extracted)};
+                    engine.SharedPicture(TPictureKind::Embedded), engine.SharedPicture(TPictureKind::Extracted),
+                    engine.WatermarkIsGrey()};
   });
 }
 

@@ -19,6 +19,7 @@ struct TMarking {
   std::shared_ptr<const TBitmap> Watermark;  // Encrypt: as given
   std::shared_ptr<const TBitmap> Embedded;   // Encrypt: the marked picture; Decrypt: as given
   std::shared_ptr<const TBitmap> Extracted;  // Decrypt: the watermark got back
+  bool WatermarkGrey = true;                 // Encrypt: R = G = B in every pixel of the watermark
 };
 
 // A refusal is thrown as ERefused (CryptEngine.h) before any work; memory
