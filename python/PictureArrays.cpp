@@ -74,6 +74,21 @@ void ForRowBands(int count, int width, const std::function<void(int, int)>& rows
 
 }  // namespace
 
+py::array ArrayLike(const py::object& value) {
+  if (py::isinstance<py::array>(value)) return py::reinterpret_borrow<py::array>(value);
+  const auto has = [&](const char* name) { return py::hasattr(value, name); };
+  if (PyObject_CheckBuffer(value.ptr()) || has("__array_interface__") || has("__array__")) {
+    // np.asarray copies neither a buffer nor an array interface; __array__
+    // hands over the array its owner made.
+    py::object array = py::module_::import("numpy").attr("asarray")(value);
+    if (py::isinstance<py::array>(array)) return array;
+  }
+  throw py::type_error(
+      "a picture is a numpy array (or what np.asarray takes: a PIL picture, a memoryview) or "
+      "the path of a picture file, not " +
+      std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+}
+
 TArrayPixels PixelsOf(const py::array& array) {
   const py::dtype type = array.dtype();
   const bool bytes = type.kind() == 'u' && type.itemsize() == 1;

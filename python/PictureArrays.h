@@ -23,6 +23,11 @@ struct TArrayPixels {
   pybind11::ssize_t rowStride = 0, pixelStride = 0, channelStride = 0;
 };
 
+// What np.asarray makes of value without copying (an array as it is, a PIL
+// picture, a memoryview, anything with the buffer or array interface);
+// TypeError saying what a picture is for anything else (a list, None).
+pybind11::array ArrayLike(const pybind11::object& value);
+
 // Throws TypeError saying what is expected for any other dtype or shape
 // (an alpha channel: drop it with a[..., :3]); a picture past TBitmap's
 // limits is "Out of memory", as loading one is, with the limit.

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "cli/AnalysisRun.h"  // JobsOf
-#include "cli/BatchInputs.h"
+#include "operations/BatchInputs.h"
 #include "cli/BatchRun.h"
 #include "cli/CommandTable.h"
 #include "pictures/Bitmap.h"
