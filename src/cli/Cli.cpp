@@ -4,6 +4,8 @@
 
 #include "cli/CliHelp.h"
 #include "cli/Command.h"
+#include "engine/CryptEngine.h"
+#include "platform/Error.h"
 
 namespace tessaly {
 
@@ -114,6 +116,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const EUsage& e) {
     err << "tessaly-cli: " << io.OneLine(e.text) << "\nTry 'tessaly-cli --help'.\n";
     return 2;
+  } catch (const EPlatformError& e) {
+    return io.Fail(e);
+  } catch (const ERefused& e) {
+    return io.Fail(e.Message());
   }
 }
 

@@ -87,6 +87,9 @@ struct TBatchSyntax {
   // The keys its lines carry besides batch's own and its --json object's,
   // as jsonKeys is written.
   const char* jsonKeys = "";
+  // What batch's help says after the action's name: its inputs and the
+  // options it needs (" (with --watermark and -o DIR)"); may be empty.
+  const char* inputs = "";
 };
 
 // A command's work on one picture of a batch, made once per batch from the
