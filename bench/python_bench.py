@@ -8,6 +8,9 @@
   threads  12 Encrypts of arrays of 512 x 512, 1024 x 768 and 1920 x 1080 on
            one Python thread, then on two: pictures per second, two over one;
            held to >= 1.7 on 2 cores for each size.
+  interrupt  Ctrl-C (SIGINT) 1 s into an attack bench of an 8000 x 6000
+           array and into a robust read of a 4000 x 3000 one: the seconds
+           until KeyboardInterrupt; held to <= 0.5.
   dask     1,000 pictures of 512 x 512 through tessaly.batch.encrypt_file on
            a LocalCluster of one worker process, then of two (one thread
            each), the cluster started before the clock: two over one; held to
@@ -17,7 +20,7 @@
 On a machine shared with other work every figure follows the other load;
 the least of many runs is what it disturbed least (nice -n -10 helps).
 
-  PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py [encrypt|threads|dask ...] [--runs N]
+  PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py [encrypt|threads|interrupt|dask ...] [--runs N]
 """
 
 import argparse
@@ -97,6 +100,39 @@ def bench_threads(work, runs, rounds=8):
               f"ratios {statistics.median(ratios):.2f}x (held to >= 1.7 on 2 cores)")
 
 
+def bench_interrupt(work, runs):
+    import signal
+    import threading
+
+    import numpy as np
+
+    rng = np.random.default_rng(1)
+    calls = {
+        "attack 8000x6000": lambda a=rng.integers(0, 256, (6000, 8000, 3), dtype=np.uint8),
+        w=rng.integers(0, 256, (64, 64), dtype=np.uint8): tessaly.attack(a, w, "all"),
+        "robust_read 4000x3000": lambda a=rng.integers(0, 256, (3000, 4000, 3), dtype=np.uint8): tessaly.robust_read(a),
+    }
+    for name, call in calls.items():
+        delays = []
+        for _ in range(runs):
+            sent = []
+
+            def interrupt():
+                time.sleep(1)
+                sent.append(time.perf_counter())
+                os.kill(os.getpid(), signal.SIGINT)
+
+            threading.Thread(target=interrupt, daemon=True).start()
+            try:
+                call()
+                raise SystemExit(f"interrupt: {name} ended before Ctrl-C")
+            except KeyboardInterrupt:
+                delays.append(time.perf_counter() - sent[0])
+            time.sleep(0.5)  # what the call left running sees its cancel
+        print(f"interrupt, {name}: KeyboardInterrupt {statistics.median(delays):.3f} s after Ctrl-C (median of {runs}), "
+              f"at most {max(delays):.3f} s (held to <= 0.5)")
+
+
 def worker_cpu():
     """The CPU seconds of this process so far (run on each worker)."""
     t = os.times()
@@ -155,10 +191,10 @@ def bench_dask(work, runs, count=1000):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("parts", nargs="*", default=["encrypt", "threads", "dask"])
+    parser.add_argument("parts", nargs="*", default=["encrypt", "threads", "interrupt", "dask"])
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
-    parts = {"encrypt": bench_encrypt, "threads": bench_threads, "dask": bench_dask}
+    parts = {"encrypt": bench_encrypt, "threads": bench_threads, "interrupt": bench_interrupt, "dask": bench_dask}
     for part in args.parts:
         work = tempfile.mkdtemp(dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
         try:

@@ -228,7 +228,7 @@ struct TLongCall {
 // thread of its own while this one, without the GIL, looks for Ctrl-C every
 // 50 ms: Python sees signals on its main thread only, between bytecodes. On
 // Ctrl-C the work is told to stop through its progress, and the call raises
-// KeyboardInterrupt once the work has stopped, or 0.4 s later at the latest:
+// KeyboardInterrupt once the work has stopped, or 0.2 s later at the latest:
 // a step that cannot stop (one attack, one reading) then ends on its own,
 // and its result is dropped. Notes are warned of when the call returns.
 template <class R>
@@ -256,7 +256,7 @@ R RunLong(std::function<R(IProgress&)> work) {
   while (!wait(std::chrono::milliseconds(50))) {
     if (PyErr_CheckSignals() == 0) continue;
     call->progress.Cancel();
-    wait(std::chrono::milliseconds(400));
+    wait(std::chrono::milliseconds(200));
     throw py::error_already_set();
   }
   for (const std::string& note : call->progress.Notes()) Warn(gNotWholeWarning, note);
@@ -409,12 +409,12 @@ py::object Encrypt(const TPictureArg& sourceArg, const TPictureArg& watermarkArg
     // An array's marked picture is its pixels with the carriers changed,
     // written straight into the new array: what RunEncrypt makes, without
     // going through a TBitmap's layout and back.
-    std::vector<TCarrierChange> changes;
+    TPixelBlock marked;
     {
       const py::gil_scoped_release release;
-      changes = MarkedCarriers(source.Bitmap(), watermark.Bitmap());
+      marked = MarkedPixels(*pixels, MarkedCarriers(source.Bitmap(), watermark.Bitmap()));
     }
-    return MarkedArray(*pixels, changes);
+    return ArrayOf(std::move(marked));
   }
   std::shared_ptr<const TBitmap> marked;
   {
@@ -529,7 +529,6 @@ py::list Attack(const TPictureArg& sourceArg, const std::optional<TPictureArg>& 
     throw ERefused("scheme='hidden' takes the source and the watermark, without text or key");
   request.Attacks = attackList ? AttackListFrom(*attackList) : DefaultAttacks(request.Scheme);
   request.Jobs = jobs ? CheckedJobs(*jobs) : 0;
-  if (jobs && *jobs == 0) CheckedJobs(-1);  // 0 threads is no choice here: None is one per core
   request.Key = KeyOf(key);
   if (robust) request.Payload = PayloadFromText(*text);
   request.Seed = seed;
@@ -745,8 +744,8 @@ PYBIND11_MODULE(_tessaly, m) {
         "a row of tessaly-cli attack --json: pandas.DataFrame([r.as_dict() for r in\n"
         "tessaly.attack(...)]) is its table. Ctrl-C stops it. attacks:\n"
         "'standard' (the default), 'all', 'sharing' or names like 'jpeg:85,noise:2';\n"
-        "jobs: threads, one per core when None. scheme='robust' marks the source with\n"
-        "the robust mark of text (and key) instead, no watermark: its rows have\n"
+        "jobs: threads, one per core when None or 0. scheme='robust' marks the\n"
+        "source with the robust mark of text (and key) instead, no watermark: its rows have\n"
         "attack, strength, psnr, ssim, bit_error_rate (raw bits) and read; attacks\n"
         "'sharing' by default.");
   m.def("robust_mark", &RobustMarkOf, py::arg("source"), py::kw_only(), py::arg("text") = py::none(),

@@ -210,11 +210,10 @@ py::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap) {
                                    owner);
 }
 
-py::array_t<std::uint8_t> MarkedArray(const TArrayPixels& p, const std::vector<TCarrierChange>& changes) {
-  py::array_t<std::uint8_t> array(
-      {static_cast<py::ssize_t>(p.height), static_cast<py::ssize_t>(p.width), py::ssize_t{3}});
-  std::uint8_t* const out = array.mutable_data();
-  const py::gil_scoped_release release;
+TPixelBlock MarkedPixels(const TArrayPixels& p, const std::vector<TCarrierChange>& changes) {
+  TPixelBlock block{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[3 * static_cast<std::size_t>(p.height) * p.width]),
+                    p.height, p.width};
+  std::uint8_t* const out = block.data.get();
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(p.width);
   const py::ssize_t ps = p.pixelStride, cs = p.channelStride;
   ForRowBands(p.height, p.width, [&](int begin, int end) {
@@ -238,7 +237,15 @@ py::array_t<std::uint8_t> MarkedArray(const TArrayPixels& p, const std::vector<T
     pixel[1] = c.Colour.green;
     pixel[2] = c.Colour.blue;
   }
-  return array;
+  return block;
+}
+
+py::array_t<std::uint8_t> ArrayOf(TPixelBlock block) {
+  std::uint8_t* data = block.data.get();
+  py::capsule owner(data, [](void* p) { delete[] static_cast<std::uint8_t*>(p); });
+  block.data.release();
+  return py::array_t<std::uint8_t>(
+      {static_cast<py::ssize_t>(block.height), static_cast<py::ssize_t>(block.width), py::ssize_t{3}}, data, owner);
 }
 
 }  // namespace tessaly::python

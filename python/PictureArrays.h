@@ -49,9 +49,18 @@ pybind11::array_t<std::uint8_t> GreyArrayOf(const TBitmap& bitmap);
 // filled. Anything else is copied as above.
 pybind11::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap);
 
-// The marked picture of a source array: a new (H, W, 3) array of its pixels
-// with Encrypt's changes written over them, without going through a
-// TBitmap's layout and back.
-pybind11::array_t<std::uint8_t> MarkedArray(const TArrayPixels& source, const std::vector<TCarrierChange>& changes);
+// An (H, W, 3) R, G, B block of memory made without the GIL, which an array
+// then takes over with one taking of the GIL: two threads calling side by
+// side hand the GIL over as seldom as can be, and each handover under load
+// may wait for a thread the system has preempted while it holds the GIL.
+struct TPixelBlock {
+  std::unique_ptr<std::uint8_t[]> data;
+  int height = 0, width = 0;
+};
+pybind11::array_t<std::uint8_t> ArrayOf(TPixelBlock block);
+
+// The marked picture of a source array: its pixels with Encrypt's changes
+// written over them, without going through a TBitmap's layout and back.
+TPixelBlock MarkedPixels(const TArrayPixels& source, const std::vector<TCarrierChange>& changes);
 
 }  // namespace tessaly::python

@@ -230,7 +230,7 @@ ERRORS = [
     ("channel", lambda f: tessaly.bitplane(f.marked, "alpha", 0), tessaly.Error, "channel takes r, g, b or grey"),
     ("bit", lambda f: tessaly.bitplane(f.marked, "r", 8), tessaly.Error, "from 0 to 7, not 8"),
     ("attack", lambda f: tessaly.attack(f.source, f.watermark, "jpeg:500"), tessaly.Error, "jpeg"),
-    ("jobs", lambda f: tessaly.attack(f.source, f.watermark, jobs=0), tessaly.Error, "jobs takes"),
+    ("jobs", lambda f: tessaly.attack(f.source, f.watermark, jobs=4097), tessaly.Error, "jobs takes"),
     ("bench-sizes", lambda f: tessaly.attack(f.source, f.watermark, marked=f.marked[1:]), tessaly.Error, "size"),
     ("scheme", lambda f: tessaly.attack(f.source, scheme="sturdy"), tessaly.Error, "unknown scheme 'sturdy'"),
     ("robust-text", lambda f: tessaly.attack(f.source, scheme="robust"), tessaly.Error, "text="),

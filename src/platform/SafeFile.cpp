@@ -213,8 +213,14 @@ void ReplaceFile(const std::string& fileName, const std::string& target,
   TInterruptGuard guard;
   TemporaryFile tmp;
   tmp.fd = CreateUnnamed(FolderOf(target));
-  if (tmp.fd < 0)
-    if (const int error = Create(tmp, target, guard)) Fail(fileName, error);
+  if (tmp.fd >= 0) {
+    // A name that is never made, watched so that a signal whose handler lets
+    // the process go on still stops the save (Interrupted), as it does with
+    // a named temporary file.
+    guard.Watch(TemporaryName(FolderOf(target), target.substr(target.rfind('/') + 1)));
+  } else if (const int error = Create(tmp, target, guard)) {
+    Fail(fileName, error);
+  }
   if (replacing) KeepOwnerAndMode(tmp.fd, old, fileName);
   FdSink sink(tmp.fd, fileName, true);
   produce(sink);
