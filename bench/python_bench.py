@@ -86,18 +86,24 @@ def bench_threads(work, runs, rounds=8):
         # Both on pool threads (each thread has its own malloc arena), both measured after a warm-up, taken by
         # turns so that both see the same of the machine's other work: the median of each round's least, and
         # the median of the rounds' ratios.
-        walls, ratios = {1: [], 2: []}, []
+        walls, cpus, ratios = {1: [], 2: []}, {1: [], 2: []}, []
         for _ in range(rounds):
             this = {}
             for threads in (1, 2):
                 with ThreadPoolExecutor(threads) as pool:
-                    this[threads] = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)), runs)[2]
-                walls[threads].append(this[threads])
+                    wall, cpu, least, _ = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)),
+                                                runs)
+                this[threads] = least
+                walls[threads].append(least)
+                cpus[threads].append(cpu / len(sources))
             ratios.append(this[1] / this[2])
         one, two = statistics.median(walls[1]), statistics.median(walls[2])
+        # The process's CPU time a picture: the same on two threads as on one when nothing is contended, whatever
+        # share of the cores the machine's other work leaves.
         print(f"threads, 12 encrypts of {width}x{height}: one thread {one:.1f} ms ({len(sources) / one * 1e3:.0f}/s), "
               f"two {two:.1f} ms ({len(sources) / two * 1e3:.0f}/s): {one / two:.2f}x, median of {rounds} rounds' "
-              f"ratios {statistics.median(ratios):.2f}x (held to >= 1.7 on 2 cores)")
+              f"ratios {statistics.median(ratios):.2f}x (held to >= 1.7 on 2 cores); CPU a picture "
+              f"{statistics.median(cpus[1]):.2f} ms on one, {statistics.median(cpus[2]):.2f} ms on two")
 
 
 def bench_interrupt(work, runs):
