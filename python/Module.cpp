@@ -607,8 +607,7 @@ py::object BatchEncrypt(const TPathArg& source, const TPictureArg& watermarkArg,
     const auto start = std::chrono::steady_clock::now();
     try {
       PrepareFolderFor(output.path);
-      const TEncryptResult r = RunEncrypt({LoadPictureFile(source.path), std::move(mark)});
-      r.Marked->SaveToFile(output.path);
+      const TEncryptResult r = RunEncryptFile({source.path, std::move(mark), output.path});
       if (report) figures = EncryptReportFiguresOf(*r.Source, *r.Watermark, *r.Marked);
     } catch (...) {
       error = FailureText(std::current_exception());

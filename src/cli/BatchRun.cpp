@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <mutex>
 #include <ostream>
-#include <semaphore>
 #include <sstream>
 
 #include "cli/CommandSupport.h"
 #include "operations/Failure.h"
 #include "pictures/Bitmap.h"
 #include "platform/Error.h"
-#include "platform/InterruptGuard.h"
 #include "platform/WorkPool.h"
 
 namespace tessaly {
@@ -21,10 +19,6 @@ namespace tessaly {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Each save in progress takes a watch place of the interrupt guard, and a
-// save without one could leave its temporary file behind when interrupted.
-std::counting_semaphore<> gSaves(kInterruptWatchPlaces);
 
 struct Outcome {
   const char* status = "ok";
@@ -118,17 +112,6 @@ void TBatch::DrawProgress() {
 }
 
 }  // namespace
-
-void SaveBatchPicture(const TBitmap& picture, const std::string& path) {
-  gSaves.acquire();
-  try {
-    picture.SaveToFile(path);
-  } catch (...) {
-    gSaves.release();
-    throw;
-  }
-  gSaves.release();
-}
 
 TBatchTally RunBatch(const std::vector<TBatchJob>& jobs, const IBatchWork& work, const TBatchSettings& settings,
                      std::ostream& lines, std::ostream& err) {

@@ -4,8 +4,7 @@
 
 #include "cli/CliHelp.h"
 #include "cli/Command.h"
-#include "engine/CryptEngine.h"
-#include "platform/Error.h"
+#include "operations/Failure.h"
 
 namespace tessaly {
 
@@ -116,10 +115,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const EUsage& e) {
     err << "tessaly-cli: " << io.OneLine(e.text) << "\nTry 'tessaly-cli --help'.\n";
     return 2;
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  } catch (const ERefused& e) {
-    return io.Fail(e.Message());
+  } catch (...) {
+    // Every other failure of a command once: what failed, then the system's
+    // reason on a line of its own.
+    const TFailure f = FailureOf(std::current_exception());
+    return io.Fail(f.Message, f.Reason);
   }
 }
 

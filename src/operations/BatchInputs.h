@@ -1,6 +1,5 @@
-// The pictures of a batch, the command line's or a Python task's: gathered
-// from files, folders and a list, shared out among shards, paired by name
-// stem, and given their output names.
+// The pictures of a batch: gathered from files, folders and a list, shared
+// out among shards, paired by name stem, and given their output names.
 #pragma once
 
 #include <cstddef>

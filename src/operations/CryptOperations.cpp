@@ -1,44 +1,30 @@
-// Encrypt and Decrypt: MarkPicture and ExtractWatermark when the caller wants
-// the pictures only, the engine with its three lists when it wants them too.
+// Encrypt and Decrypt: MarkPicture and ExtractWatermark, with the three lists
+// when the caller wants them.
 #include "engine/CryptEngine.h"
 #include "engine/Marking.h"
 #include "operations/Failure.h"
 #include "operations/Operations.h"
+#include "operations/Validation.h"
 #include "platform/Error.h"
 
 namespace tessaly {
 
-namespace {
-
-TMarking WithLists(bool encrypt, TBitmap source, TBitmap second, TPassLists& lists, IBusyIndicator& busy) {
-  TCryptEngine engine(lists.Unsort, lists.Sort, lists.NewPicture, busy);
-  engine.KeepRecordLists(true);
-  engine.SetSource(std::move(source));
-  if (encrypt)
-    engine.SetWatermark(std::move(second));
-  else
-    engine.SetEmbedded(std::move(second));
-  encrypt ? engine.Encrypt() : engine.Decrypt();  // refusals are thrown before any work
-  return TMarking{engine.SharedPicture(TPictureKind::Source), engine.SharedPicture(TPictureKind::Watermark),
-                  engine.SharedPicture(TPictureKind::Embedded), engine.SharedPicture(TPictureKind::Extracted),
-                  engine.WatermarkIsGrey()};
-}
-
-}  // namespace
-
 TEncryptResult RunEncrypt(TEncryptRequest request, IProgress* progress) {
   TBusyProgress busy(progress);
-  const TMarking m =
-      request.Lists ? WithLists(true, std::move(request.Source), std::move(request.Watermark), *request.Lists, busy)
-                    : MarkPicture(std::move(request.Source), std::move(request.Watermark), &busy);
+  const TMarking m = MarkPicture(std::move(request.Source), std::move(request.Watermark), &busy, request.Lists);
   return {m.Source, m.Watermark, m.Embedded, m.WatermarkGrey};
+}
+
+TEncryptResult RunEncryptFile(const TEncryptFileRequest& request, IProgress* progress) {
+  RefuseWrites({{"source", request.Source}}, {{"output", request.Output}});
+  TEncryptResult r = RunEncrypt({LoadPictureFile(request.Source), request.Watermark}, progress);
+  SavePictureWatched(*r.Marked, request.Output);
+  return r;
 }
 
 TDecryptResult RunDecrypt(TDecryptRequest request, IProgress* progress) {
   TBusyProgress busy(progress);
-  const TMarking m = request.Lists
-                         ? WithLists(false, std::move(request.Source), std::move(request.Marked), *request.Lists, busy)
-                         : ExtractWatermark(std::move(request.Source), std::move(request.Marked), &busy);
+  const TMarking m = ExtractWatermark(std::move(request.Source), std::move(request.Marked), &busy, request.Lists);
   TDecryptResult r{m.Source, m.Embedded, m.Extracted, std::nullopt, {}, nullptr};
   if (!request.CheckWhole) return r;
   // The check is advisory: its failure is said in the warning, and kept for

@@ -25,6 +25,7 @@
 #include "analysis/Histogram.h"
 #include "analysis/StegoReport.h"
 #include "analysis/Wholeness.h"
+#include "engine/Marking.h"
 #include "operations/Progress.h"
 #include "pictures/Bitmap.h"
 #include "pictures/PictureFile.h"
@@ -32,13 +33,6 @@
 #include "robust/RobustMark.h"
 
 namespace tessaly {
-
-// The three record lists of a pass, for a caller that wants them (encrypt
-// --lists, the program's list windows). The pass fills them as it goes: a
-// pass that fails leaves what it had made.
-struct TPassLists {
-  TRecordList Unsort, Sort, NewPicture;
-};
 
 // ---- Encrypt: hide a watermark in a source.
 struct TEncryptRequest {
@@ -75,6 +69,21 @@ struct TDecryptResult {
   std::exception_ptr CheckFailure;  // why the check could not run; null when it ran
 };
 TDecryptResult RunDecrypt(TDecryptRequest request, IProgress* progress = nullptr);
+
+// ---- Encrypt of a picture file into a file, as a batch does each picture:
+// the output refused when it would replace the source or the watermark's
+// file, or is in a format not written; saved by SavePictureWatched.
+struct TEncryptFileRequest {
+  std::string Source;
+  TBitmap Watermark;
+  std::string Output;
+};
+TEncryptResult RunEncryptFile(const TEncryptFileRequest& request, IProgress* progress = nullptr);
+
+// How an operation saves a picture when many may run at once: never more
+// saves at once than the interrupt guard can watch, so that an interrupted
+// save leaves no partial file behind.
+void SavePictureWatched(const TBitmap& picture, const std::string& path);
 
 // ---- Compare: how far picture B is from A.
 struct TCompareRequest {
