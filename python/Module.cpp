@@ -409,12 +409,19 @@ py::object Encrypt(const TPictureArg& sourceArg, const TPictureArg& watermarkArg
     // An array's marked picture is its pixels with the carriers changed,
     // written straight into the new array: what RunEncrypt makes, without
     // going through a TBitmap's layout and back.
-    TPixelBlock marked;
+    // Made while the GIL is held anyway, so that the call hands it over
+    // once: two threads calling side by side then meet at the GIL as seldom
+    // as can be (under load, a handover may wait for a thread the system
+    // preempted while it held the GIL). numpy's own block, as numpy makes a
+    // large one (in huge pages where the system has them).
+    py::array_t<std::uint8_t> marked(
+        {static_cast<py::ssize_t>(pixels->height), static_cast<py::ssize_t>(pixels->width), py::ssize_t{3}});
+    std::uint8_t* out = marked.mutable_data();
     {
       const py::gil_scoped_release release;
-      marked = MarkedPixels(*pixels, MarkedCarriers(source.Bitmap(), watermark.Bitmap()));
+      WriteMarkedPixels(*pixels, MarkedCarriers(source.Bitmap(), watermark.Bitmap()), out);
     }
-    return ArrayOf(std::move(marked));
+    return marked;
   }
   std::shared_ptr<const TBitmap> marked;
   {

@@ -210,10 +210,7 @@ py::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap) {
                                    owner);
 }
 
-TPixelBlock MarkedPixels(const TArrayPixels& p, const std::vector<TCarrierChange>& changes) {
-  TPixelBlock block{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[3 * static_cast<std::size_t>(p.height) * p.width]),
-                    p.height, p.width};
-  std::uint8_t* const out = block.data.get();
+void WriteMarkedPixels(const TArrayPixels& p, const std::vector<TCarrierChange>& changes, std::uint8_t* out) {
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(p.width);
   const py::ssize_t ps = p.pixelStride, cs = p.channelStride;
   ForRowBands(p.height, p.width, [&](int begin, int end) {
@@ -237,15 +234,6 @@ TPixelBlock MarkedPixels(const TArrayPixels& p, const std::vector<TCarrierChange
     pixel[1] = c.Colour.green;
     pixel[2] = c.Colour.blue;
   }
-  return block;
-}
-
-py::array_t<std::uint8_t> ArrayOf(TPixelBlock block) {
-  std::uint8_t* data = block.data.get();
-  py::capsule owner(data, [](void* p) { delete[] static_cast<std::uint8_t*>(p); });
-  block.data.release();
-  return py::array_t<std::uint8_t>(
-      {static_cast<py::ssize_t>(block.height), static_cast<py::ssize_t>(block.width), py::ssize_t{3}}, data, owner);
 }
 
 }  // namespace tessaly::python

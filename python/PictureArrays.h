@@ -49,18 +49,9 @@ pybind11::array_t<std::uint8_t> GreyArrayOf(const TBitmap& bitmap);
 // filled. Anything else is copied as above.
 pybind11::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap);
 
-// An (H, W, 3) R, G, B block of memory made without the GIL, which an array
-// then takes over with one taking of the GIL: two threads calling side by
-// side hand the GIL over as seldom as can be, and each handover under load
-// may wait for a thread the system has preempted while it holds the GIL.
-struct TPixelBlock {
-  std::unique_ptr<std::uint8_t[]> data;
-  int height = 0, width = 0;
-};
-pybind11::array_t<std::uint8_t> ArrayOf(TPixelBlock block);
-
-// The marked picture of a source array: its pixels with Encrypt's changes
-// written over them, without going through a TBitmap's layout and back.
-TPixelBlock MarkedPixels(const TArrayPixels& source, const std::vector<TCarrierChange>& changes);
+// The marked picture of a source array written into out, an (H, W, 3)
+// C-contiguous block: its pixels with Encrypt's changes written over them,
+// without going through a TBitmap's layout and back. Needs no GIL.
+void WriteMarkedPixels(const TArrayPixels& source, const std::vector<TCarrierChange>& changes, std::uint8_t* out);
 
 }  // namespace tessaly::python
