@@ -5,8 +5,12 @@
            against the same in-memory call from C++ (tessaly-passbench
            memory), by turns: the least wall and CPU milliseconds of each,
            and the median of the rounds' ratios; held to <= 1.05.
-  threads  12 Encrypts of 1920 x 1080 arrays on one Python thread, then on
-           two: pictures per second, two over one; held to >= 1.7 on 2 cores.
+  threads  12 Encrypts of arrays of 512 x 512, 1024 x 768 and 1920 x 1080 on
+           one Python thread, then on two: pictures per second, two over one;
+           held to >= 1.7 on 2 cores for each size.
+  interrupt  Ctrl-C (SIGINT) 1 s into an attack bench of an 8000 x 6000
+           array and into a robust read of a 4000 x 3000 one: the seconds
+           until KeyboardInterrupt; held to <= 0.5.
   dask     1,000 pictures of 512 x 512 through tessaly.batch.encrypt_file on
            a LocalCluster of one worker process, then of two (one thread
            each), the cluster started before the clock: two over one; held to
@@ -16,7 +20,7 @@
 On a machine shared with other work every figure follows the other load;
 the least of many runs is what it disturbed least (nice -n -10 helps).
 
-  PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py [encrypt|threads|dask ...] [--runs N]
+  PYTHONPATH=build/python /usr/bin/python3 bench/python_bench.py [encrypt|threads|interrupt|dask ...] [--runs N]
 """
 
 import argparse
@@ -72,19 +76,67 @@ def bench_encrypt(work, runs, rounds=5):
           f"{ratios[1]:.3f} CPU (held to <= 1.05)")
 
 
-def bench_threads(work, runs):
+THREAD_SIZES = ((512, 512), (1024, 768), (1920, 1080))
+
+
+def bench_threads(work, runs, rounds=8):
     mark = tessaly.load(make(work, "watermark", 255, 255, "m.bmp"))[..., 0].copy()
-    sources = [tessaly.load(make(work, "source", 1920, 1080, f"s{i}.bmp", seed=i)) for i in range(12)]
-    # Both on pool threads (each thread has its own malloc arena), both measured after a warm-up.
-    # The least wall time of each, the two taken by turns: what the machine's other work disturbed least.
-    walls = {}
-    for threads in (1, 2) * 4:
-        with ThreadPoolExecutor(threads) as pool:
-            wall = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)), runs)[2]
-        walls[threads] = min(walls.get(threads, wall), wall)
-    one, two = walls[1], walls[2]
-    print(f"threads, 12 encrypts of 1920x1080: one thread {len(sources) / one * 1e3:.1f}/s, "
-          f"two {len(sources) / two * 1e3:.1f}/s: {one / two:.2f}x (held to >= 1.7 on 2 cores)")
+    for width, height in THREAD_SIZES:
+        sources = [tessaly.load(make(work, "source", width, height, f"s{width}-{i}.bmp", seed=i)) for i in range(12)]
+        # Both on pool threads (each thread has its own malloc arena), both measured after a warm-up, taken by
+        # turns so that both see the same of the machine's other work: the median of each round's least, and
+        # the median of the rounds' ratios.
+        walls, cpus, ratios = {1: [], 2: []}, {1: [], 2: []}, []
+        for _ in range(rounds):
+            this = {}
+            for threads in (1, 2):
+                with ThreadPoolExecutor(threads) as pool:
+                    wall, cpu, least, _ = timed(lambda: list(pool.map(lambda s: tessaly.encrypt(s, mark), sources)),
+                                                runs)
+                this[threads] = least
+                walls[threads].append(least)
+                cpus[threads].append(cpu / len(sources))
+            ratios.append(this[1] / this[2])
+        one, two = statistics.median(walls[1]), statistics.median(walls[2])
+        # The process's CPU time a picture: the same on two threads as on one when nothing is contended, whatever
+        # share of the cores the machine's other work leaves.
+        print(f"threads, 12 encrypts of {width}x{height}: one thread {one:.1f} ms ({len(sources) / one * 1e3:.0f}/s), "
+              f"two {two:.1f} ms ({len(sources) / two * 1e3:.0f}/s): {one / two:.2f}x, median of {rounds} rounds' "
+              f"ratios {statistics.median(ratios):.2f}x (held to >= 1.7 on 2 cores); CPU a picture "
+              f"{statistics.median(cpus[1]):.2f} ms on one, {statistics.median(cpus[2]):.2f} ms on two")
+
+
+def bench_interrupt(work, runs):
+    import signal
+    import threading
+
+    import numpy as np
+
+    rng = np.random.default_rng(1)
+    calls = {
+        "attack 8000x6000": lambda a=rng.integers(0, 256, (6000, 8000, 3), dtype=np.uint8),
+        w=rng.integers(0, 256, (64, 64), dtype=np.uint8): tessaly.attack(a, w, "all"),
+        "robust_read 4000x3000": lambda a=rng.integers(0, 256, (3000, 4000, 3), dtype=np.uint8): tessaly.robust_read(a),
+    }
+    for name, call in calls.items():
+        delays = []
+        for _ in range(runs):
+            sent = []
+
+            def interrupt():
+                time.sleep(1)
+                sent.append(time.perf_counter())
+                os.kill(os.getpid(), signal.SIGINT)
+
+            threading.Thread(target=interrupt, daemon=True).start()
+            try:
+                call()
+                raise SystemExit(f"interrupt: {name} ended before Ctrl-C")
+            except KeyboardInterrupt:
+                delays.append(time.perf_counter() - sent[0])
+            time.sleep(0.5)  # what the call left running sees its cancel
+        print(f"interrupt, {name}: KeyboardInterrupt {statistics.median(delays):.3f} s after Ctrl-C (median of {runs}), "
+              f"at most {max(delays):.3f} s (held to <= 0.5)")
 
 
 def worker_cpu():
@@ -145,10 +197,10 @@ def bench_dask(work, runs, count=1000):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("parts", nargs="*", default=["encrypt", "threads", "dask"])
+    parser.add_argument("parts", nargs="*", default=["encrypt", "threads", "interrupt", "dask"])
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
-    parts = {"encrypt": bench_encrypt, "threads": bench_threads, "dask": bench_dask}
+    parts = {"encrypt": bench_encrypt, "threads": bench_threads, "interrupt": bench_interrupt, "dask": bench_dask}
     for part in args.parts:
         work = tempfile.mkdtemp(dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
         try:

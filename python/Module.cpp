@@ -5,25 +5,31 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "PictureArrays.h"
-#include "Reports.h"
-#include "analysis/BitPlane.h"
-#include "analysis/FigureReports.h"
-#include "analysis/RobustAttackBench.h"
-#include "analysis/Wholeness.h"
-#include "cli/AnalysisRun.h"
-#include "cli/BatchInputs.h"
-#include "cli/CryptRun.h"
+#include "Results.h"
 #include "engine/CryptEngine.h"
 #include "engine/Marking.h"
+#include "operations/BatchInputs.h"
+#include "operations/Failure.h"
+#include "operations/Operations.h"
+#include "operations/Progress.h"
+#include "operations/Validation.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 #include "platform/SafeFile.h"
+#include "platform/WorkPool.h"
 #include "records/ListText.h"
 #include "robust/RobustMark.h"
 
@@ -96,21 +102,11 @@ namespace {
 // a py::object would be released after the interpreter has gone.
 PyObject* gError = nullptr;
 PyObject* gNotWholeWarning = nullptr;
+PyObject* gResults = nullptr;  // the module tessaly._results
 
-// Texts name files; their bytes come back as os.fsdecode gives them.
-py::str Text(const std::string& text) {
-  PyObject* s = PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-  if (!s) throw py::error_already_set();
-  return py::reinterpret_steal<py::str>(s);
-}
-
-py::dict JsonObject(const std::string& json) {
-  return py::module_::import("json").attr("loads")(Text(json)).cast<py::dict>();
-}
-
-// The report's name of a picture given as an array is None.
-void NameOrNone(py::dict& d, const char* key, const std::string& name) {
-  if (name.empty()) d[key] = py::none();
+// A result type of tessaly._results holding values, and more attributes.
+py::object Result(const char* type, py::dict values, py::kwargs extra = py::kwargs()) {
+  return py::handle(gResults).attr(type)(std::move(values), **extra);
 }
 
 // Called from the binding, stacklevel 1 is the line that called the function.
@@ -119,21 +115,21 @@ void Warn(PyObject* category, const std::string& text) {
 }
 
 // The argument checked and held with the GIL; read into a TBitmap without it.
+// Anything np.asarray takes without copying (a PIL picture, a memoryview) is
+// taken as its array.
 class TPictureIn {
  public:
   explicit TPictureIn(const TPictureArg& arg) {
     if ((path_ = FileSystemPath(arg.object))) return;
-    if (!py::isinstance<py::array>(arg.object))
-      throw py::type_error("a picture is a numpy array or the path of a picture file, not " +
-                           std::string(py::str(py::type::handle_of(arg.object).attr("__name__"))));
-    array_ = py::reinterpret_borrow<py::array>(arg.object);
+    array_ = ArrayLike(arg.object);
     pixels_ = PixelsOf(array_);
   }
   TBitmap Bitmap() const { return path_ ? LoadPictureFile(*path_) : BitmapOf(pixels_); }
   // The array's pixels, or null for a file.
   const TArrayPixels* Pixels() const { return path_ ? nullptr : &pixels_; }
-  // As the command line's reports name it: the path, "" for an array.
-  std::string Name() const { return path_.value_or(""); }
+  // The path, or None for an array, as results name it.
+  py::object Name() const { return NameOf(path_); }
+  const std::optional<std::string>& Path() const { return path_; }
 
  private:
   std::optional<std::string> path_;
@@ -157,21 +153,27 @@ void SetError(const std::string& text, const std::string& detail) {
 }
 
 // A file the system would not open or create is OSError as open() raises it
-// (its subclass by errno, the system's text, the file's name); memory running
-// out is MemoryError; everything else the command line's text.
+// (its subclass by errno, the system's text, the file's name; a FIFO or a
+// device, which open() would open, OSError itself with the reason); memory
+// running out is MemoryError; everything else the command line's text.
 void SetPlatformError(const EPlatformError& e) {
   if (e.Message() == msg::kOutOfMemory) {
-    PyErr_SetString(PyExc_MemoryError, DisplayText(e.Message()).c_str());
+    const std::string text = DisplayText(e.Message());
+    PyErr_SetString(PyExc_MemoryError,
+                    (e.Reason().empty() ? text : text.substr(0, text.size() - 1) + ": " + e.Reason()).c_str());
     return;
   }
-  if (e.ErrorNumber() == 0) {
+  std::optional<std::string> name;
+  for (const std::string& head : {msg::CannotOpenFile(""), msg::CannotCreateFile("")})
+    if (StartsWith(e.Message(), head)) name = e.Message().substr(head.size());
+  if (!name || e.Reason().empty()) {
     SetError(DisplayText(e.Message()), e.Reason());
     return;
   }
-  py::object name = py::none();
-  for (const std::string& head : {msg::CannotOpenFile(""), msg::CannotCreateFile("")})
-    if (StartsWith(e.Message(), head)) name = Text(e.Message().substr(head.size()));
-  py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(e.ErrorNumber(), Text(e.Reason()), name);
+  py::object error =
+      e.ErrorNumber() != 0
+          ? py::reinterpret_borrow<py::object>(PyExc_OSError)(e.ErrorNumber(), Text(e.Reason()), Text(*name))
+          : py::reinterpret_borrow<py::object>(PyExc_OSError)(Text(e.Message() + ": " + e.Reason()));
   PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
 }
 
@@ -182,19 +184,91 @@ void TranslateErrors(std::exception_ptr p) {
     SetPlatformError(e);
   } catch (const ERefused& e) {
     SetError(e.Message(), "");
+  } catch (const ECancelled&) {
+    PyErr_SetNone(PyExc_KeyboardInterrupt);
   } catch (const std::invalid_argument& e) {  // a list of attacks, pictures the bench cannot take
     SetError(e.what(), "");
   }
 }
 
+// ---- Long calls: Ctrl-C ----
+
+// The progress of a call from Python: cancelled once Ctrl-C is seen; the
+// notes said as warnings when the call returns.
+class TPythonProgress final : public IProgress {
+ public:
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool Cancelled() const override { return cancelled_.load(std::memory_order_relaxed); }
+  void Note(const std::string& text) override {
+    const std::lock_guard lock(mutex_);
+    notes_.push_back(text);
+  }
+  std::vector<std::string> Notes() {
+    const std::lock_guard lock(mutex_);
+    return notes_;
+  }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+  std::mutex mutex_;
+  std::vector<std::string> notes_;
+};
+
+template <class R>
+struct TLongCall {
+  TPythonProgress progress;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::optional<R> result;
+  std::exception_ptr error;
+};
+
+// Runs work (which must own what it reads: it may outlive the call) on a
+// thread of its own while this one, without the GIL, looks for Ctrl-C every
+// 50 ms: Python sees signals on its main thread only, between bytecodes. On
+// Ctrl-C the work is told to stop through its progress, and the call raises
+// KeyboardInterrupt once the work has stopped, or 0.2 s later at the latest:
+// a step that cannot stop (one attack, one reading) then ends on its own,
+// and its result is dropped. Notes are warned of when the call returns.
+template <class R>
+R RunLong(std::function<R(IProgress&)> work) {
+  auto call = std::make_shared<TLongCall<R>>();
+  std::thread([call, work = std::move(work)] {
+    std::optional<R> result;
+    std::exception_ptr error;
+    try {
+      result.emplace(work(call->progress));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    const std::lock_guard lock(call->mutex);
+    call->result = std::move(result);
+    call->error = error;
+    call->done = true;
+    call->ended.notify_all();
+  }).detach();
+  const auto wait = [&](std::chrono::milliseconds time) {
+    const py::gil_scoped_release release;
+    std::unique_lock lock(call->mutex);
+    return call->ended.wait_for(lock, time, [&] { return call->done; });
+  };
+  while (!wait(std::chrono::milliseconds(50))) {
+    if (PyErr_CheckSignals() == 0) continue;
+    call->progress.Cancel();
+    wait(std::chrono::milliseconds(200));
+    throw py::error_already_set();
+  }
+  for (const std::string& note : call->progress.Notes()) Warn(gNotWholeWarning, note);
+  if (call->error) std::rethrow_exception(call->error);
+  return std::move(*call->result);
+}
+
 // ---- Record lists ----
 
-// The three lists of a pass with the engine that filled them; shared by the
-// Python objects that show them.
+// The three lists of a pass, shared by the Python objects that show them.
 struct TListsOwner {
-  TRecordList unsort, sort, newPicture;
-  TSilentBusyIndicator busy;
-  TCryptEngine engine{unsort, sort, newPicture, busy};
+  TPassLists lists;
   // Reading a line caches the block around it: one reader at a time.
   std::mutex reading;
 };
@@ -251,20 +325,12 @@ struct TPyRecordLists {
     const py::gil_scoped_release release;
     const std::lock_guard lock(owner->reading);
     PrepareFolderFor(dir + "/Unsort.txt");
-    SaveListText(owner->unsort, dir + "/Unsort.txt");
-    SaveListText(owner->sort, dir + "/Sort.txt");
-    SaveListText(owner->newPicture, dir + "/NewPicture.txt");
+    const std::vector<TRoleFile> files = ListFiles(dir);
+    SaveListText(owner->lists.Unsort, files[0].path);
+    SaveListText(owner->lists.Sort, files[1].path);
+    SaveListText(owner->lists.NewPicture, files[2].path);
   }
 };
-
-// A pass that keeps its record lists, as the command line's with --lists.
-std::shared_ptr<TListsOwner> PassWithLists(bool encrypt, const TPictureIn& source, const TPictureIn& second) {
-  auto owner = std::make_shared<TListsOwner>();
-  owner->engine.KeepRecordLists(true);
-  LoadCrypt(owner->engine, encrypt, source.Bitmap(), second.Bitmap());
-  encrypt ? owner->engine.Encrypt() : owner->engine.Decrypt();
-  return owner;
-}
 
 // ---- The functions ----
 
@@ -295,20 +361,23 @@ TPictureMetadata MetadataOf(const std::optional<py::dict>& d) {
   return m;
 }
 
-py::object Load(const TPathArg& path, bool metadata) {
+py::object Load(const TPathArg& path, bool metadata, bool asGray) {
   TBitmap picture;
   {
     const py::gil_scoped_release release;
     picture = LoadPictureFile(path.path);
   }
-  if (!metadata) return ArrayOf(std::make_shared<const TBitmap>(std::move(picture)));
-  py::dict blocks = MetadataDict(picture.Metadata());
-  return py::make_tuple(ArrayOf(std::make_shared<const TBitmap>(std::move(picture))), blocks);
+  py::object blocks = metadata ? py::object(MetadataDict(picture.Metadata())) : py::none();
+  // Grey as the watermark is read: a grey picture gives its own levels back.
+  py::object array = asGray ? py::object(GreyArrayOf(picture))
+                            : py::object(ArrayOf(std::make_shared<const TBitmap>(std::move(picture))));
+  return metadata ? py::object(py::make_tuple(array, blocks)) : array;
 }
 
-void Save(const TPathArg& path, const py::array& picture, const std::optional<py::dict>& metadata) {
+void Save(const TPathArg& path, const TPictureArg& pictureArg, const std::optional<py::dict>& metadata) {
   if (const auto why = WhyNotWritable(path.path)) throw ERefused("cannot write " + path.path + ": " + *why);
-  const TArrayPixels pixels = PixelsOf(picture);
+  const py::array array = ArrayLike(pictureArg.object);
+  const TArrayPixels pixels = PixelsOf(array);
   TPictureMetadata m = MetadataOf(metadata);
   const py::gil_scoped_release release;
   TBitmap bitmap = BitmapOf(pixels);
@@ -316,218 +385,250 @@ void Save(const TPathArg& path, const py::array& picture, const std::optional<py
   bitmap.SaveToFile(path.path);
 }
 
-py::dict Info(const TPathArg& path) {
-  std::string json;
+py::object Info(const TPathArg& path) {
+  TPictureInfo info;
   {
     const py::gil_scoped_release release;
-    json = InfoJson(path.path);
+    info = RunInfo({path.path});
   }
-  return JsonObject(json);
+  return Result("PictureInfo", InfoValues(info));
 }
 
 py::object Encrypt(const TPictureArg& sourceArg, const TPictureArg& watermarkArg, bool lists) {
   const TPictureIn source(sourceArg), watermark(watermarkArg);
   if (lists) {
-    std::shared_ptr<TListsOwner> owner;
+    auto owner = std::make_shared<TListsOwner>();
+    TEncryptResult r;
     {
       const py::gil_scoped_release release;
-      owner = PassWithLists(true, source, watermark);
+      r = RunEncrypt({source.Bitmap(), watermark.Bitmap(), &owner->lists});
     }
-    return py::make_tuple(ArrayOf(*owner->engine.Embedded()), TPyRecordLists{owner});
+    return py::make_tuple(ArrayOf(*r.Marked), TPyRecordLists{owner});
   }
   if (const TArrayPixels* pixels = source.Pixels()) {
     // An array's marked picture is its pixels with the carriers changed,
-    // written straight into the new array.
-    std::vector<TCarrierChange> changes;
+    // written straight into the new array: what RunEncrypt makes, without
+    // going through a TBitmap's layout and back.
+    // Made while the GIL is held anyway, so that the call hands it over
+    // once: two threads calling side by side then meet at the GIL as seldom
+    // as can be (under load, a handover may wait for a thread the system
+    // preempted while it held the GIL). numpy's own block, as numpy makes a
+    // large one (in huge pages where the system has them).
+    py::array_t<std::uint8_t> marked(
+        {static_cast<py::ssize_t>(pixels->height), static_cast<py::ssize_t>(pixels->width), py::ssize_t{3}});
+    std::uint8_t* out = marked.mutable_data();
     {
       const py::gil_scoped_release release;
-      changes = MarkedCarriers(source.Bitmap(), watermark.Bitmap());
+      WriteMarkedPixels(*pixels, MarkedCarriers(source.Bitmap(), watermark.Bitmap()), out);
     }
-    return MarkedArray(*pixels, changes);
+    return marked;
   }
   std::shared_ptr<const TBitmap> marked;
   {
     const py::gil_scoped_release release;
-    marked = MarkPicture(source.Bitmap(), watermark.Bitmap()).Embedded;
+    marked = RunEncrypt({source.Bitmap(), watermark.Bitmap()}).Marked;
   }
   return ArrayOf(std::move(marked));
 }
 
+// A picture identical to the source at every pixel hides nothing (had it
+// been marked, its header's carriers would have changed); one whose header
+// gives a side of 0 hides nothing either. Anything else may be a marked
+// picture changed since, which the wholeness warning is for.
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  TBitmap copyA, copyB;
+  const TBitmap &a24 = As24Bit(a, copyA), &b24 = As24Bit(b, copyB);
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(a.Width());
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a24.ScanLine(y), b24.ScanLine(y), rowBytes) != 0) return false;
+  return true;
+}
+
+void RefuseNoWatermark(bool same, const TBitmap* watermark) {
+  if (same) throw ERefused("The marked picture carries no watermark: it is the same as the source.");
+  if (watermark && (watermark->Width() == 0 || watermark->Height() == 0))
+    throw ERefused("The marked picture carries no watermark: its header gives a size of " +
+                   std::to_string(watermark->Width()) + " x " + std::to_string(watermark->Height()) + ".");
+}
+
 py::object Decrypt(const TPictureArg& sourceArg, const TPictureArg& markedArg, bool lists) {
   const TPictureIn source(sourceArg), marked(markedArg);
-  std::shared_ptr<TListsOwner> owner;
-  std::shared_ptr<const TBitmap> watermark;
-  std::string warning;
+  std::shared_ptr<TListsOwner> owner = lists ? std::make_shared<TListsOwner>() : nullptr;
+  TDecryptResult r;
   {
     const py::gil_scoped_release release;
-    if (lists) {
-      owner = PassWithLists(false, source, marked);
-      warning = WholenessWarning(*owner->engine.Source(), *owner->engine.Embedded());
-    } else {
-      const TMarking m = ExtractWatermark(source.Bitmap(), marked.Bitmap());
-      watermark = m.Extracted;
-      warning = WholenessWarning(*m.Source, *m.Embedded);
-    }
+    TBitmap s = source.Bitmap(), m = marked.Bitmap();
+    RefuseNoWatermark(SamePixels(s, m), nullptr);
+    r = RunDecrypt({std::move(s), std::move(m), owner ? &owner->lists : nullptr});
+    RefuseNoWatermark(false, r.Watermark.get());
   }
-  if (!warning.empty()) Warn(gNotWholeWarning, warning);
-  if (lists) return py::make_tuple(ArrayOf(*owner->engine.Extracted(), true), TPyRecordLists{owner});
-  return ArrayOf(*watermark, true);
+  if (!r.Warning.empty()) Warn(gNotWholeWarning, r.Warning);
+  if (lists) return py::make_tuple(ArrayOf(*r.Watermark, true), TPyRecordLists{owner});
+  return ArrayOf(*r.Watermark, true);
 }
 
-py::dict CompareOf(const TPictureArg& aArg, const TPictureArg& bArg) {
+py::object CompareOf(const TPictureArg& aArg, const TPictureArg& bArg) {
   const TPictureIn a(aArg), b(bArg);
-  std::string json;
+  TCompareResult r;
   {
     const py::gil_scoped_release release;
-    TBitmap first = a.Bitmap();
-    json = ComparisonJson(std::move(first), b.Bitmap());
+    r = RunCompare({a.Bitmap(), b.Bitmap()});
   }
-  return JsonObject(json);
+  return Result("Comparison", ComparisonValues(r));
 }
 
-py::dict Verify(const TPictureArg& sourceArg, const TPictureArg& markedArg,
-                const std::optional<TPictureArg>& watermarkArg) {
+py::object Verify(const TPictureArg& sourceArg, const TPictureArg& markedArg,
+                  const std::optional<TPictureArg>& watermarkArg) {
   const TPictureIn source(sourceArg), marked(markedArg);
   const std::optional<TPictureIn> watermark = OptionalPicture(watermarkArg);
-  TBitmap map;
-  TWholeness w;
-  std::string json;
+  TVerifyResult r;
   {
     const py::gil_scoped_release release;
-    const TBitmap s = source.Bitmap(), m = marked.Bitmap();
-    const TBitmap wm = watermark ? watermark->Bitmap() : TBitmap();
-    w = CheckWholeness(s, m, watermark ? &wm : nullptr, &map);
-    json = WholenessJson(source.Name(), marked.Name(), w);
+    TVerifyRequest request{source.Bitmap(), marked.Bitmap(), std::nullopt, true};
+    if (watermark) request.Watermark = watermark->Bitmap();
+    r = RunVerify(request);
   }
-  py::dict d = JsonObject(json);
-  NameOrNone(d, "source", source.Name());
-  NameOrNone(d, "marked", marked.Name());
-  d["tamperMap"] =
-      w.SameSize ? py::object(ArrayOf(std::make_shared<const TBitmap>(std::move(map)))) : py::object(py::none());
-  return d;
+  py::kwargs extra;
+  extra["tamper_map"] =
+      r.Map ? py::object(ArrayOf(std::make_shared<const TBitmap>(std::move(*r.Map)))) : py::object(py::none());
+  return Result("Wholeness", WholenessValues(source.Name(), marked.Name(), r.Wholeness), extra);
 }
 
-py::dict Analyze(const TPictureArg& pictureArg) {
+py::object Analyze(const TPictureArg& pictureArg) {
   const TPictureIn picture(pictureArg);
-  std::string json;
+  TPictureAnalysis a;
   {
     const py::gil_scoped_release release;
-    json = picture.Name().empty() ? AnalysisJsonOf(picture.Bitmap()) : AnalysisJsonOf(picture.Name());
+    a = RunAnalyze({picture.Bitmap()});
   }
-  py::dict d = JsonObject(json);
-  NameOrNone(d, "file", picture.Name());
-  return d;
+  return Result("Analysis", AnalysisValues(picture.Name(), a));
 }
 
 py::array BitplaneOf(const TPictureArg& pictureArg, const std::string& channelName, int bit) {
-  const auto channel = ParsePlaneChannel(channelName);
-  if (!channel) throw ERefused("channel takes r, g, b or grey, not " + channelName);
+  TBitPlaneRequest request;
+  request.Channel = PlaneChannelFrom(channelName);
+  request.Bit = bit;
   const TPictureIn picture(pictureArg);
   TBitmap plane;
   {
     const py::gil_scoped_release release;
-    plane = BitPlane(picture.Bitmap(), *channel, bit);
+    request.Picture = picture.Bitmap();
+    plane = RunBitPlane(request).Plane;
   }
   return ArrayOf(plane, true);
 }
 
-// The key given, or the public default one; an empty key is refused.
-std::string RobustKey(const std::optional<std::string>& key) {
-  if (!key) return std::string(kRobustDefaultKey);
-  if (key->empty()) throw ERefused("the key is empty");
-  return *key;
+std::string KeyOf(const std::optional<std::string>& key) {
+  return key ? CheckedKey(*key) : std::string(kRobustDefaultKey);
 }
 
 py::list Attack(const TPictureArg& sourceArg, const std::optional<TPictureArg>& watermarkArg,
-                const std::optional<std::string>& attackList, std::uint64_t seed, std::optional<int> jobs,
+                const std::optional<std::string>& attackList, std::uint64_t seed, std::optional<long long> jobs,
                 const std::optional<TPictureArg>& markedArg, const std::string& scheme,
                 const std::optional<std::string>& text, const std::optional<std::string>& key) {
-  if (scheme != "hidden" && scheme != "robust") throw ERefused("scheme takes 'hidden' or 'robust', not " + scheme);
-  const bool robust = scheme == "robust";
+  TAttackRequest request;
+  request.Scheme = SchemeFrom(scheme);
+  const bool robust = request.Scheme == TMarkScheme::Robust;
   if (robust && (!text || watermarkArg || markedArg))
     throw ERefused("scheme='robust' takes the source and text=, without watermark or marked");
   if (!robust && (!watermarkArg || text || key))
     throw ERefused("scheme='hidden' takes the source and the watermark, without text or key");
-  const std::vector<TAttackSpec> attacks = attackList ? ParseAttackList(*attackList)
-                                           : robust   ? SharingAttacks()
-                                                      : StandardAttacks();
-  if (jobs && (*jobs < 1 || *jobs > 4096))
-    throw ERefused("jobs takes a number from 1 to 4096, not " + std::to_string(*jobs));
-  const std::string robustKey = RobustKey(key);
-  const std::optional<TRobustPayload> payload = robust ? std::optional(TRobustPayload::FromText(*text)) : std::nullopt;
+  request.Attacks = attackList ? AttackListFrom(*attackList) : DefaultAttacks(request.Scheme);
+  request.Jobs = jobs ? CheckedJobs(*jobs) : 0;
+  request.Key = KeyOf(key);
+  if (robust) request.Payload = PayloadFromText(*text);
+  request.Seed = seed;
   const TPictureIn source(sourceArg);
   const std::optional<TPictureIn> watermark = OptionalPicture(watermarkArg), given = OptionalPicture(markedArg);
-  std::string json, note;
   {
     const py::gil_scoped_release release;
-    const TBitmap s = source.Bitmap();
-    TBenchOptions options;
-    options.Seed = seed;
-    options.Jobs = jobs.value_or(0);
-    if (robust) {
-      const TRobustAttackBench bench(s, *payload, robustKey);
-      json = RobustBenchJson(source.Name(), *text, seed, bench.Run(attacks, options));
-    } else {
-      const TBitmap wm = watermark->Bitmap();
-      std::shared_ptr<const TBitmap> marked;
-      if (given) {
-        marked = std::make_shared<const TBitmap>(given->Bitmap());
-        const TWholeness w = CheckWholeness(s, *marked, &wm);
-        if (w.SameSize && !w.Whole()) note = NotWholeText(w);
-      } else {
-        marked = MarkPicture(s, wm).Embedded;
-      }
-      json = BenchJson(source.Name(), watermark->Name(), seed, TAttackBench(s, *marked, wm).Run(attacks, options));
-    }
+    request.Source = source.Bitmap();
+    if (watermark) request.Watermark = watermark->Bitmap();
+    if (given) request.Marked = given->Bitmap();
   }
-  if (!note.empty()) Warn(gNotWholeWarning, note);
-  return JsonObject(json)["attacks"].cast<py::list>();
+  const TAttackResult r = RunLong<TAttackResult>([request = std::move(request)](IProgress& progress) mutable {
+    return RunAttackBench(std::move(request), &progress);
+  });
+  py::list rows;
+  for (const TAttackOutcome& row : r.Rows) rows.append(Result("AttackRow", AttackRowValues(row)));
+  return rows;
 }
 
 // The robust mark's payload from text= or id= (an int, or a str as the
 // command line takes it), one of them.
 TRobustPayload PayloadArg(const std::optional<std::string>& text, const std::optional<py::object>& id) {
   if (text.has_value() == id.has_value()) throw ERefused("robust_mark takes text or id, one of them");
-  if (text) return TRobustPayload::FromText(*text);
-  if (py::isinstance<py::str>(*id)) return TRobustPayload::FromId(id->cast<std::string>());
+  if (text) return PayloadFromText(*text);
+  if (py::isinstance<py::str>(*id)) return PayloadFromId(id->cast<std::string>());
   if (!py::isinstance<py::int_>(*id) || py::isinstance<py::bool_>(*id))
     throw py::type_error("id is an int or a str, not " +
                          std::string(py::str(py::type::handle_of(*id).attr("__name__"))));
-  return TRobustPayload::FromId(std::string(py::str(*id)));
+  return PayloadFromId(std::string(py::str(*id)));
 }
 
 py::array RobustMarkOf(const TPictureArg& sourceArg, const std::optional<std::string>& text,
                        const std::optional<py::object>& id, const std::optional<std::string>& key, double strength) {
-  const TRobustPayload payload = PayloadArg(text, id);
-  const std::string k = RobustKey(key);
+  TRobustMarkRequest request;
+  request.Payload = PayloadArg(text, id);
+  request.Key = KeyOf(key);
+  request.Strength = CheckedStrength(strength);
   const TPictureIn source(sourceArg);
-  auto marked = std::make_shared<TBitmap>();
   {
     const py::gil_scoped_release release;
-    *marked = source.Bitmap();
-    RobustMark(*marked, payload, k, strength);
+    request.Source = source.Bitmap();
   }
+  auto marked = std::make_shared<TBitmap>(RunLong<TBitmap>([request = std::move(request)](IProgress& progress) mutable {
+    return RunRobustMark(std::move(request), &progress).Marked;
+  }));
   return ArrayOf(std::shared_ptr<const TBitmap>(std::move(marked)));
 }
 
-py::dict RobustReadOf(const TPictureArg& pictureArg, const std::optional<std::string>& key) {
-  const std::string k = RobustKey(key);
+py::object RobustReadOf(const TPictureArg& pictureArg, const std::optional<std::string>& key) {
+  TRobustReadRequest request;
+  request.Key = KeyOf(key);
   const TPictureIn picture(pictureArg);
-  std::string json;
   {
     const py::gil_scoped_release release;
-    json = RobustReadingJson(picture.Name(), RobustRead(picture.Bitmap(), k)).Object();
+    request.Picture = picture.Bitmap();
   }
-  py::dict d = JsonObject(json);
-  NameOrNone(d, "picture", picture.Name());
-  return d;
+  const TRobustReading r = RunLong<TRobustReading>(
+      [request = std::move(request)](IProgress& progress) { return RunRobustRead(request, &progress); });
+  return Result("RobustReading", ReadingValues(picture.Name(), r));
 }
 
-std::string BatchEncrypt(const TPathArg& source, const TPictureArg& watermarkArg, const TPathArg& output, bool report) {
+// One picture of batch encrypt: refusals as the command line's before any
+// work (writing over a file read, a format not written) raise; everything
+// after is the row's failure, as in the command line's batch.
+py::object BatchEncrypt(const TPathArg& source, const TPictureArg& watermarkArg, const TPathArg& output, bool report) {
   const TPictureIn watermark(watermarkArg);
-  const py::gil_scoped_release release;
-  PrepareFolderFor(output.path);  // as batch does for -o DIR before any picture
-  return BatchEncryptLine(source.path, watermark.Bitmap(), output.path, report);
+  std::vector<TRoleFile> read{{"source", source.path}};
+  if (watermark.Path()) read.push_back({"watermark", *watermark.Path()});
+  RefuseWrites(read, {{"output", output.path}});
+  std::optional<TEncryptReportFigures> figures;
+  std::string error;
+  long long ms = 0;
+  {
+    const py::gil_scoped_release release;
+    TBitmap mark = watermark.Bitmap();  // a watermark that cannot be read stops the batch
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      PrepareFolderFor(output.path);
+      const TEncryptResult r = RunEncryptFile({source.path, std::move(mark), output.path});
+      if (report) figures = EncryptReportFiguresOf(*r.Source, *r.Watermark, *r.Marked);
+    } catch (...) {
+      error = FailureText(std::current_exception());
+    }
+    ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  }
+  py::dict row;
+  row["input"] = Text(source.path);
+  row["output"] = Text(output.path);
+  row["status"] = error.empty() ? "ok" : "failed";
+  row["error"] = error.empty() ? py::object(py::none()) : py::object(Text(error));
+  row["ms"] = ms;
+  if (figures) AddEncryptReport(row, *figures);
+  return Result("BatchRow", row);
 }
 
 std::string OutputName(const TPathArg& input, const TPathArg& dir, const std::string& format) {
@@ -546,6 +647,10 @@ PYBIND11_MODULE(_tessaly, m) {
   using namespace tessaly::python;
   m.doc() = "The compiled part of the tessaly package; import tessaly instead.";
   m.attr("__version__") = TESSALY_VERSION;
+  // A program that imports this one works on pictures, often on several
+  // threads: without it, two threads encrypting small arrays take longer
+  // than one.
+  KeepBigBuffers();
 
   gError = PyErr_NewExceptionWithDoc(
       "tessaly.Error",
@@ -562,6 +667,7 @@ PYBIND11_MODULE(_tessaly, m) {
   m.attr("Error") = py::handle(gError);
   m.attr("NotWholeWarning") = py::handle(gNotWholeWarning);
   py::register_exception_translator(&TranslateErrors);
+  gResults = py::module_::import("tessaly._results").release().ptr();
 
   py::class_<TPyRecordList>(m, "RecordList",
                             "One record list of a pass, as the program's list window shows it: len() lines, "
@@ -571,34 +677,38 @@ PYBIND11_MODULE(_tessaly, m) {
       .def("__repr__", [](const TPyRecordList& l) { return "<RecordList of " + std::to_string(l.Size()) + " lines>"; });
   py::class_<TPyRecordLists>(m, "RecordLists", "The three record lists a pass with lists=True keeps.")
       .def_property_readonly(
-          "unsort", [](const TPyRecordLists& l) { return l.List(l.owner->unsort); },
+          "unsort", [](const TPyRecordLists& l) { return l.List(l.owner->lists.Unsort); },
           "Unsort.txt: every source pixel, value first, in raster order.")
       .def_property_readonly(
-          "sort", [](const TPyRecordLists& l) { return l.List(l.owner->sort); },
+          "sort", [](const TPyRecordLists& l) { return l.List(l.owner->lists.Sort); },
           "Sort.txt: the same lines ranked darkest first.")
       .def_property_readonly(
-          "new_picture", [](const TPyRecordLists& l) { return l.List(l.owner->newPicture); },
+          "new_picture", [](const TPyRecordLists& l) { return l.List(l.owner->lists.NewPicture); },
           "NewPicture.txt: the carriers with their new values, or the bytes got back.")
       .def(
           "save", [](const TPyRecordLists& l, const TPathArg& dir) { l.Save(dir.path); }, py::arg("folder"),
           "Writes Unsort.txt, Sort.txt and NewPicture.txt into folder (created when missing), as "
           "tessaly-cli encrypt --lists does.");
 
-  m.def("load", &Load, py::arg("path"), py::arg("metadata") = false,
+  m.def("load", &Load, py::arg("path"), py::arg("metadata") = false, py::arg("as_gray") = false,
         "Reads a picture file (BMP, PNG, JPEG, TIFF or WebP) as an (H, W, 3) uint8\n"
-        "array, R, G, B rows from the top. With metadata=True, returns (array, dict)\n"
+        "array, R, G, B rows from the top; with as_gray=True as an (H, W) uint8 grey\n"
+        "array, the grey level of each pixel as a watermark is read (a grey picture\n"
+        "gives its own levels back). With metadata=True, returns (array, dict)\n"
         "where the dict holds the file's colour profile, EXIF and XMP as bytes (keys\n"
         "iccProfile, exif, xmp; None where the file has none).");
   m.def("save", &Save, py::arg("path"), py::arg("picture"), py::arg("metadata") = py::none(),
         "Writes an (H, W, 3) R, G, B or (H, W) grey uint8 array losslessly, by the\n"
         "name's extension: .png, .tif, .webp, else a 24-bit BMP; names of lossy\n"
-        "formats (.jpg) are refused. The file is written through a temporary file\n"
-        "renamed over it, so it is never left half written. metadata: a dict as\n"
-        "load(..., metadata=True) gives.");
+        "formats (.jpg) are refused. The file is written unnamed and linked into\n"
+        "place when whole, so it is never left half written, and a process killed\n"
+        "meanwhile leaves nothing behind. metadata: a dict as load(..., metadata=True)\n"
+        "gives.");
   m.def("info", &Info, py::arg("path"),
-        "What a picture file is and what it can carry, as tessaly-cli info --json:\n"
-        "format, header, bitsPerPixel, compression, width, height, capacity,\n"
-        "largestSquare, iccProfile, exif, xmp, ...");
+        "What a picture file is and what it can carry, a PictureInfo: as tessaly-cli\n"
+        "info --json (as_dict()), its keys as attributes: format, header,\n"
+        "bits_per_pixel, compression, width, height, capacity, largest_square,\n"
+        "icc_profile, exif, xmp, ...");
   m.def("encrypt", &Encrypt, py::arg("source"), py::arg("watermark"), py::arg("lists") = false,
         "Hides the watermark (at most 255 x 255 pixels, best grey) in the source and\n"
         "returns the marked picture as an (H, W, 3) uint8 array, as tessaly-cli\n"
@@ -609,19 +719,24 @@ PYBIND11_MODULE(_tessaly, m) {
         "Gets the watermark back from the marked picture and its untouched source, as\n"
         "an (H, W) uint8 grey array, as tessaly-cli decrypt does; warns\n"
         "(NotWholeWarning) when the marked picture differs from the source beyond the\n"
-        "hidden bits. With lists=True, returns (watermark, RecordLists).");
+        "hidden bits; raises tessaly.Error when it carries no watermark (it is the\n"
+        "source itself, or its header gives a size of 0). With lists=True, returns\n"
+        "(watermark, RecordLists).");
   m.def("compare", &CompareOf, py::arg("a"), py::arg("b"),
-        "How far picture b is from a, as tessaly-cli compare --json: sizes,\n"
-        "pixelsDiffering, maxChangeR/G/B, mse, psnr, ssim, and for grey pictures\n"
-        "bitErrorRate and nc.");
+        "How far picture b is from a, a Comparison: as tessaly-cli compare --json\n"
+        "(as_dict()), its keys as attributes: width_a, ..., same_size, pixels_differing,\n"
+        "max_change_r/g/b, mse, psnr, identical, ssim, grey, and for grey pictures\n"
+        "bit_error_rate and nc.");
   m.def("verify", &Verify, py::arg("source"), py::arg("marked"), py::arg("watermark") = py::none(),
-        "Is the marked picture whole? As tessaly-cli verify --json (sameSize, whole,\n"
-        "tamperedPixels, box, tamperedCarriers; source and marked None for arrays),\n"
-        "and tamperMap: the map as an (H, W, 3) array (the source in dim grey,\n"
-        "changed pixels red, changed carriers orange), None when the sizes differ.");
+        "Is the marked picture whole? A Wholeness: as tessaly-cli verify --json\n"
+        "(as_dict()), its keys as attributes: same_size, whole, tampered_pixels, box,\n"
+        "tampered_carriers (source and marked None for arrays); and tamper_map: the\n"
+        "map as an (H, W, 3) array (the source in dim grey, changed pixels red,\n"
+        "changed carriers orange), None when the sizes differ.");
   m.def("analyze", &Analyze, py::arg("picture"),
-        "The steganalysis estimates per channel and the histograms, as tessaly-cli\n"
-        "analyze --json (file is None for an array).");
+        "The steganalysis estimates per channel and the histograms, an Analysis: as\n"
+        "tessaly-cli analyze --json (as_dict()), its keys as attributes: file (None\n"
+        "for an array), width, height, channels, histogram.");
   m.def("bitplane", &BitplaneOf, py::arg("picture"), py::arg("channel"), py::arg("bit"),
         "One bit (0 the lowest to 7) of one channel (r, g, b or grey) as an (H, W)\n"
         "uint8 array, 255 where the bit is set and 0 elsewhere, as tessaly-cli\n"
@@ -630,13 +745,14 @@ PYBIND11_MODULE(_tessaly, m) {
         py::arg("seed") = 1, py::arg("jobs") = py::none(), py::arg("marked") = py::none(), py::arg("scheme") = "hidden",
         py::arg("text") = py::none(), py::arg("key") = py::none(),
         "Hides the watermark in the source (or takes marked), puts the marked picture\n"
-        "through each attack and returns one dict per attacked picture (attack,\n"
-        "strength, psnr, ssim, bitErrorRate, nc, ncc, header, exact), as tessaly-cli\n"
-        "attack --json: pandas.DataFrame(tessaly.attack(...)) is its table. attacks:\n"
+        "through each attack and returns an AttackRow per attacked picture (attack,\n"
+        "strength, psnr, ssim, bit_error_rate, nc, ncc, header, exact), each as_dict()\n"
+        "a row of tessaly-cli attack --json: pandas.DataFrame([r.as_dict() for r in\n"
+        "tessaly.attack(...)]) is its table. Ctrl-C stops it. attacks:\n"
         "'standard' (the default), 'all', 'sharing' or names like 'jpeg:85,noise:2';\n"
-        "jobs: threads, one per core when None. scheme='robust' marks the source with\n"
-        "the robust mark of text (and key) instead, no watermark: its dicts have\n"
-        "attack, strength, psnr, ssim, bitErrorRate (raw bits) and read; attacks\n"
+        "jobs: threads, one per core when None or 0. scheme='robust' marks the\n"
+        "source with the robust mark of text (and key) instead, no watermark: its rows have\n"
+        "attack, strength, psnr, ssim, bit_error_rate (raw bits) and read; attacks\n"
         "'sharing' by default.");
   m.def("robust_mark", &RobustMarkOf, py::arg("source"), py::kw_only(), py::arg("text") = py::none(),
         py::arg("id") = py::none(), py::arg("key") = py::none(), py::arg("strength") = kRobustDefaultStrength,
@@ -649,11 +765,12 @@ PYBIND11_MODULE(_tessaly, m) {
         "The source needs 256 x 256 pixels or more. Mark with this first, then\n"
         "encrypt: the other order destroys the hidden bits.");
   m.def("robust_read", &RobustReadOf, py::arg("picture"), py::kw_only(), py::arg("key") = py::none(),
-        "Reads the robust mark without the original, as tessaly-cli robust-read --json:\n"
-        "picture (None for an array), found, text, id, confidence, scale, rotation,\n"
-        "offset; all None but picture and found when no mark of this key is found.\n"
-        "A wrong payload is never given.");
-  m.def("_batch_encrypt", &BatchEncrypt, py::arg("source"), py::arg("watermark"), py::arg("output"),
+        "Reads the robust mark without the original, a RobustReading: as tessaly-cli\n"
+        "robust-read --json (as_dict()), its keys as attributes: picture (None for an\n"
+        "array), found, text, id, confidence, scale, rotation, offset; all None but\n"
+        "picture and found when no mark of this key is found. A wrong payload is\n"
+        "never given. Ctrl-C stops it.");
+  m.def("_batch_encrypt", &BatchEncrypt, py::arg("source"), py::arg("watermark"), py::arg("out"),
         py::arg("report") = false);
   m.def(
       "_folder_pictures",
@@ -673,5 +790,5 @@ PYBIND11_MODULE(_tessaly, m) {
       [](const TPathArg& input, const TPathArg& dir, const std::string& format) {
         return Text(OutputName(input, dir, format));
       },
-      py::arg("input"), py::arg("folder"), py::arg("format") = "");
+      py::arg("picture"), py::arg("folder"), py::arg("format") = "");
 }

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/CryptEngine.h"
 #include "platform/Error.h"
 #include "platform/WorkPool.h"
 
@@ -73,6 +74,21 @@ void ForRowBands(int count, int width, const std::function<void(int, int)>& rows
 
 }  // namespace
 
+py::array ArrayLike(const py::object& value) {
+  if (py::isinstance<py::array>(value)) return py::reinterpret_borrow<py::array>(value);
+  const auto has = [&](const char* name) { return py::hasattr(value, name); };
+  if (PyObject_CheckBuffer(value.ptr()) || has("__array_interface__") || has("__array__")) {
+    // np.asarray copies neither a buffer nor an array interface; __array__
+    // hands over the array its owner made.
+    py::object array = py::module_::import("numpy").attr("asarray")(value);
+    if (py::isinstance<py::array>(array)) return array;
+  }
+  throw py::type_error(
+      "a picture is a numpy array (or what np.asarray takes: a PIL picture, a memoryview) or "
+      "the path of a picture file, not " +
+      std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+}
+
 TArrayPixels PixelsOf(const py::array& array) {
   const py::dtype type = array.dtype();
   const bool bytes = type.kind() == 'u' && type.itemsize() == 1;
@@ -85,7 +101,12 @@ TArrayPixels PixelsOf(const py::array& array) {
     throw py::type_error(text);
   }
   // TBitmap's sides are ints; anything near that is far past its pixel limit.
-  if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX) throw EPlatformError(msg::kOutOfMemory);
+  // A side of 0 counts 1, as for a file.
+  const auto side = [](py::ssize_t n) { return static_cast<std::uint64_t>(std::max<py::ssize_t>(n, 1)); };
+  if (array.shape(0) > INT_MAX || array.shape(1) > INT_MAX || side(array.shape(0)) * side(array.shape(1)) > kMaxPixels)
+    throw EPlatformError(msg::kOutOfMemory, "a picture has at most " + std::to_string(kMaxPixels) +
+                                                " pixels, this one " + std::to_string(array.shape(0)) + " x " +
+                                                std::to_string(array.shape(1)));
   TArrayPixels p;
   p.data = static_cast<const std::uint8_t*>(array.data());
   p.height = static_cast<int>(array.shape(0));
@@ -143,6 +164,19 @@ py::array_t<std::uint8_t> ArrayOf(const TBitmap& bitmap, bool grey) {
   return array;
 }
 
+py::array_t<std::uint8_t> GreyArrayOf(const TBitmap& bitmap) {
+  auto levels = std::make_unique<std::vector<std::uint8_t>>();
+  {
+    const py::gil_scoped_release release;
+    *levels = GreyLevels(bitmap);
+  }
+  std::uint8_t* data = levels->data();
+  py::capsule owner(levels.get(), [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); });
+  levels.release();
+  return py::array_t<std::uint8_t>(
+      {static_cast<py::ssize_t>(bitmap.Height()), static_cast<py::ssize_t>(bitmap.Width())}, data, owner);
+}
+
 py::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap) {
   if (bitmap.use_count() != 1 || bitmap->PixelFormat() != TPixelFormat::pf24bit || bitmap->Empty())
     return ArrayOf(*bitmap);
@@ -176,11 +210,7 @@ py::array_t<std::uint8_t> ArrayOf(std::shared_ptr<const TBitmap> bitmap) {
                                    owner);
 }
 
-py::array_t<std::uint8_t> MarkedArray(const TArrayPixels& p, const std::vector<TCarrierChange>& changes) {
-  py::array_t<std::uint8_t> array(
-      {static_cast<py::ssize_t>(p.height), static_cast<py::ssize_t>(p.width), py::ssize_t{3}});
-  std::uint8_t* const out = array.mutable_data();
-  const py::gil_scoped_release release;
+void WriteMarkedPixels(const TArrayPixels& p, const std::vector<TCarrierChange>& changes, std::uint8_t* out) {
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(p.width);
   const py::ssize_t ps = p.pixelStride, cs = p.channelStride;
   ForRowBands(p.height, p.width, [&](int begin, int end) {
@@ -204,7 +234,6 @@ py::array_t<std::uint8_t> MarkedArray(const TArrayPixels& p, const std::vector<T
     pixel[1] = c.Colour.green;
     pixel[2] = c.Colour.blue;
   }
-  return array;
 }
 
 }  // namespace tessaly::python

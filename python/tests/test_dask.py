@@ -18,9 +18,9 @@ WAIT = 240  # seconds: any wait here ends, even on a machine busy with other wor
 
 
 def outputs(folder):
-    """The files a run left in folder, by name, but the hidden temporary files of
-    saves a killed worker never finished (they never bear an output's name)."""
-    return {p.name: p.read_bytes() for p in folder.iterdir() if not p.name.startswith(".")}
+    """The files a run left in folder, by name: a save a killed worker never
+    finished had no name yet, and leaves nothing."""
+    return {p.name: p.read_bytes() for p in folder.iterdir()}
 
 
 def readme_mark_folder():
@@ -80,7 +80,8 @@ def test_a_dataset_on_two_worker_processes_is_the_batch_of_the_command_line(tmp_
         assert outputs(tmp_path / "bag") == expected
 
         # A worker process killed while the pictures are marked: Dask runs its
-        # pictures again elsewhere, and no output is lost or left half written.
+        # pictures again elsewhere, and no output is lost, left half written or
+        # left as a hidden temporary file.
         out = str(tmp_path / "killed")
         futures = client.map(tessaly.batch.encrypt_file, files, [mark] * COUNT,
                              [tessaly.batch.output_name(f, out) for f in files], pure=False)
@@ -90,5 +91,5 @@ def test_a_dataset_on_two_worker_processes_is_the_batch_of_the_command_line(tmp_
         victim = next(iter(client.run(os.getpid, workers=list(client.scheduler_info()["workers"])[:1]).values()))
         os.kill(victim, signal.SIGKILL)
         assert not wait(futures, timeout=WAIT).not_done
-        assert [r["status"] for r in client.gather(futures)] == ["ok"] * COUNT
+        assert [r.status for r in client.gather(futures)] == ["ok"] * COUNT
         assert outputs(tmp_path / "killed") == expected

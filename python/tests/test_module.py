@@ -1,4 +1,5 @@
 import errno
+import inspect
 import json
 import os
 import warnings
@@ -36,26 +37,26 @@ def test_pictures_written_are_the_command_lines(files, name, out, python, comman
     assert (files.dir / ("py-" + out)).read_bytes() == (files.dir / ("cli-" + out)).read_bytes()
 
 
-def without(d, key):
-    return {k: v for k, v in d.items() if k != key}
+def rows(results):
+    return [r.as_dict() for r in results]
 
 
 # (name, Python's dict or list, the command line's arguments, its exit status,
 # what of its JSON to compare, the keys that name pictures given as arrays)
 REPORTS = [
-    ("compare", lambda f: tessaly.compare(f.source, f.marked),
+    ("compare", lambda f: tessaly.compare(f.source, f.marked).as_dict(),
      lambda f: ["compare", f.source_path, f.marked_path], 0, None),
-    ("info", lambda f: tessaly.info(f.marked_path), lambda f: ["info", f.marked_path], 0, None),
-    ("analyze-path", lambda f: tessaly.analyze(f.marked_path), lambda f: ["analyze", f.marked_path], 0, None),
-    ("analyze-array", lambda f: tessaly.analyze(f.marked), lambda f: ["analyze", f.marked_path], 0, {"file": None}),
-    ("verify-paths", lambda f: without(tessaly.verify(f.source_path, f.marked_path, f.watermark_path), "tamperMap"),
+    ("info", lambda f: tessaly.info(f.marked_path).as_dict(), lambda f: ["info", f.marked_path], 0, None),
+    ("analyze-path", lambda f: tessaly.analyze(f.marked_path).as_dict(), lambda f: ["analyze", f.marked_path], 0, None),
+    ("analyze-array", lambda f: tessaly.analyze(f.marked).as_dict(), lambda f: ["analyze", f.marked_path], 0, {"file": None}),
+    ("verify-paths", lambda f: tessaly.verify(f.source_path, f.marked_path, f.watermark_path).as_dict(),
      lambda f: ["verify", f.source_path, f.marked_path, "--watermark", f.watermark_path], 0, None),
-    ("verify-tampered", lambda f: without(tessaly.verify(f.source, tampered(f.marked)), "tamperMap"),
+    ("verify-tampered", lambda f: tessaly.verify(f.source, tampered(f.marked)).as_dict(),
      lambda f: ["verify", f.source_path, saved(f, tampered(f.marked))], 3, {"source": None, "marked": None}),
-    ("attack", lambda f: tessaly.attack(f.source_path, f.watermark_path, "jpeg:50,noise:2,crop", seed=3, jobs=2),
+    ("attack", lambda f: rows(tessaly.attack(f.source_path, f.watermark_path, "jpeg:50,noise:2,crop", seed=3, jobs=2)),
      lambda f: ["attack", f.source_path, f.watermark_path, "--attacks", "jpeg:50,noise:2,crop", "--seed", "3"], 0,
      "attacks"),
-    ("attack-arrays", lambda f: tessaly.attack(f.source, f.watermark, "standard"),
+    ("attack-arrays", lambda f: rows(tessaly.attack(f.source, f.watermark, "standard")),
      lambda f: ["attack", f.source_path, f.watermark_path], 0, "attacks"),
 ]
 
@@ -85,9 +86,9 @@ def test_reports_are_the_command_lines_json(files, name, python, command, status
 def test_tamper_map_is_the_command_lines(files):
     cli("verify", files.source_path, saved(files, tampered(files.marked)), "--map", files.dir / "map.png", status=3)
     report = tessaly.verify(files.source, tampered(files.marked))
-    assert not report["whole"]
-    np.testing.assert_array_equal(report["tamperMap"], tessaly.load(files.dir / "map.png"))
-    assert tessaly.verify(files.source, files.marked[1:])["tamperMap"] is None
+    assert not report.whole and report["whole"] is False
+    np.testing.assert_array_equal(report.tamper_map, tessaly.load(files.dir / "map.png"))
+    assert tessaly.verify(files.source, files.marked[1:]).tamper_map is None
 
 
 @pytest.mark.parametrize("encrypt", [True, False], ids=["encrypt", "decrypt"])
@@ -137,6 +138,18 @@ def test_any_layout_of_a_picture_is_taken(files, form):
     np.testing.assert_array_equal(marked, expected)
     assert marked.flags.c_contiguous and marked.flags.writeable and not isinstance(marked.base, np.ndarray)
     np.testing.assert_array_equal(tessaly.decrypt(a, expected), files.watermark)
+
+
+@pytest.mark.parametrize("name", ["grey.png", "grey.bmp", "grey.tif"])
+def test_grey_pictures_round_trip_as_gray(files, name):
+    tessaly.save(files.dir / name, files.watermark)
+    grey = tessaly.load(files.dir / name, as_gray=True)
+    assert grey.shape == files.watermark.shape and grey.dtype == np.uint8
+    np.testing.assert_array_equal(grey, files.watermark)
+    np.testing.assert_array_equal(tessaly.decrypt(files.source, tessaly.encrypt(files.source, grey)), grey)
+    colour = tessaly.load(files.marked_path, as_gray=True, metadata=True)[0]
+    r, g, b = np.moveaxis(files.marked.astype(int), 2, 0)
+    np.testing.assert_array_equal(colour, (299 * r + 587 * g + 114 * b + 500) // 1000)
 
 
 def test_grey_is_its_three_equal_channels(files):
@@ -211,20 +224,31 @@ def test_refusals_are_errors_with_the_command_lines_texts(files):
 
 ERRORS = [
     ("too-many-pixels", lambda f: tessaly.encrypt(np.broadcast_to(f.source[:1, :1], (1 << 15, 1 << 14, 3)),
-                                                  f.watermark), MemoryError, "Out of memory."),
+                                                  f.watermark), MemoryError, "at most 268435456 pixels"),
     ("too-wide", lambda f: tessaly.compare(np.broadcast_to(f.source[:1, :1], (1, 1 << 31, 3)), f.source),
-     MemoryError, "Out of memory."),
+     MemoryError, "at most 268435456 pixels"),
     ("channel", lambda f: tessaly.bitplane(f.marked, "alpha", 0), tessaly.Error, "channel takes r, g, b or grey"),
-    ("bit", lambda f: tessaly.bitplane(f.marked, "r", 8), tessaly.Error, "Bit must be 0 to 7."),
+    ("bit", lambda f: tessaly.bitplane(f.marked, "r", 8), tessaly.Error, "from 0 to 7, not 8"),
     ("attack", lambda f: tessaly.attack(f.source, f.watermark, "jpeg:500"), tessaly.Error, "jpeg"),
-    ("jobs", lambda f: tessaly.attack(f.source, f.watermark, jobs=0), tessaly.Error, "jobs takes"),
+    ("jobs", lambda f: tessaly.attack(f.source, f.watermark, jobs=4097), tessaly.Error, "jobs takes"),
     ("bench-sizes", lambda f: tessaly.attack(f.source, f.watermark, marked=f.marked[1:]), tessaly.Error, "size"),
-    ("scheme", lambda f: tessaly.attack(f.source, scheme="sturdy"), tessaly.Error, "scheme takes"),
+    ("scheme", lambda f: tessaly.attack(f.source, scheme="sturdy"), tessaly.Error, "unknown scheme 'sturdy'"),
     ("robust-text", lambda f: tessaly.attack(f.source, scheme="robust"), tessaly.Error, "text="),
     ("robust-small", lambda f: tessaly.attack(f.source, scheme="robust", text="a"), tessaly.Error, "256"),
     ("format", lambda f: tessaly.batch.output_name("a.bmp", "out", "gif"), tessaly.Error, "gif"),
     ("nul-in-name", lambda f: tessaly.load(str(f.marked_path) + "\0.png"), ValueError, "null byte"),
+    ("device", lambda f: tessaly.load("/dev/zero"), OSError, "not a regular file"),
+    ("fifo", lambda f: tessaly.info(fifo(f.dir)), OSError, "not a regular file"),
+    ("decrypt-source", lambda f: tessaly.decrypt(f.source, f.source), tessaly.Error, "carries no watermark"),
+    ("decrypt-paths", lambda f: tessaly.decrypt(f.source_path, f.source_path), tessaly.Error, "carries no watermark"),
+    ("decrypt-blank", lambda f: tessaly.decrypt(f.source, np.zeros_like(f.source)), tessaly.Error,
+     "carries no watermark: its header gives a size of 0 x 0"),
 ]
+
+
+def fifo(folder):
+    os.mkfifo(folder / "fifo")
+    return folder / "fifo"
 
 
 @pytest.mark.parametrize("call, kind, says", [e[1:] for e in ERRORS], ids=[e[0] for e in ERRORS])
@@ -275,12 +299,68 @@ def test_metadata_is_loaded_and_saved_as_convert_keeps_it(files):
     assert (files.dir / "py.webp").read_bytes() == (files.dir / "cli.webp").read_bytes()
 
 
-def test_version_signature_and_types():
+FUNCTIONS = [tessaly.load, tessaly.save, tessaly.info, tessaly.encrypt, tessaly.decrypt, tessaly.compare,
+             tessaly.verify, tessaly.analyze, tessaly.bitplane, tessaly.attack, tessaly.robust_mark,
+             tessaly.robust_read, tessaly.batch.pictures, tessaly.batch.output_name, tessaly.batch.encrypt_file]
+
+
+@pytest.mark.parametrize("function", FUNCTIONS, ids=[f.__name__ for f in FUNCTIONS])
+def test_signatures_and_types_are_declared(function):
+    signature = inspect.signature(function)
+    assert all(p.annotation is not p.empty for p in signature.parameters.values())
+    assert function.__doc__ and not function.__doc__.startswith(function.__name__ + "(")
+    folder = os.path.dirname(tessaly.__file__)
+    declared = open(os.path.join(folder, "__init__.pyi")).read() + open(os.path.join(folder, "batch.pyi")).read()
+    assert f"def {function.__name__}(" in declared
+    assert os.path.exists(os.path.join(folder, "py.typed"))
+
+
+def test_version():
     assert tessaly.__version__ == cli("--version").stdout.split()[1]
-    assert tessaly.encrypt.__doc__.startswith(
-        "encrypt(source: numpy.ndarray | str | os.PathLike, watermark: numpy.ndarray | str | os.PathLike, "
-        "lists: bool = False)")
-    assert os.path.exists(os.path.join(os.path.dirname(tessaly.__file__), "__init__.pyi"))
+
+
+# (call, the argument named, what it takes)
+WRONG_TYPES = [
+    (lambda f: tessaly.bitplane(f.source, 1, 0), "'channel' must be a str, not int"),
+    (lambda f: tessaly.bitplane(f.source, "r", "0"), "'bit' must be an int, not str"),
+    (lambda f: tessaly.encrypt(f.source, f.watermark, lists=f.source), "'lists' must be a bool, not ndarray"),
+    (lambda f: tessaly.load(f.source), "'path' must be a str or bytes or a path, not ndarray"),
+    (lambda f: tessaly.attack(f.source, f.watermark, seed=1.5), "'seed' must be an int, not float"),
+    (lambda f: tessaly.robust_read(f.source, key=f.source), "'key' must be a str or None, not ndarray"),
+    (lambda f: tessaly.batch.encrypt_file(f.source_path, f.watermark, f.source), "'out' must be"),
+]
+
+
+@pytest.mark.parametrize("call, says", WRONG_TYPES, ids=[w[1].split("'")[1] for w in WRONG_TYPES])
+def test_a_wrong_argument_type_is_one_line_naming_it(files, call, says):
+    with pytest.raises(TypeError) as e:
+        call(files)
+    assert says in str(e.value) and "\n" not in str(e.value) and len(str(e.value)) < 200
+
+
+def test_what_np_asarray_takes_without_a_copy_is_a_picture(files):
+    expected = tessaly.encrypt(files.source, files.watermark)
+    np.testing.assert_array_equal(tessaly.encrypt(memoryview(files.source), memoryview(files.watermark)), expected)
+
+    class Interface:  # as PIL pictures give their pixels
+        __array_interface__ = files.source.__array_interface__
+
+    np.testing.assert_array_equal(tessaly.encrypt(Interface(), files.watermark), expected)
+    with pytest.raises(TypeError, match="a picture is a uint8 array"):
+        tessaly.encrypt(memoryview(files.source.astype(np.float32)), files.watermark)
+
+
+def test_results_have_snake_case_attributes_and_the_command_lines_keys(files):
+    c = tessaly.compare(files.source, files.marked)
+    assert isinstance(c, tessaly.Comparison)
+    assert (c.psnr, c.pixels_differing, c.max_change_r, c.same_size) == (c["psnr"], c["pixelsDiffering"],
+                                                                        c["maxChangeR"], True)
+    assert "bit_error_rate" in dir(c)
+    with pytest.raises(AttributeError):
+        c.psnr = 1
+    assert tessaly.info(files.marked_path).largest_square == tessaly.info(files.marked_path)["largestSquare"]
+    row = tessaly.attack(files.source, files.watermark, "crop")[0]
+    assert isinstance(row, tessaly.AttackRow) and row.attack == "crop" and row.bit_error_rate is not None
 
 
 # ---- The robust mark ----
@@ -320,8 +400,8 @@ def test_robust_read_is_the_command_lines_json(robust, file, key):
     args = ["robust-read", path, "--json"] + (["--key", key] if key else [])
     found = file != "source.png" and key == "k"
     expected = json.loads(cli(*args, status=0 if found else 3).stdout)
-    assert tessaly.robust_read(path, key=key) == expected
-    assert tessaly.robust_read(tessaly.load(path), key=key) == dict(expected, picture=None)
+    assert tessaly.robust_read(path, key=key).as_dict() == expected
+    assert tessaly.robust_read(tessaly.load(path), key=key).as_dict() == dict(expected, picture=None)
 
 
 ROBUST_ERRORS = [
@@ -341,3 +421,53 @@ def test_robust_errors_and_their_types(robust, call, kind, says):
     with pytest.raises(kind) as e:
         call(robust)
     assert says in str(e.value)
+
+
+# ---- tessaly.batch ----
+
+
+def test_batch_encrypt_file_is_the_command_lines_batch_line(files):
+    cli("batch", "encrypt", "--watermark", files.watermark_path, "--report", "-o", files.dir / "cli",
+        files.source_path, "--log", files.dir / "log.jsonl")
+    expected = json.loads((files.dir / "log.jsonl").read_text())
+    row = tessaly.batch.encrypt_file(files.source_path, files.watermark_path, files.dir / "py" / "source.bmp",
+                                     report=True)
+    assert isinstance(row, tessaly.BatchRow) and row.status == "ok" and row.error is None
+    got = row.as_dict()
+    assert got.pop("ms") >= 0 and expected.pop("ms") >= 0
+    assert got == dict(expected, output=str(files.dir / "py" / "source.bmp"))
+    assert (files.dir / "py" / "source.bmp").read_bytes() == (files.dir / "cli" / "source.bmp").read_bytes()
+
+
+# (what is asked for, the command line's arguments for the same, what the refusal says)
+BATCH_REFUSALS = [
+    ("own-source", lambda f: f.source_path, "is the source"),
+    ("watermark", lambda f: f.watermark_path, "is the watermark"),
+    ("lossy", lambda f: f.dir / "o.jpg", "JPEG is lossy"),
+]
+
+
+@pytest.mark.parametrize("out, says", [r[1:] for r in BATCH_REFUSALS], ids=[r[0] for r in BATCH_REFUSALS])
+def test_batch_encrypt_file_refuses_what_the_command_line_refuses(files, out, says):
+    before = {p.name: p.read_bytes() for p in files.dir.iterdir()}
+    with pytest.raises(tessaly.Error) as e:
+        tessaly.batch.encrypt_file(files.source_path, files.watermark_path, out(files))
+    assert says in str(e.value)
+    assert str(e.value) == cli_error("encrypt", files.source_path, files.watermark_path, "-o", out(files))[0]
+    assert {p.name: p.read_bytes() for p in files.dir.iterdir()} == before
+
+
+# (the source, where its output goes)
+FAILED_PICTURES = [
+    ("folder-is-a-file", lambda f: f.source_path, lambda f: f.source_path / "o.bmp", "Cannot create file"),
+    ("source-missing", lambda f: f.dir / "missing.bmp", lambda f: f.dir / "out" / "o.bmp", "Cannot open file"),
+    ("source-damaged", lambda f: f.dir / "bad.bmp", lambda f: f.dir / "out" / "o.bmp", "not valid"),
+]
+
+
+@pytest.mark.parametrize("source, out, says", [r[1:] for r in FAILED_PICTURES], ids=[r[0] for r in FAILED_PICTURES])
+def test_a_picture_that_fails_is_a_failed_row(files, source, out, says):
+    damaged_bmp(files.dir / "bad.bmp")
+    row = tessaly.batch.encrypt_file(source(files), files.watermark, out(files))
+    assert (row.status, row["status"]) == ("failed", "failed")
+    assert says in row.error and not out(files).exists()

@@ -1,9 +1,6 @@
 #include "cli/BatchRun.h"
 
 #include <sys/stat.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <chrono>
 #include <cstdio>
@@ -22,18 +19,6 @@ namespace tessaly {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Each picture allocates the same few big buffers. glibc gives buffers this
-// big back to the kernel when freed (own mappings, or trimming the heap's
-// top), and the next picture then faults every page in anew: a third of a
-// small picture's time. Kept in the heap they are reused; the heap never
-// holds more than the batch's peak.
-void KeepBigBuffers() {
-#if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
-  mallopt(M_TRIM_THRESHOLD, 128 << 20);
-#endif
-}
 
 struct Outcome {
   const char* status = "ok";

@@ -121,7 +121,8 @@ void WriteDirectly(const std::string& fileName, const std::function<void(IFileSi
   if (error) Fail(fileName, error);
 }
 
-// The temporary file's name and descriptor, removed again unless renamed.
+// The temporary file's descriptor and name (none for an unnamed one),
+// removed again unless renamed.
 struct TemporaryFile {
   std::string name;
   int fd = -1;
@@ -162,6 +163,46 @@ void KeepOwnerAndMode(int fd, const struct stat& old, const std::string& fileNam
   if (::fchmod(fd, old.st_mode & 07777) != 0) Fail(fileName, errno);
 }
 
+// An unnamed file in folder (O_TMPFILE), which no kill can leave behind:
+// until it is linked into place it has no name. -1 where the kernel or the
+// file system makes none, or where /proc, through which it is linked, is
+// missing: the caller then writes a named temporary file, which gives the
+// reason when that fails too.
+int CreateUnnamed(const std::string& folder) {
+#if defined(__linux__) && defined(O_TMPFILE)
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+  (void)folder;
+  return -1;
+#endif
+}
+
+// Gives the whole unnamed file fd the name target: at once where no file has
+// that name yet; else under a temporary name renamed over the old file, the
+// only moment the folder holds a name of ours other than target (watched for
+// interrupts as a temporary file is). 0 or the reason it failed.
+int LinkIntoPlace(int fd, const std::string& target, TInterruptGuard& guard) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != EEXIST) return errno;
+  const std::string folder = FolderOf(target), name = target.substr(target.rfind('/') + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = TemporaryName(folder, name);
+    guard.Watch(candidate);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      const int error = ::rename(candidate.c_str(), target.c_str()) == 0 ? 0 : errno;
+      if (error) ::unlink(candidate.c_str());
+      guard.Forget();
+      return error;
+    }
+    const int error = errno;
+    guard.Forget();
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
 void ReplaceFile(const std::string& fileName, const std::string& target,
                  const std::function<void(IFileSink&)>& produce) {
   struct stat old {};
@@ -171,19 +212,34 @@ void ReplaceFile(const std::string& fileName, const std::string& target,
   if (replacing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) Fail(fileName, errno);
   TInterruptGuard guard;
   TemporaryFile tmp;
-  if (const int error = Create(tmp, target, guard)) Fail(fileName, error);
+  tmp.fd = CreateUnnamed(FolderOf(target));
+  if (tmp.fd >= 0) {
+    // A name that is never made, watched so that a signal whose handler lets
+    // the process go on still stops the save (Interrupted), as it does with
+    // a named temporary file.
+    guard.Watch(TemporaryName(FolderOf(target), target.substr(target.rfind('/') + 1)));
+  } else if (const int error = Create(tmp, target, guard)) {
+    Fail(fileName, error);
+  }
   if (replacing) KeepOwnerAndMode(tmp.fd, old, fileName);
   FdSink sink(tmp.fd, fileName, true);
   produce(sink);
   if (guard.Interrupted()) Fail(fileName, EINTR);
   if (::fsync(tmp.fd) != 0) Fail(fileName, errno);
-  const int fd = tmp.fd;
-  tmp.fd = -1;
-  if (::close(fd) != 0 || ::rename(tmp.name.c_str(), target.c_str()) != 0)
-    Fail(fileName, guard.Interrupted() ? EINTR : errno);
-  tmp.name.clear();
-  guard.Forget();
-  // Best effort: the rename itself on disk too.
+  if (tmp.name.empty()) {
+    // On disk already: the link is the last step, closing only lets go.
+    if (const int error = LinkIntoPlace(tmp.fd, target, guard)) Fail(fileName, guard.Interrupted() ? EINTR : error);
+    ::close(tmp.fd);
+    tmp.fd = -1;
+  } else {
+    const int fd = tmp.fd;
+    tmp.fd = -1;
+    if (::close(fd) != 0 || ::rename(tmp.name.c_str(), target.c_str()) != 0)
+      Fail(fileName, guard.Interrupted() ? EINTR : errno);
+    tmp.name.clear();
+    guard.Forget();
+  }
+  // Best effort: the new name on disk too.
   const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);

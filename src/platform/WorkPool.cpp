@@ -1,5 +1,9 @@
 #include "platform/WorkPool.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -48,6 +52,13 @@ void ShareItems(std::size_t count, const TWorkOptions& options, const std::funct
   ShareWork(count, options, [&](TWorkQueue& queue) {
     for (std::size_t item = 0; queue.Take(item);) each(item);
   });
+}
+
+void KeepBigBuffers() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // glibc's largest
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
 }
 
 }  // namespace tessaly

@@ -59,4 +59,13 @@ void ShareWork(std::size_t count, const TWorkOptions& options, const std::functi
 // index need no lock, a report to one stream needs its own).
 void ShareItems(std::size_t count, const TWorkOptions& options, const std::function<void(std::size_t)>& each);
 
+// For a process that works on many pictures, on one thread or several: each
+// picture allocates the same few big buffers, which glibc gives back to the
+// kernel when freed (own mappings, or trimming the heap's top). The next
+// picture then faults every page in anew, zeroed, a third of a small
+// picture's time, and with several threads each give-back also stops the
+// others to flush their TLBs. Kept in the heap they are reused; the heap
+// never holds more than the work's peak. Process-wide; a no-op elsewhere.
+void KeepBigBuffers();
+
 }  // namespace tessaly

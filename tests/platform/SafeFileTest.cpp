@@ -395,3 +395,39 @@ TEST(SaveFileSafely, InterruptedSaveRemovesItsTemporaryFile) {
     EXPECT_EQ(LeftOver(dir.Path()), "");
   }
 }
+
+// SIGKILL cannot be caught: only a file that has no name until it is whole
+// leaves nothing behind (where the file system makes unnamed files).
+TEST(SaveFileSafely, AProcessKilledWhileSavingLeavesNothingBehind) {
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+    TempDir dir;
+    const std::string target = dir.File("a.bmp");
+    if (replacing) Put(target, kOld);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const std::string bytes = NewBytes(1 << 20);
+      SaveFileSafely(target, [&](IFileSink& sink) {
+        sink.Write(bytes.data(), bytes.size());
+        char b = 0;
+        if (::write(ready[1], &b, 1) != 1) ::_exit(20);
+        ::pause();
+      });
+      ::_exit(0);
+    }
+    char b = 0;
+    ASSERT_EQ(::read(ready[0], &b, 1), 1);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    if (replacing) EXPECT_EQ(Text(target), kOld);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, replacing ? std::vector<std::string>{"a.bmp"} : std::vector<std::string>{});
+  }
+}
