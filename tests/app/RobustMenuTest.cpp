@@ -8,10 +8,10 @@
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
 #include "analysis/Figures.h"
-#include "app/Original.h"
-#include "app/ReportDock.h"
-#include "app/RobustMarkDialog.h"
-#include "app/RobustMenu.h"
+#include "app/pictures/OriginalForm.h"
+#include "app/report/ReportDock.h"
+#include "app/robust/RobustMarkDialog.h"
+#include "app/robust/RobustMenu.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -56,7 +56,7 @@ class RobustMenuTest : public QObject, DesktopFixture {
   // Chooses a Robust command and waits for its work to end.
   void Robust(const char* name) {
     Trigger(name);
-    QWidget* busy = main->findChild<QWidget*>("RobustBusy");
+    QWidget* busy = main->findChild<QWidget*>("JobBusy");
     QVERIFY(Menu()->Busy() && busy->isVisible());
     QVERIFY(!Action("AddRobustMark")->isEnabled() && !Action("ReadRobustMark")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!Menu()->Busy(), 60000);

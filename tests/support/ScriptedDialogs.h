@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "app/Dialogs.h"
+#include "app/shell/Dialogs.h"
 
 namespace tessaly::test {
 

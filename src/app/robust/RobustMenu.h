@@ -1,0 +1,109 @@
+// The "&Robust" menu: "Add Robust Mark…" on the source picture, its result
+// in a "Robust Marked Image" window; "Use as Source", which makes that
+// picture the source Encrypt hides the watermark in (the robust mark first,
+// the hidden bits on top); "Read Robust Mark" on the active picture window,
+// the reading in the Report panel and the tile grid it found drawn over the
+// picture; and "Show Tile Grid", which shows or hides those grids. Marking
+// and reading run as jobs (TJobRunner), shown on the status bar meanwhile.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/pictures/ImageForm.h"
+#include "app/shell/Workbench.h"
+#include "robust/RobustMark.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+
+namespace tessaly {
+
+class IDialogs;
+class TPictureView;
+class TReportDock;
+class TSession;
+
+// "Robust Marked Image": the source with the robust mark added.
+class TRobustMarkedForm : public TImageForm {
+  Q_OBJECT
+ public:
+  explicit TRobustMarkedForm(QWidget* parent = nullptr);
+  QString ProposedFileName() const override { return "robust-marked.png"; }
+};
+
+// The heading of the Report panel's part the reading is in.
+inline constexpr const char* kRobustHeading = "Robust mark";
+
+// The lattice of the mark's tiles a reading found, drawn over the picture a
+// view shows, following its zoom and scrolling.
+class TTileGridOverlay : public QWidget {
+  Q_OBJECT
+ public:
+  TTileGridOverlay(TPictureView& view, const TRobustReading& reading);
+  // The tile's two sides, in the picture's pixels, and a corner of a tile.
+  QPointF SideA() const { return a_; }
+  QPointF SideB() const { return b_; }
+  QPointF Corner() const { return corner_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TPictureView& view_;
+  QPointF a_, b_, corner_;
+};
+
+class TRobustMenu : public QObject {
+  Q_OBJECT
+ public:
+  // menu: the Robust menu, which the commands fill; report: where readings
+  // are shown. The work runs as the session's jobs, shown on the status bar.
+  TRobustMenu(QMainWindow& main, QMenu& menu, QMdiArea* area, IDialogs& dialogs, TSession& session,
+              TReportDock& report);
+  // A mark is being added or read.
+  bool Busy() const { return busy_; }
+
+  // What a mark or a reading gave, off the windows' thread.
+  struct TRobustOutcome {
+    std::shared_ptr<const TBitmap> marked;
+    TRobustReading reading;
+    QString error;  // empty when it went well
+  };
+
+ private:
+  void AddMark();
+  void ReadMark();
+  void UseAsSource();
+  void UpdateActions();
+  // The Robust Marked Image to use: the current window when it is one, else
+  // the one active last.
+  TRobustMarkedForm* MarkedForm() const;
+  // Runs work as a job, the status bar showing `doing`.
+  void Run(const QString& doing, std::function<TRobustOutcome()> work, std::function<void(const TRobustOutcome&)> done);
+  void Read(QPointer<TImageForm> form, const QString& picture, const TRobustOutcome& outcome);
+
+  QMainWindow& main_;
+  QMdiArea* area_;
+  IDialogs& dialogs_;
+  TSession& session_;
+  TReportDock& report_;
+  QAction* add_;
+  QAction* read_;
+  QAction* use_;
+  QAction* grid_;
+  bool busy_ = false;
+  // The grids drawn, one a picture at most; gone with their pictures' windows.
+  std::vector<QPointer<TTileGridOverlay>> grids_;
+};
+
+// The Robust menu's commands.
+void AddRobustCommands(const TWorkbench& bench);
+
+}  // namespace tessaly
