@@ -29,15 +29,15 @@ void AddDifferences(TFigureReport& r, const TComparison& c) {
   r.Add(std::move(lines[3]), {{"ssim", JsonNumber(c.Ssim)}});
 }
 
-void AddComparison(TFigureReport& r, const TBitmap& a, const TBitmap& b) {
-  r.Add("A", SizeText(a.Width(), a.Height()), {{"widthA", JsonNumber(a.Width())}, {"heightA", JsonNumber(a.Height())}});
-  r.Add("B", SizeText(b.Width(), b.Height()), {{"widthB", JsonNumber(b.Width())}, {"heightB", JsonNumber(b.Height())}});
-  const bool sameSize = a.Width() == b.Width() && a.Height() == b.Height();
-  if (!sameSize) {
+void AddComparison(TFigureReport& r, int widthA, int heightA, int widthB, int heightB,
+                   const std::optional<TComparison>& figures) {
+  r.Add("A", SizeText(widthA, heightA), {{"widthA", JsonNumber(widthA)}, {"heightA", JsonNumber(heightA)}});
+  r.Add("B", SizeText(widthB, heightB), {{"widthB", JsonNumber(widthB)}, {"heightB", JsonNumber(heightB)}});
+  if (!figures) {
     r.Add("Sizes", "differ; nothing else compared", {{"sameSize", JsonBool(false)}});
     return;
   }
-  const TComparison c = Compare(a, b);
+  const TComparison& c = *figures;
   r.Add("Pixels", std::to_string(c.Pixels), {{"sameSize", JsonBool(true)}, {"pixels", JsonNumber(c.Pixels)}});
   r.Add("Pixels differing", std::to_string(c.PixelsDiffering), {{"pixelsDiffering", JsonNumber(c.PixelsDiffering)}});
   AddDifferences(r, c);
@@ -93,8 +93,16 @@ void TFigureReport::Write(std::ostream& out, bool json) const {
 
 TFigureReport ComparisonReport(const TBitmap& a, const TBitmap& b) {
   TBitmap copyA, copyB;
+  const TBitmap &a24 = As24Bit(a, copyA), &b24 = As24Bit(b, copyB);
+  const bool sameSize = a.Width() == b.Width() && a.Height() == b.Height();
+  return ComparisonReport(a.Width(), a.Height(), b.Width(), b.Height(),
+                          sameSize ? std::optional<TComparison>(Compare(a24, b24)) : std::nullopt);
+}
+
+TFigureReport ComparisonReport(int widthA, int heightA, int widthB, int heightB,
+                               const std::optional<TComparison>& figures) {
   TFigureReport r;
-  AddComparison(r, As24Bit(a, copyA), As24Bit(b, copyB));
+  AddComparison(r, widthA, heightA, widthB, heightB, figures);
   return r;
 }
 

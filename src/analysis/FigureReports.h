@@ -5,10 +5,12 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/Figures.h"
 #include "analysis/FiguresText.h"
 #include "analysis/Json.h"
 #include "pictures/Bitmap.h"
@@ -44,6 +46,9 @@ class TFigureReport {
 // How far picture B is from A, any pixel formats (sizes that differ are
 // reported, and nothing else then).
 TFigureReport ComparisonReport(const TBitmap& a, const TBitmap& b);
+// The same from the two sizes and, when they match, the figures.
+TFigureReport ComparisonReport(int widthA, int heightA, int widthB, int heightB,
+                               const std::optional<TComparison>& figures);
 // What a picture file is and what it can carry.
 TFigureReport InfoReport(const TPictureInfo& info);
 // The figures of a finished Encrypt: the source at 24 bits, the watermark,

@@ -17,8 +17,9 @@ std::string JsonNumber(std::int64_t v);
 std::string JsonNumber(std::uint64_t v);
 inline std::string JsonNumber(int v) { return JsonNumber(std::int64_t{v}); }
 std::string JsonBool(bool v);
-// text in double quotes, with ", \ and control characters escaped; bytes from
-// 0x80 up are passed as they are.
+// text in double quotes, with ", \ and control characters escaped; UTF-8 is
+// passed as it is, and each stretch of bytes that is not (a file name's byte
+// 0xFF) becomes U+FFFD, so that the JSON is always valid UTF-8.
 std::string JsonString(std::string_view text);
 
 // The members of one JSON object, in the order added, each value already

@@ -1,7 +1,6 @@
 #include "cli/AnalysisRun.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -11,9 +10,7 @@
 #include "analysis/FiguresText.h"
 #include "analysis/StegoReport.h"
 #include "analysis/Wholeness.h"
-#include "cli/CryptRun.h"
-#include "engine/CryptEngine.h"
-#include "engine/Marking.h"
+#include "cli/CommandSupport.h"
 #include "pictures/PictureFile.h"
 
 namespace tessaly {
@@ -35,42 +32,18 @@ const TOptionSyntax kSeedOption{"--seed", nullptr, "N",
                                 "(default 1); the same seed gives the same pictures"};
 
 std::vector<TAttackSpec> AttackListOf(const TCliArgs& args, std::vector<TAttackSpec> byDefault) {
-  try {
-    return args.Has(kAttacksOption) ? ParseAttackList(args.Value(kAttacksOption)) : byDefault;
-  } catch (const EBadAttackList& e) {
-    throw EUsage{e.what()};
-  }
+  if (!args.Has(kAttacksOption)) return byDefault;
+  return UsageOf([&] { return AttackListFrom(args.Value(kAttacksOption)); });
 }
 
 std::uint64_t SeedOf(const TCliArgs& args) {
   if (!args.Has(kSeedOption)) return 1;
-  const std::string text = args.Value(kSeedOption);
-  std::uint64_t seed = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-    throw EUsage{"--seed takes a whole number from 0 to 18446744073709551615, not " + text};
-  return seed;
+  return UsageOf([&] { return SeedFrom(args.Value(kSeedOption)); });
 }
 
 unsigned JobsOf(const TCliArgs& args) {
   if (!args.Has(kJobsOption)) return std::max(1u, std::thread::hardware_concurrency());
-  const std::string text = args.Value(kJobsOption);
-  unsigned n = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n == 0 || n > 4096)
-    throw EUsage{"--jobs takes a number from 1 to 4096, not " + text};
-  return n;
-}
-
-std::string NotWholeText(const TWholeness& w) {
-  if (!w.SameSize) return "the marked picture is not of the source's size";
-  std::string text;
-  if (w.TamperedPixels.value_or(0) > 0) text = NotWholeWarning(*w.TamperedPixels);
-  const auto add = [&text](const std::string& sentence) { text += (text.empty() ? "" : " ") + sentence; };
-  if (!w.HeaderFits) add("Its header asks for more carriers than the source has.");
-  if (w.TamperedCarriers.value_or(0) > 0)
-    add(std::to_string(*w.TamperedCarriers) + " carriers hold other hidden bits than Encrypt writes.");
-  return text;
+  return UsageOf([&] { return JobsFrom(args.Value(kJobsOption)); });
 }
 
 void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows, TMarkScheme scheme) {
@@ -96,7 +69,7 @@ void WriteBenchTable(std::ostream& out, const std::vector<TAttackOutcome>& rows,
 }
 
 void WriteAnalysis(const std::string& file, bool json, std::ostream& out) {
-  const TPictureAnalysis analysis = AnalyzePicture(LoadPictureFile(file));
+  const TPictureAnalysis analysis = RunAnalyze({LoadPictureFile(file)});
   if (json) {
     out << AnalysisJson(file, analysis).Object() << "\n";
     return;
@@ -107,13 +80,13 @@ void WriteAnalysis(const std::string& file, bool json, std::ostream& out) {
 
 TJsonMembers SourceBenchJson(const std::string& source, const std::string& watermark, const TBitmap& watermarkPicture,
                              const std::vector<TAttackSpec>& attacks, std::uint64_t seed) {
-  const TBitmap sourcePicture = LoadPictureFile(source);
-  const TMarking marked = MarkPicture(sourcePicture, watermarkPicture);
-  const TAttackBench bench(sourcePicture, *marked.Embedded, watermarkPicture);
-  TBenchOptions options;
-  options.Seed = seed;
-  options.Jobs = 1;
-  return BenchJson(source, watermark, seed, bench.Run(attacks, options));
+  TAttackRequest request;
+  request.Source = LoadPictureFile(source);
+  request.Watermark = watermarkPicture;
+  request.Attacks = attacks;
+  request.Seed = seed;
+  request.Jobs = 1;
+  return BenchJson(source, watermark, seed, RunAttackBench(std::move(request)).Rows);
 }
 
 }  // namespace tessaly

@@ -9,6 +9,7 @@
 #include "analysis/AttackBench.h"
 #include "analysis/Attacks.h"
 #include "cli/Command.h"
+#include "operations/Operations.h"
 
 namespace tessaly {
 
@@ -22,9 +23,6 @@ std::vector<TAttackSpec> AttackListOf(const TCliArgs& args, std::vector<TAttackS
 std::uint64_t SeedOf(const TCliArgs& args);
 // --jobs, one per core when not given: 1 to 4096; EUsage otherwise.
 unsigned JobsOf(const TCliArgs& args);
-
-// What a check that failed found, as one sentence for the user.
-std::string NotWholeText(const TWholeness& w);
 
 // The bench's rows as a table of text, one line per attacked picture, the
 // scheme's columns.

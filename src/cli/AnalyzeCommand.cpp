@@ -1,8 +1,8 @@
 #include "analysis/StegoReport.h"
 #include "cli/AnalysisRun.h"
 #include "cli/CommandTable.h"
+#include "operations/Operations.h"
 #include "pictures/PictureFile.h"
-#include "platform/Error.h"
 
 namespace tessaly {
 
@@ -11,7 +11,7 @@ namespace {
 class TAnalyzeWork final : public IBatchWork {
  public:
   TJsonMembers Run(const TBatchJob& job) const override {
-    return AnalysisJson(job.input, AnalyzePicture(LoadPictureFile(job.input)));
+    return AnalysisJson(job.input, RunAnalyze({LoadPictureFile(job.input)}));
   }
 };
 
@@ -46,16 +46,12 @@ const TCommandSyntax& TAnalyzeCommand::Syntax() const {
 }
 
 int TAnalyzeCommand::Run(const TCliArgs& args, const TCliIo& io) const {
-  try {
-    WriteAnalysis(args.arguments[0], args.Has(kJsonOption), io.out);
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  }
+  WriteAnalysis(args.arguments[0], args.Has(kJsonOption), io.out);
   return 0;
 }
 
 const TBatchSyntax* TAnalyzeCommand::BatchSyntax() const {
-  static const TBatchSyntax batch;
+  static const TBatchSyntax batch;  // each input a picture
   return &batch;
 }
 

@@ -37,28 +37,19 @@ const TOptionSyntax kSchemeOption{"--scheme",
                                   "hidden robust"};
 const TOptionSyntax kCsvOption{"--csv", nullptr, nullptr, "attack: print the table as CSV, a heading line first"};
 
-// The attacked pictures saved and the progress drawn as the threads finish them.
-class TBenchSink {
+// The attacks done on the terminal, and the note of a marked picture that is
+// not whole, said before the attacks.
+class TBenchProgress final : public IProgress {
  public:
-  TBenchSink(const TCliIo& io, bool progress, std::size_t all, std::string dir)
-      : progress_(io.err, progress, std::chrono::milliseconds(0)), all_(all), dir_(std::move(dir)) {}
-  void Done(const TAttackOutcome& outcome, const TAttackPicture& attacked) {
-    const std::lock_guard lock(mutex_);
-    if (!dir_.empty()) {
-      const std::string stem = dir_ + "/" + outcome.Attack.FileStem();
-      attacked.ToBitmap().SaveToFile(stem + ".png");
-      if (outcome.Rebuilt) outcome.Rebuilt->ToBitmap().SaveToFile(stem + "-watermark.png");
-    }
-    ++done_;
-    progress_.Show(done_, all_, std::to_string(done_) + "/" + std::to_string(all_) + " attacks");
-  }
+  TBenchProgress(const TCliIo& io, bool shown)
+      : io_(io), line_(io.err, shown, std::chrono::milliseconds(0), "attacks") {}
+  void Progress(std::size_t done, std::size_t all) override { line_.Progress(done, all); }
+  void Note(const std::string& text) override { io_.err << "tessaly-cli: note: " << io_.OneLine(text) << "\n"; }
+  void Finish() { line_.Finish(); }
 
  private:
-  TProgressLine progress_;
-  const std::size_t all_;
-  const std::string dir_;
-  std::mutex mutex_;
-  std::size_t done_ = 0;
+  const TCliIo& io_;
+  TTerminalProgress line_;
 };
 
 // Each source of a batch marked with the one watermark and put through the
@@ -142,10 +133,9 @@ namespace {
 // The mark --scheme names; EUsage for another, and for options and
 // arguments the scheme does not take.
 TMarkScheme SchemeOf(const TCliArgs& args) {
-  const std::string name = args.Has(kSchemeOption) ? args.Value(kSchemeOption) : "hidden";
-  if (name != "hidden" && name != "robust")
-    throw EUsage{"unknown scheme '" + name + "': attack takes --scheme hidden or --scheme robust"};
-  if (name == "hidden") {
+  const TMarkScheme scheme =
+      args.Has(kSchemeOption) ? UsageOf([&] { return SchemeFrom(args.Value(kSchemeOption)); }) : TMarkScheme::Hidden;
+  if (scheme == TMarkScheme::Hidden) {
     for (const TOptionSyntax* o : {&kTextOption, &kIdOption, &kKeyOption, &kKeyFileOption})
       if (args.Has(*o)) throw EUsage{std::string(o->name) + " is for attack --scheme robust"};
     if (args.arguments.size() != 2) throw EUsage{"attack takes two pictures, SOURCE and WATERMARK"};
@@ -160,51 +150,34 @@ TMarkScheme SchemeOf(const TCliArgs& args) {
 
 int TAttackCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   if (args.Has(kJsonOption) && args.Has(kCsvOption)) throw EUsage{"attack takes --json or --csv, not both"};
-  const TMarkScheme scheme = SchemeOf(args);
+  TAttackRequest request;
+  request.Scheme = SchemeOf(args);
+  const TMarkScheme scheme = request.Scheme;
   const bool robust = scheme == TMarkScheme::Robust;
-  const std::vector<TAttackSpec> attacks = AttackListOf(args, robust ? SharingAttacks() : StandardAttacks());
-  std::optional<TRobustPayload> payload;
-  if (robust) payload = RobustPayloadOf(args, "attack --scheme robust");
-  TBenchOptions options;
-  options.Seed = SeedOf(args);
-  options.Jobs = static_cast<int>(JobsOf(args));
+  request.Attacks = AttackListOf(args, DefaultAttacks(scheme));
+  if (robust) request.Payload = RobustPayloadOf(args, "attack --scheme robust");
+  request.Seed = SeedOf(args);
+  request.Jobs = JobsOf(args);
+  request.SaveDir = args.Value(kSaveDirOption);
   const std::string& source = args.arguments[0];
   const std::string watermark = robust ? std::string() : args.arguments[1];
-  std::vector<TAttackOutcome> rows;
-  try {
-    const TBitmap sourcePicture = LoadPictureFile(source);
-    std::unique_ptr<const IAttackScheme> bench;
-    if (robust) {
-      bench = std::make_unique<const TRobustAttackBench>(sourcePicture, *payload, RobustKeyOf(args));
-    } else {
-      const TBitmap watermarkPicture = LoadPictureFile(watermark);
-      std::shared_ptr<const TBitmap> marked;
-      if (args.Has(kMarkedOption)) {
-        marked = std::make_shared<const TBitmap>(LoadPictureFile(args.Value(kMarkedOption)));
-        const TWholeness w = CheckWholeness(sourcePicture, *marked, &watermarkPicture);
-        if (w.SameSize && !w.Whole()) io.err << "tessaly-cli: note: " << io.OneLine(NotWholeText(w)) << "\n";
-      } else {
-        marked = MarkPicture(sourcePicture, watermarkPicture).Embedded;
-      }
-      bench = std::make_unique<const TAttackBench>(sourcePicture, *marked, watermarkPicture);
-    }
-    if (args.Has(kSaveDirOption)) PrepareFolderFor(args.Value(kSaveDirOption) + "/.");
-    TBenchSink sink(io, io.terminal && !args.Has(kQuietOption), attacks.size(), args.Value(kSaveDirOption));
-    options.OnDone = [&sink](std::size_t, const TAttackOutcome& o, const TAttackPicture& p) { sink.Done(o, p); };
-    rows = bench->Run(attacks, options);
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  } catch (const ERefused& e) {
-    return io.Fail(e.Message());
-  } catch (const std::invalid_argument& e) {
-    return io.Fail(e.what());
+  request.Source = LoadPictureFile(source);
+  if (robust) {
+    request.Key = RobustKeyOf(args);
+  } else {
+    request.Watermark = LoadPictureFile(watermark);
+    if (args.Has(kMarkedOption)) request.Marked = LoadPictureFile(args.Value(kMarkedOption));
   }
+  TBenchProgress progress(io, io.terminal && !args.Has(kQuietOption));
+  const std::uint64_t seed = request.Seed;
+  const std::vector<TAttackOutcome> rows = RunAttackBench(std::move(request), &progress).Rows;
+  progress.Finish();
   if (args.Has(kJsonOption)) {
     if (robust)
       WriteRobustBenchJson(io.out, source, args.Has(kTextOption) ? args.Value(kTextOption) : args.Value(kIdOption),
-                           options.Seed, rows);
+                           seed, rows);
     else
-      WriteBenchJson(io.out, source, watermark, options.Seed, rows);
+      WriteBenchJson(io.out, source, watermark, seed, rows);
   } else if (args.Has(kCsvOption)) {
     WriteBenchCsv(io.out, rows, scheme);
   } else {
@@ -214,8 +187,9 @@ int TAttackCommand::Run(const TCliArgs& args, const TCliIo& io) const {
 }
 
 const TBatchSyntax* TAttackCommand::BatchSyntax() const {
-  static const TBatchSyntax batch{
-      false, TBatchPartner::None, nullptr, {{&kWatermarkOption, nullptr, true}, {&kAttacksOption}, {&kSeedOption}}};
+  static const TBatchSyntax batch{false,   TBatchPartner::None,
+                                  nullptr, {{&kWatermarkOption, nullptr, true}, {&kAttacksOption}, {&kSeedOption}},
+                                  "",      " (with --watermark; each input a source, one thread each)"};
   return &batch;
 }
 

@@ -77,6 +77,36 @@ std::string ActionNames() {
   return names;
 }
 
+// The summary of --help: the actions as the table declares them, wrapped
+// as every summary is, within 74 columns.
+std::string Summary() {
+  std::string text = "Run ACTION over many pictures:";
+  const std::vector<const ICliCommand*> actions = Actions();
+  for (std::size_t i = 0; i < actions.size(); ++i)
+    text += std::string(i == 0                    ? " "
+                        : i + 1 == actions.size() ? " or "
+                                                  : ", ") +
+            actions[i]->Syntax().name + actions[i]->BatchSyntax()->inputs;
+  text +=
+      ". INPUTS are pictures and folders (their pictures, by name). Each output is DIR/STEM.EXT, byte for byte what "
+      "the single command writes. One JSON line per picture (input, inputB, output, status ok, failed or skipped, "
+      "error, ms, and the keys of the single command's --json), then a summary on standard error. A failed picture "
+      "never stops the others.";
+  std::string wrapped, line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > 74) {
+      wrapped += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return wrapped + line;
+}
+
 std::string JsonKeys() {
   std::string keys =
       "  batch (each line; then the keys of the action's --json or --report):\n"
@@ -92,21 +122,13 @@ std::string JsonKeys() {
 }  // namespace
 
 const TCommandSyntax& TBatchCommand::Syntax() const {
-  static const std::string words = ActionNames(), keys = JsonKeys();
+  static const std::string words = ActionNames(), keys = JsonKeys(), summary = Summary();
   static const TCommandSyntax syntax{"batch",
                                      "ACTION [INPUTS...]",
                                      1,
                                      kAnyNumber,
                                      "an action and its inputs",
-                                     "Run ACTION over many pictures: encrypt (with --watermark and -o DIR),\n"
-                                     "decrypt (with --sources DIR and -o DIR), compare A_DIR B_DIR (the\n"
-                                     "pictures of A_DIR with those of the same stem in B_DIR), info, analyze\n"
-                                     "or attack (with --watermark; each input a source, one thread each).\n"
-                                     "INPUTS are pictures and folders (their pictures, by name). Each output is\n"
-                                     "DIR/STEM.EXT, byte for byte what the single command writes. One JSON\n"
-                                     "line per picture (input, inputB, output, status ok, failed or skipped,\n"
-                                     "error, ms, and the keys of the single command's --json), then a summary\n"
-                                     "on standard error. A failed picture never stops the others.",
+                                     summary.c_str(),
                                      "tessaly-cli batch encrypt --watermark mark.bmp -o marked photos/",
                                      BatchOptions(),
                                      TCompletion::Picture,
@@ -214,19 +236,13 @@ int TBatchCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   std::size_t shard = 0, shards = 1;
   if (args.Has(kShardOption) && !ParseShard(args.Value(kShardOption), shard, shards))
     throw EUsage{"--shard takes I/N with 0 <= I < N, not " + args.Value(kShardOption)};
-  std::unique_ptr<IBatchWork> work;
-  std::vector<TBatchJob> jobs;
-  try {
-    const bool twoFolders = batch.partner == TBatchPartner::SecondFolder;
-    const std::vector<std::string> named(args.arguments.begin() + 1,
-                                         args.arguments.begin() + (twoFolders ? 2 : args.arguments.size()));
-    const std::vector<std::string> all = GatherInputs(named, args.Value(kFilesFromOption), std::cin);
-    jobs = MakeJobs(batch, args, all, ShardOf(all, shard, shards));
-    if (args.Has(kOutDirOption)) PrepareFolderFor(args.Value(kOutDirOption) + "/.");
-    work = action.BatchWork(args);
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  }
+  const bool twoFolders = batch.partner == TBatchPartner::SecondFolder;
+  const std::vector<std::string> named(args.arguments.begin() + 1,
+                                       args.arguments.begin() + (twoFolders ? 2 : args.arguments.size()));
+  const std::vector<std::string> all = GatherInputs(named, args.Value(kFilesFromOption), std::cin);
+  const std::vector<TBatchJob> jobs = MakeJobs(batch, args, all, ShardOf(all, shard, shards));
+  if (args.Has(kOutDirOption)) PrepareFolderFor(args.Value(kOutDirOption) + "/.");
+  const std::unique_ptr<IBatchWork> work = action.BatchWork(args);
   std::ofstream log;
   if (args.Has(kLogOption)) {
     log.open(args.Value(kLogOption), args.Has(kSkipExistingOption) ? std::ios::app : std::ios::trunc);

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "cli/CommandSupport.h"
-#include "engine/CryptEngine.h"  // ERefused
+#include "operations/Failure.h"
 #include "pictures/Bitmap.h"
 #include "platform/Error.h"
 #include "platform/InterruptGuard.h"
@@ -58,14 +58,8 @@ Outcome Attempt(const TBatchJob& job, const IBatchWork& work, const TBatchSettin
     try {
       o.members = work.Run(job).Text();
       return o;
-    } catch (const EPlatformError& e) {
-      o.error = DisplayText(e.Message()) + (e.Reason().empty() ? "" : ": " + e.Reason());
-    } catch (const ERefused& e) {
-      o.error = e.Message();
-    } catch (const std::bad_alloc&) {
-      o.error = DisplayText(msg::kOutOfMemory);
-    } catch (const std::exception& e) {
-      o.error = e.what();
+    } catch (...) {
+      o.error = FailureText(std::current_exception());
     }
   }
   o.status = "failed";

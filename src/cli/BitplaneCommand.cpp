@@ -1,11 +1,7 @@
-#include <charconv>
-
-#include "analysis/BitPlane.h"
-#include "cli/AnalysisRun.h"
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
+#include "operations/Operations.h"
 #include "pictures/PictureFile.h"
-#include "platform/Error.h"
 
 namespace tessaly {
 
@@ -20,14 +16,6 @@ const TOptionSyntax kChannelOption{"--channel",
                                    "r g b grey"};
 const TOptionSyntax kBitOption{
     "--bit", nullptr, "N", "bitplane: the bit, 0 (the lowest) to 7", TCompletion::Words, "0 1 2 3 4 5 6 7"};
-
-int BitOf(const std::string& text) {
-  int bit = -1;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bit);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || bit < 0 || bit > 7)
-    throw EUsage{"--bit takes a number from 0 to 7, not " + text};
-  return bit;
-}
 
 }  // namespace
 
@@ -45,18 +33,12 @@ const TCommandSyntax& TBitplaneCommand::Syntax() const {
   return syntax;
 }
 
-int TBitplaneCommand::Run(const TCliArgs& args, const TCliIo& io) const {
-  const auto channel = ParsePlaneChannel(args.Value(kChannelOption));
-  if (!channel) throw EUsage{"--channel takes r, g, b or grey, not " + args.Value(kChannelOption)};
-  const int bit = BitOf(args.Value(kBitOption));
+int TBitplaneCommand::Run(const TCliArgs& args, const TCliIo&) const {
+  const TPlaneChannel channel = UsageOf([&] { return PlaneChannelFrom(args.Value(kChannelOption)); });
+  const int bit = UsageOf([&] { return PlaneBitFrom(args.Value(kBitOption)); });
   const std::string& file = args.arguments[0];
-  if (const int refused = RefuseWrites(io, {{"picture", file}}, {{"output", args.Value(kOutputOption)}}))
-    return refused;
-  try {
-    BitPlane(LoadPictureFile(file), *channel, bit).SaveToFile(args.Value(kOutputOption));
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  }
+  RefuseWrites({{"picture", file}}, {{"output", args.Value(kOutputOption)}});
+  RunBitPlane({LoadPictureFile(file), channel, bit}).Plane.SaveToFile(args.Value(kOutputOption));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "cli/CliHelp.h"
 #include "cli/Command.h"
+#include "operations/Failure.h"
 
 namespace tessaly {
 
@@ -114,6 +115,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const EUsage& e) {
     err << "tessaly-cli: " << io.OneLine(e.text) << "\nTry 'tessaly-cli --help'.\n";
     return 2;
+  } catch (...) {
+    // Every other failure of a command once: what failed, then the system's
+    // reason on a line of its own.
+    const TFailure f = FailureOf(std::current_exception());
+    return io.Fail(f.Message, f.Reason);
   }
 }
 

@@ -106,8 +106,6 @@ int TCliIo::Fail(const std::string& text, const std::string& reason) const {
   return 1;
 }
 
-int TCliIo::Fail(const EPlatformError& e) const { return Fail(DisplayText(e.Message()), e.Reason()); }
-
 std::vector<const TOptionSyntax*> AllOptions() {
   std::vector<const TOptionSyntax*> all = {&kOutputOption, &kListsOption, &kReportOption,
                                            &kJsonOption,   &kJobsOption,  &kWatermarkOption};

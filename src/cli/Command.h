@@ -17,8 +17,6 @@
 
 namespace tessaly {
 
-class EPlatformError;
-
 // What the shell completes an option's value or a command's arguments with.
 enum class TCompletion { None, Picture, Output, Folder, File, Words, Format };
 
@@ -87,6 +85,9 @@ struct TBatchSyntax {
   // The keys its lines carry besides batch's own and its --json object's,
   // as jsonKeys is written.
   const char* jsonKeys = "";
+  // What batch's help says after the action's name: its inputs and the
+  // options it needs (" (with --watermark and -o DIR)"); may be empty.
+  const char* inputs = "";
 };
 
 // A command's work on one picture of a batch, made once per batch from the
@@ -131,9 +132,8 @@ class TCliIo {
   std::ostream& err;
   const bool terminal;  // standard error is a terminal
 
-  // Print "tessaly-cli: TEXT" (and the reason) on err; both return 1.
+  // Print "tessaly-cli: TEXT" (and the reason) on err; returns 1.
   int Fail(const std::string& text, const std::string& reason = {}) const;
-  int Fail(const EPlatformError& e) const;
   // text with the words of the command line quoted where they hold control characters.
   std::string OneLine(const std::string& text) const;
 

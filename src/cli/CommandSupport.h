@@ -7,28 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "engine/BusyIndicator.h"
+#include "cli/Command.h"
+#include "engine/CryptEngine.h"
+#include "operations/Progress.h"
+#include "operations/Validation.h"
 #include "robust/RobustMark.h"
 
 namespace tessaly {
 
-// A file a command reads or writes, with the role the user knows it by.
-struct TRoleFile {
-  std::string role;  // "source", "output", "list file"
-  std::string path;
-};
-
-// Whether two names lead to one file: the same device and inode when both
-// exist, the same resolved path when neither does yet.
-bool SameFile(const std::string& a, const std::string& b);
-
-// The first of written that is one of read or another of written, as the
-// error to show ("the output X is the source Y; saving would replace the
-// source"); empty when none is. A device or FIFO written is never a clash.
-std::string WriteClash(const std::vector<TRoleFile>& read, const std::vector<TRoleFile>& written);
-
 class TCliIo;
 class TCliArgs;
+
+// A value checked by the operations' rules (Validation.h), their refusal
+// being a wrong command line: EUsage.
+template <class F>
+auto UsageOf(F&& check) {
+  try {
+    return check();
+  } catch (const ERefused& e) {
+    throw EUsage{e.Message()};
+  }
+}
 
 // The robust mark's key: --key, the first line of --key-file, or the public
 // default. EUsage for both options or an empty key; EPlatformError when the
@@ -37,14 +36,6 @@ std::string RobustKeyOf(const TCliArgs& args);
 // The robust mark's payload: --text or --id, one of them. EUsage otherwise,
 // or for a payload the mark cannot carry; command names the command.
 TRobustPayload RobustPayloadOf(const TCliArgs& args, const std::string& command);
-
-// Refuses, before any work, a write that would replace a file read or another
-// file written, and a picture (the first written) in a format not written.
-// Returns 1 when refused (said on io.err), else 0.
-int RefuseWrites(const TCliIo& io, const std::vector<TRoleFile>& read, const std::vector<TRoleFile>& written);
-
-// The three list files of --lists DIR, in the order they are written.
-std::vector<TRoleFile> ListFiles(const std::string& dir);
 
 // The one progress bar of the command line: 20 cells and a text on one
 // terminal line, drawn over itself, and wiped when done. Not for several
@@ -69,23 +60,23 @@ class TProgressLine {
   std::chrono::steady_clock::time_point last_{};
 };
 
-// The progress of one Encrypt or Decrypt, redrawn at most every 50 ms.
-class TTerminalProgress final : public IBusyIndicator {
+// The progress of one operation on the terminal: the stage's text, redrawn
+// at most every `every`; with a count, "DONE/ALL NOUN" instead ("3/12
+// attacks"), redrawn at each step.
+class TTerminalProgress final : public IProgress {
  public:
-  TTerminalProgress(std::ostream& err, bool enabled)
-      : line_(err, enabled, std::chrono::milliseconds(50)), enabled_(enabled) {}
-  void SetStatus(const std::string& text) override;
-  void StepProgress() override;
-  void ProcessMessages() override;
-  void ResultReady(const TBitmap&) override {}
+  TTerminalProgress(std::ostream& err, bool enabled, std::chrono::milliseconds every = std::chrono::milliseconds(50),
+                    std::string counted = {})
+      : line_(err, enabled, every), counted_(std::move(counted)) {}
+  void Status(const std::string& text) override;
+  void Progress(std::size_t done, std::size_t all) override;
   void Finish() { line_.Clear(); }
 
  private:
   TProgressLine line_;
-  const bool enabled_;
+  const std::string counted_;
   std::string status_;
-  TProgressPosition progress_;
-  unsigned calls_ = 0;
+  std::size_t done_ = 0, all_ = 1;
 };
 
 }  // namespace tessaly

@@ -2,17 +2,21 @@
 
 #include "analysis/FigureReports.h"
 #include "cli/CommandTable.h"
+#include "operations/Operations.h"
 #include "pictures/PictureFile.h"
-#include "platform/Error.h"
 
 namespace tessaly {
 
 namespace {
 
+TFigureReport CompareReport(const TCompareResult& r) {
+  return ComparisonReport(r.WidthA, r.HeightA, r.WidthB, r.HeightB, r.Figures);
+}
+
 class TCompareWork final : public IBatchWork {
  public:
   TJsonMembers Run(const TBatchJob& job) const override {
-    return ComparisonReport(LoadPictureFile(job.input), LoadPictureFile(job.inputB)).Json();
+    return CompareReport(RunCompare({LoadPictureFile(job.input), LoadPictureFile(job.inputB)})).Json();
   }
 };
 
@@ -52,17 +56,15 @@ const TCommandSyntax& TCompareCommand::Syntax() const {
 }
 
 int TCompareCommand::Run(const TCliArgs& args, const TCliIo& io) const {
-  try {
-    ComparisonReport(LoadPictureFile(args.arguments[0]), LoadPictureFile(args.arguments[1]))
-        .Write(io.out, args.Has(kJsonOption));
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  }
+  CompareReport(RunCompare({LoadPictureFile(args.arguments[0]), LoadPictureFile(args.arguments[1])}))
+      .Write(io.out, args.Has(kJsonOption));
   return 0;
 }
 
 const TBatchSyntax* TCompareCommand::BatchSyntax() const {
-  static const TBatchSyntax batch{false, TBatchPartner::SecondFolder};
+  static const TBatchSyntax batch{false,   TBatchPartner::SecondFolder,
+                                  nullptr, {},
+                                  "",      " A_DIR B_DIR (the pictures of A_DIR with those of the same stem in B_DIR)"};
   return &batch;
 }
 

@@ -1,10 +1,7 @@
-#include <optional>
+#include <ostream>
 
-#include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
-#include "pictures/Bitmap.h"
-#include "pictures/PictureFile.h"
-#include "platform/Error.h"
+#include "operations/Operations.h"
 
 namespace tessaly {
 
@@ -22,20 +19,8 @@ const TCommandSyntax& TConvertCommand::Syntax() const {
 }
 
 int TConvertCommand::Run(const TCliArgs& args, const TCliIo& io) const {
-  const std::string output = args.Value(kOutputOption);
-  if (RefuseWrites(io, {{"source", args.arguments[0]}}, {{"output", output}})) return 1;
-  try {
-    TBitmap picture = LoadPictureFile(args.arguments[0]);
-    // The input's fault, not the output's: named as such.
-    if (const std::optional<EPlatformError> refused = WhyPictureNotWritable(picture, output, args.arguments[0]))
-      return io.Fail(*refused);
-    picture.SetPixelFormat(TPixelFormat::pf24bit);
-    picture.SaveToFile(output);
-    if (const std::string note = MetadataLeftOutNote(picture, output); !note.empty())
-      io.err << "tessaly-cli: note: " << note << "\n";
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  }
+  const TConvertResult r = RunConvert({args.arguments[0], args.Value(kOutputOption)});
+  if (!r.LeftOut.empty()) io.err << "tessaly-cli: note: " << r.LeftOut << "\n";
   return 0;
 }
 

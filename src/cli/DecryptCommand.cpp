@@ -1,8 +1,7 @@
-#include "analysis/Wholeness.h"
 #include "cli/BatchRun.h"
 #include "cli/CommandTable.h"
 #include "cli/CryptRun.h"
-#include "engine/Marking.h"
+#include "operations/Operations.h"
 #include "pictures/PictureFile.h"
 
 namespace tessaly {
@@ -17,11 +16,11 @@ const TOptionSyntax kSourcesOption{"--sources", nullptr, "DIR",
 class TDecryptWork final : public IBatchWork {
  public:
   TJsonMembers Run(const TBatchJob& job) const override {
-    const TMarking m = ExtractWatermark(LoadPictureFile(job.inputB), LoadPictureFile(job.input));
+    const TDecryptResult m = RunDecrypt({LoadPictureFile(job.inputB), LoadPictureFile(job.input)});
     // Checked before the watermark is written: a failed check leaves no file.
-    const auto changed = CheckWholeness(*m.Source, *m.Embedded).TamperedPixels;
-    SaveBatchPicture(*m.Extracted, job.output);
-    return TJsonMembers().Add("tamperedPixels", changed ? JsonNumber(*changed) : "null");
+    if (m.CheckFailure) std::rethrow_exception(m.CheckFailure);
+    SaveBatchPicture(*m.Watermark, job.output);
+    return TJsonMembers().Add("tamperedPixels", m.TamperedPixels ? JsonNumber(*m.TamperedPixels) : "null");
   }
 };
 
@@ -47,7 +46,8 @@ const TBatchSyntax* TDecryptCommand::BatchSyntax() const {
                                   TBatchPartner::OptionFolder,
                                   &kSourcesOption,
                                   {},
-                                  "    tamperedPixels     decrypt: as for verify (the warning of decrypt)\n"};
+                                  "    tamperedPixels     decrypt: as for verify (the warning of decrypt)\n",
+                                  " (with --sources DIR and -o DIR)"};
   return &batch;
 }
 

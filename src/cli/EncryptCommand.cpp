@@ -2,7 +2,7 @@
 #include "cli/BatchRun.h"
 #include "cli/CommandTable.h"
 #include "cli/CryptRun.h"
-#include "engine/Marking.h"
+#include "operations/Operations.h"
 
 namespace tessaly {
 
@@ -15,9 +15,9 @@ class TEncryptWork final : public IBatchWork {
  public:
   TEncryptWork(TBitmap watermark, bool report) : watermark_(std::move(watermark)), report_(report) {}
   TJsonMembers Run(const TBatchJob& job) const override {
-    const TMarking m = MarkPicture(LoadPictureFile(job.input), watermark_);
-    SaveBatchPicture(*m.Embedded, job.output);
-    return report_ ? EncryptReport(*m.Source, *m.Watermark, *m.Embedded).Json() : TJsonMembers();
+    const TEncryptResult m = RunEncrypt({LoadPictureFile(job.input), watermark_});
+    SaveBatchPicture(*m.Marked, job.output);
+    return report_ ? EncryptReport(*m.Source, *m.Watermark, *m.Marked).Json() : TJsonMembers();
   }
 
  private:
@@ -65,8 +65,9 @@ const TCommandSyntax& TEncryptCommand::Syntax() const {
 int TEncryptCommand::Run(const TCliArgs& args, const TCliIo& io) const { return RunCryptCommand(true, args, io); }
 
 const TBatchSyntax* TEncryptCommand::BatchSyntax() const {
-  static const TBatchSyntax batch{
-      true, TBatchPartner::None, nullptr, {{&kWatermarkOption, nullptr, true}, {&kBatchReportOption}}};
+  static const TBatchSyntax batch{true,    TBatchPartner::None,
+                                  nullptr, {{&kWatermarkOption, nullptr, true}, {&kBatchReportOption}},
+                                  "",      " (with --watermark and -o DIR)"};
   return &batch;
 }
 

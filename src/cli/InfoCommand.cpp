@@ -2,14 +2,14 @@
 
 #include "analysis/FigureReports.h"
 #include "cli/CommandTable.h"
+#include "operations/Operations.h"
 #include "pictures/PictureFile.h"
-#include "platform/Error.h"
 
 namespace tessaly {
 
 namespace {
 
-TFigureReport InfoOf(const std::string& file) { return InfoReport(DescribePictureFile(file, TEmptyFile::Refused)); }
+TFigureReport InfoOf(const std::string& file) { return InfoReport(RunInfo({file})); }
 
 class TInfoWork final : public IBatchWork {
  public:
@@ -48,11 +48,7 @@ const TCommandSyntax& TInfoCommand::Syntax() const {
 }
 
 int TInfoCommand::Run(const TCliArgs& args, const TCliIo& io) const {
-  try {
-    InfoOf(args.arguments[0]).Write(io.out, args.Has(kJsonOption));
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  }
+  InfoOf(args.arguments[0]).Write(io.out, args.Has(kJsonOption));
   return 0;
 }
 

@@ -6,9 +6,10 @@
 #include "cli/BatchRun.h"
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
+#include "engine/CryptEngine.h"
+#include "operations/Operations.h"
 #include "pictures/Bitmap.h"
 #include "pictures/PictureFile.h"
-#include "platform/Error.h"
 #include "robust/RobustMark.h"
 
 namespace tessaly {
@@ -21,31 +22,18 @@ const TOptionSyntax kStrengthOption{"--strength", nullptr, "S",
 
 double StrengthOf(const TCliArgs& args) {
   if (!args.Has(kStrengthOption)) return kRobustDefaultStrength;
-  const std::string text = args.Value(kStrengthOption);
-  std::size_t end = 0;
-  double s = 0;
-  try {
-    s = std::stod(text, &end);
-  } catch (const std::exception&) {
-    end = 0;
-  }
-  if (end == 0 || end != text.size() || !(s >= kRobustMinStrength && s <= kRobustMaxStrength))
-    throw EUsage{"the strength '" + text + "' is not a number from 0.25 to 4"};
-  return s;
+  return UsageOf([&] { return StrengthFrom(args.Value(kStrengthOption)); });
 }
 
-struct TMarked {
-  TBitmap picture;
-  TComparison figures;  // against the source
-};
-
-TMarked MarkFile(const std::string& source, const TRobustPayload& payload, const std::string& key, double strength) {
-  TBitmap original = LoadPictureFile(source);
-  if (original.PixelFormat() != TPixelFormat::pf24bit) original.SetPixelFormat(TPixelFormat::pf24bit);
-  TMarked marked{original, {}};
-  RobustMark(marked.picture, payload, key, strength);
-  marked.figures = Compare(original, marked.picture);
-  return marked;
+// The request's refusal names the source.
+TRobustMarkResult MarkFile(const std::string& source, const TRobustPayload& payload, const std::string& key,
+                           double strength) {
+  TRobustMarkRequest request{LoadPictureFile(source), payload, key, strength};
+  try {
+    return RunRobustMark(std::move(request));
+  } catch (const ERefused& e) {
+    throw ERefused("cannot mark " + source + ": " + e.Message());
+  }
 }
 
 // The figures of a marked picture; a batch line names the two files itself.
@@ -68,14 +56,9 @@ class TRobustMarkWork final : public IBatchWork {
   TRobustMarkWork(TRobustPayload payload, std::string key, double strength)
       : payload_(payload), key_(std::move(key)), strength_(strength) {}
   TJsonMembers Run(const TBatchJob& job) const override {
-    TMarked m;
-    try {
-      m = MarkFile(job.input, payload_, key_, strength_);
-    } catch (const ERobustRefusal& e) {
-      throw EPlatformError(std::string("cannot mark ") + job.input + ": " + e.what());
-    }
-    SaveBatchPicture(m.picture, job.output);
-    return FiguresJson(m.figures, strength_);
+    const TRobustMarkResult m = MarkFile(job.input, payload_, key_, strength_);
+    SaveBatchPicture(m.Marked, job.output);
+    return FiguresJson(m.Figures, strength_);
   }
 
  private:
@@ -125,27 +108,15 @@ int TRobustMarkCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   const std::string output = args.Value(kOutputOption);
   const TRobustPayload payload = RobustPayloadOf(args, "robust-mark");
   const double strength = StrengthOf(args);
-  std::string key;
-  try {
-    key = RobustKeyOf(args);
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  }
+  const std::string key = RobustKeyOf(args);
   std::vector<TRoleFile> read = {{"source", source}};
   if (args.Has(kKeyFileOption)) read.push_back({"key file", args.Value(kKeyFileOption)});
-  if (const int refused = RefuseWrites(io, read, {{"output", output}})) return refused;
-  TComparison figures;
-  try {
-    const TMarked m = MarkFile(source, payload, key, strength);
-    m.picture.SaveToFile(output);
-    figures = m.figures;
-    if (const std::string note = MetadataLeftOutNote(m.picture, output); !note.empty() && !args.Has(kQuietOption))
-      io.err << "tessaly-cli: note: " << note << "\n";
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  } catch (const ERobustRefusal& e) {
-    return io.Fail(std::string("cannot mark ") + source + ": " + e.what());
-  }
+  RefuseWrites(read, {{"output", output}});
+  const TRobustMarkResult m = MarkFile(source, payload, key, strength);
+  m.Marked.SaveToFile(output);
+  const TComparison& figures = m.Figures;
+  if (const std::string note = MetadataLeftOutNote(m.Marked, output); !note.empty() && !args.Has(kQuietOption))
+    io.err << "tessaly-cli: note: " << note << "\n";
   if (args.Has(kJsonOption)) {
     io.out << MarkedJson(source, output, figures, strength).Object() << "\n";
   } else {
@@ -159,10 +130,10 @@ int TRobustMarkCommand::Run(const TCliArgs& args, const TCliIo& io) const {
 }
 
 const TBatchSyntax* TRobustMarkCommand::BatchSyntax() const {
-  static const TBatchSyntax batch{true,
-                                  TBatchPartner::None,
-                                  nullptr,
-                                  {{&kTextOption}, {&kIdOption}, {&kKeyOption}, {&kKeyFileOption}, {&kStrengthOption}}};
+  static const TBatchSyntax batch{
+      true,    TBatchPartner::None,
+      nullptr, {{&kTextOption}, {&kIdOption}, {&kKeyOption}, {&kKeyFileOption}, {&kStrengthOption}},
+      "",      " (with --text or --id and -o DIR)"};
   return &batch;
 }
 

@@ -5,9 +5,9 @@
 #include "analysis/Json.h"
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
+#include "operations/Operations.h"
 #include "pictures/Bitmap.h"
 #include "pictures/PictureFile.h"
-#include "platform/Error.h"
 #include "robust/RobustMark.h"
 
 namespace tessaly {
@@ -21,7 +21,7 @@ class TRobustReadWork final : public IBatchWork {
  public:
   explicit TRobustReadWork(std::string key) : key_(std::move(key)) {}
   TJsonMembers Run(const TBatchJob& job) const override {
-    return RobustReadingJson(job.input, RobustRead(LoadPictureFile(job.input), key_));
+    return RobustReadingJson(job.input, RunRobustRead({LoadPictureFile(job.input), key_}));
   }
 
  private:
@@ -63,13 +63,8 @@ const TCommandSyntax& TRobustReadCommand::Syntax() const {
 
 int TRobustReadCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   const std::string& file = args.arguments[0];
-  TRobustReading r;
-  try {
-    const std::string key = RobustKeyOf(args);
-    r = RobustRead(LoadPictureFile(file), key);
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  }
+  const std::string key = RobustKeyOf(args);
+  const TRobustReading r = RunRobustRead({LoadPictureFile(file), key});
   if (args.Has(kJsonOption)) {
     io.out << RobustReadingJson(file, r).Object() << "\n";
   } else if (r.Found) {

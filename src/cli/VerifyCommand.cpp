@@ -3,11 +3,10 @@
 #include "analysis/BenchReport.h"
 #include "analysis/FiguresText.h"
 #include "analysis/Wholeness.h"
-#include "cli/AnalysisRun.h"
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
+#include "operations/Operations.h"
 #include "pictures/PictureFile.h"
-#include "platform/Error.h"
 
 namespace tessaly {
 
@@ -73,21 +72,13 @@ int TVerifyCommand::Run(const TCliArgs& args, const TCliIo& io) const {
   if (args.Has(kMapOption)) {
     std::vector<TRoleFile> read = {{"source", source}, {"marked picture", marked}};
     if (args.Has(kWatermarkOption)) read.push_back({"watermark", args.Value(kWatermarkOption)});
-    if (const int refused = RefuseWrites(io, read, {{"tamper map", args.Value(kMapOption)}})) return refused;
+    RefuseWrites(read, {{"tamper map", args.Value(kMapOption)}});
   }
-  TWholeness w;
-  try {
-    const TBitmap sourcePicture = LoadPictureFile(source), markedPicture = LoadPictureFile(marked);
-    TBitmap watermark, map;
-    if (args.Has(kWatermarkOption)) watermark = LoadPictureFile(args.Value(kWatermarkOption));
-    w = CheckWholeness(sourcePicture, markedPicture, args.Has(kWatermarkOption) ? &watermark : nullptr,
-                       args.Has(kMapOption) ? &map : nullptr);
-    if (args.Has(kMapOption) && w.SameSize) map.SaveToFile(args.Value(kMapOption));
-  } catch (const EPlatformError& e) {
-    return io.Fail(e);
-  } catch (const std::invalid_argument& e) {
-    return io.Fail(e.what());
-  }
+  TVerifyRequest request{LoadPictureFile(source), LoadPictureFile(marked), std::nullopt, args.Has(kMapOption)};
+  if (args.Has(kWatermarkOption)) request.Watermark = LoadPictureFile(args.Value(kWatermarkOption));
+  const TVerifyResult r = RunVerify(request);
+  if (r.Map) r.Map->SaveToFile(args.Value(kMapOption));
+  const TWholeness& w = r.Wholeness;
   if (args.Has(kJsonOption))
     WriteWholenessJson(io.out, source, marked, w);
   else

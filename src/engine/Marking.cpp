@@ -7,13 +7,15 @@ namespace tessaly {
 
 namespace {
 
-// An engine without lists, given the pair of pictures of a pass.
+// An engine given the pair of pictures of a pass, keeping the lists when
+// given them.
 template <class F>
-auto WithEngine(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* busy, F&& f) {
-  TRecordList unsort, sort, newPicture;
+auto WithEngine(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* busy, TPassLists* lists, F&& f) {
+  TPassLists none;
+  TPassLists& kept = lists ? *lists : none;
   TSilentBusyIndicator silent;
-  TCryptEngine engine(unsort, sort, newPicture, busy ? *busy : silent);
-  engine.KeepRecordLists(false);
+  TCryptEngine engine(kept.Unsort, kept.Sort, kept.NewPicture, busy ? *busy : silent);
+  engine.KeepRecordLists(lists != nullptr);
   engine.SetSource(std::move(source));
   if (encrypt)
     engine.SetWatermark(std::move(second));
@@ -22,26 +24,27 @@ auto WithEngine(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* bu
   return f(engine);
 }
 
-TMarking Run(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* busy) {
-  return WithEngine(encrypt, std::move(source), std::move(second), busy, [encrypt](TCryptEngine& engine) {
+TMarking Run(bool encrypt, TBitmap source, TBitmap second, IBusyIndicator* busy, TPassLists* lists) {
+  return WithEngine(encrypt, std::move(source), std::move(second), busy, lists, [encrypt](TCryptEngine& engine) {
     encrypt ? engine.Encrypt() : engine.Decrypt();  // refusals are thrown before any work
     return TMarking{engine.SharedPicture(TPictureKind::Source), engine.SharedPicture(TPictureKind::Watermark),
-                    engine.SharedPicture(TPictureKind::Embedded), engine.SharedPicture(TPictureKind::Extracted)};
+                    engine.SharedPicture(TPictureKind::Embedded), engine.SharedPicture(TPictureKind::Extracted),
+                    engine.WatermarkIsGrey()};
   });
 }
 
 }  // namespace
 
-TMarking MarkPicture(TBitmap source, TBitmap watermark, IBusyIndicator* busy) {
-  return Run(true, std::move(source), std::move(watermark), busy);
+TMarking MarkPicture(TBitmap source, TBitmap watermark, IBusyIndicator* busy, TPassLists* lists) {
+  return Run(true, std::move(source), std::move(watermark), busy, lists);
 }
 
-TMarking ExtractWatermark(TBitmap source, TBitmap marked, IBusyIndicator* busy) {
-  return Run(false, std::move(source), std::move(marked), busy);
+TMarking ExtractWatermark(TBitmap source, TBitmap marked, IBusyIndicator* busy, TPassLists* lists) {
+  return Run(false, std::move(source), std::move(marked), busy, lists);
 }
 
 std::vector<TCarrierChange> MarkedCarriers(TBitmap source, TBitmap watermark) {
-  return WithEngine(true, std::move(source), std::move(watermark), nullptr,
+  return WithEngine(true, std::move(source), std::move(watermark), nullptr, nullptr,
                     [](const TCryptEngine& engine) { return engine.CarrierChanges(); });
 }
 

@@ -10,6 +10,7 @@
 #include "engine/BusyIndicator.h"
 #include "engine/CarrierBits.h"
 #include "pictures/Bitmap.h"
+#include "records/RecordList.h"
 
 namespace tessaly {
 
@@ -19,13 +20,22 @@ struct TMarking {
   std::shared_ptr<const TBitmap> Watermark;  // Encrypt: as given
   std::shared_ptr<const TBitmap> Embedded;   // Encrypt: the marked picture; Decrypt: as given
   std::shared_ptr<const TBitmap> Extracted;  // Decrypt: the watermark got back
+  bool WatermarkGrey = true;                 // Encrypt: R = G = B in every pixel of the watermark
+};
+
+// The three record lists of a pass, for a caller that wants them too
+// (encrypt --lists, the Python module's lists). The pass fills them as it
+// goes: one that fails leaves what it had made.
+struct TPassLists {
+  TRecordList Unsort, Sort, NewPicture;
 };
 
 // A refusal is thrown as ERefused (CryptEngine.h) before any work; memory
 // running out is "Out of memory". `busy` gets the stages' status texts and
-// progress steps when given.
-TMarking MarkPicture(TBitmap source, TBitmap watermark, IBusyIndicator* busy = nullptr);
-TMarking ExtractWatermark(TBitmap source, TBitmap marked, IBusyIndicator* busy = nullptr);
+// progress steps when given. With `lists`, every pixel is ranked and the
+// lists are filled; the pictures are the same.
+TMarking MarkPicture(TBitmap source, TBitmap watermark, IBusyIndicator* busy = nullptr, TPassLists* lists = nullptr);
+TMarking ExtractWatermark(TBitmap source, TBitmap marked, IBusyIndicator* busy = nullptr, TPassLists* lists = nullptr);
 
 // What MarkPicture changes in the source, for a caller that holds the source
 // in another layout and writes the marked picture itself: the carriers and
