@@ -30,7 +30,7 @@ TBitmap Photo(int width, int height) {
   return MakeBitmap24(width, height, pixels);
 }
 
-const TRobustMarkRequest kAnn{false, "Ann 2026", "secret", kRobustDefaultStrength};
+const TRobustMarkAnswer kAnn{false, "Ann 2026", "secret", kRobustDefaultStrength};
 
 }  // namespace
 
@@ -62,7 +62,7 @@ class RobustMenuTest : public QObject, DesktopFixture {
     QTRY_VERIFY_WITH_TIMEOUT(!Menu()->Busy(), 60000);
     QVERIFY(busy->isHidden());
   }
-  void AddMark(const TRobustMarkRequest& request = kAnn) {
+  void AddMark(const TRobustMarkAnswer& request = kAnn) {
     dialogs->nextMarks.push_back(request);
     Robust("AddRobustMark");
   }
@@ -138,7 +138,7 @@ class RobustMenuTest : public QObject, DesktopFixture {
     QFETCH(QString, payload);
     QFETCH(QString, status);
     Trigger("OpenSource", source);
-    dialogs->nextMarks.push_back(TRobustMarkRequest{number, payload, "", kRobustDefaultStrength});
+    dialogs->nextMarks.push_back(TRobustMarkAnswer{number, payload, "", kRobustDefaultStrength});
     Trigger("AddRobustMark");
     QVERIFY(!Menu()->Busy());
     if (status.isEmpty())

@@ -40,7 +40,7 @@ void TAttackRun::Work(TJobControl& control, std::shared_ptr<const IAttackScheme>
   auto ran = std::make_shared<std::atomic<std::size_t>>(0);
   // Queued to this object: what is still queued when it goes is dropped.
   options.OnDone = [this, &control, ran](std::size_t index, const TAttackOutcome& outcome, const TAttackPicture&) {
-    control.SetProgress(++*ran, attacks_.size());
+    control.Progress(++*ran, attacks_.size());
     QMetaObject::invokeMethod(
         this, [this, index, outcome] { emit attackDone(index, outcome); }, Qt::QueuedConnection);
   };

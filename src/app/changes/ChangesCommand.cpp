@@ -73,7 +73,7 @@ TChangesForm* TChangesCommand::Show() {
   } catch (...) {
     // Pictures that do not match the ranking, or no memory for the map: said
     // in the status bar, and no window.
-    session.Note("The changes could not be shown: " + FailureText(std::current_exception()));
+    session.Note("The changes could not be shown: " + ErrorText(std::current_exception()));
     return nullptr;
   }
   return OpenImageForm<TChangesForm>(area_, std::move(picture));

@@ -7,6 +7,7 @@
 #include "analysis/StegoReport.h"
 #include "app/pictures/ImageForm.h"
 #include "app/session/LastEncrypt.h"
+#include "operations/Operations.h"
 
 namespace tessaly {
 
@@ -39,8 +40,8 @@ void TDetectability::Request() {
       [wanted](TJobControl&) {
         Estimates estimates{wanted, {}, {}};
         try {
-          estimates.picture = EstimateChannels(*wanted.picture);
-          if (wanted.marked) estimates.marked = EstimateChannels(*wanted.marked);
+          estimates.picture = RunAnalyze({*wanted.picture}).Estimates;
+          if (wanted.marked) estimates.marked = RunAnalyze({*wanted.marked}).Estimates;
         } catch (const std::exception&) {
           // Left null: a picture the estimators cannot read has no estimates.
         }

@@ -9,6 +9,7 @@
 #include "app/session/LastEncrypt.h"
 #include "app/shell/ElidedLabel.h"
 #include "app/shell/MenuCommands.h"
+#include "operations/Operations.h"
 
 namespace tessaly {
 
@@ -98,10 +99,12 @@ void TMarkedCheck::Check(std::shared_ptr<const TBitmap> watermark, bool withMap,
   session.Jobs().Run<TCheckOutcome>(
       this, {},
       [source, marked, watermark = std::move(watermark), withMap](TJobControl&) {
+        TVerifyRequest request{*source, *marked, std::nullopt, withMap};
+        if (watermark) request.Watermark = *watermark;
+        TVerifyResult result = RunVerify(request);
         TCheckOutcome outcome;
-        auto map = withMap ? std::make_shared<TBitmap>() : nullptr;
-        outcome.wholeness = CheckWholeness(*source, *marked, watermark.get(), map.get());
-        outcome.map = std::move(map);
+        outcome.wholeness = result.Wholeness;
+        if (result.Map) outcome.map = std::make_shared<const TBitmap>(std::move(*result.Map));
         return outcome;
       },
       [ended](TCheckOutcome& outcome) { ended(outcome); },

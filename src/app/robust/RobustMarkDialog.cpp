@@ -26,7 +26,7 @@ QDialogButtonBox* OkCancel(QDialog& dialog) {
 
 }  // namespace
 
-TRobustPayload RobustPayloadOf(const TRobustMarkRequest& request) {
+TRobustPayload RobustPayloadOf(const TRobustMarkAnswer& request) {
   if (request.Number) return TRobustPayload::FromId(request.Payload.trimmed().toStdString());
   return TRobustPayload::FromText(request.Payload.toStdString());
 }
@@ -108,7 +108,7 @@ TRobustMarkDialog::TRobustMarkDialog(QWidget* parent)
   payload_->setFocus();
 }
 
-TRobustMarkRequest TRobustMarkDialog::Request() const {
+TRobustMarkAnswer TRobustMarkDialog::Request() const {
   return {number_->isChecked(), payload_->text(), key_->Text(), strength_->value()};
 }
 
@@ -134,7 +134,7 @@ TRobustKeyDialog::TRobustKeyDialog(QWidget* parent) : QDialog(parent), key_(new 
   key_->setFocus();
 }
 
-std::optional<TRobustMarkRequest> QtDialogs::AskRobustMark(QWidget* parent) {
+std::optional<TRobustMarkAnswer> QtDialogs::AskRobustMark(QWidget* parent) {
   TRobustMarkDialog dialog(parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Request();

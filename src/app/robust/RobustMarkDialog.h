@@ -18,7 +18,7 @@ namespace tessaly {
 
 // The payload the request names; ERobustRefusal, with the library's text,
 // when the mark cannot carry it.
-TRobustPayload RobustPayloadOf(const TRobustMarkRequest& request);
+TRobustPayload RobustPayloadOf(const TRobustMarkAnswer& request);
 // A refusal of the robust mark's library as a sentence: "The text is empty: …".
 QString RobustRefusalText(const std::string& refusal);
 // The key the robust mark is made or read with: the one typed, or the public
@@ -41,7 +41,7 @@ class TRobustMarkDialog : public QDialog {
   Q_OBJECT
  public:
   explicit TRobustMarkDialog(QWidget* parent = nullptr);
-  TRobustMarkRequest Request() const;
+  TRobustMarkAnswer Request() const;
   // Closes only on a payload the mark can carry; else says why in the dialog.
   void accept() override;
 

@@ -18,6 +18,7 @@
 #include "app/robust/RobustMarkDialog.h"
 #include "app/session/Session.h"
 #include "app/shell/MenuCommands.h"
+#include "operations/Operations.h"
 
 namespace tessaly {
 
@@ -149,7 +150,7 @@ void TRobustMenu::UpdateActions() {
   use_->setEnabled(!session_.PassRunning() && MarkedForm());
 }
 
-void TRobustMenu::Run(const QString& doing, std::function<TRobustOutcome()> work,
+void TRobustMenu::Run(const QString& doing, std::function<TRobustOutcome(TJobControl&)> work,
                       std::function<void(const TRobustOutcome&)> done) {
   busy_ = true;
   UpdateActions();
@@ -163,8 +164,7 @@ void TRobustMenu::Run(const QString& doing, std::function<TRobustOutcome()> work
   // The work holds what it reads (shared pictures, copies): the windows may
   // close meanwhile.
   session_.Jobs().Run<TRobustOutcome>(
-      this, std::move(options), [work](TJobControl&) { return work(); },
-      [ended](TRobustOutcome& outcome) { ended(outcome); },
+      this, std::move(options), std::move(work), [ended](TRobustOutcome& outcome) { ended(outcome); },
       [ended](const QString& error) {
         ended(TRobustOutcome{nullptr, {}, error});
       });
@@ -175,7 +175,7 @@ void TRobustMenu::AddMark() {
   if (busy_ || !Loaded(source.get())) return;
   if (const std::string refusal = RobustSizeRefusal(source->Width(), source->Height()); !refusal.empty())
     return session_.Note(RobustRefusalText(refusal));
-  const std::optional<TRobustMarkRequest> request = dialogs_.AskRobustMark(&main_);
+  const std::optional<TRobustMarkAnswer> request = dialogs_.AskRobustMark(&main_);
   if (!request) return;
   TRobustPayload payload;
   try {
@@ -186,10 +186,9 @@ void TRobustMenu::AddMark() {
   const double strength = request->Strength;
   Run(
       "Adding the robust mark…",
-      [source, payload, key = RobustKeyText(request->Key), strength] {
-        auto marked = std::make_shared<TBitmap>(*source);
-        RobustMark(*marked, payload, key, strength);
-        return TRobustOutcome{std::move(marked), {}, {}};
+      [source, payload, key = RobustKeyText(request->Key), strength](TJobControl& control) {
+        TRobustMarkResult result = RunRobustMark({*source, payload, key, strength}, &control);
+        return TRobustOutcome{std::make_shared<const TBitmap>(std::move(result.Marked)), {}, {}};
       },
       [this, payload](const TRobustOutcome& outcome) {
         if (!outcome.error.isEmpty()) return dialogs_.ShowError(&main_, outcome.error);
@@ -208,9 +207,9 @@ void TRobustMenu::ReadMark() {
   const QString picture = form->windowTitle();
   Run(
       "Reading the robust mark…",
-      [bitmap = form->SharedBitmap(), key = RobustKeyText(*key)] {
+      [bitmap = form->SharedBitmap(), key = RobustKeyText(*key)](TJobControl& control) {
         if (!bitmap) return TRobustOutcome{};
-        return TRobustOutcome{nullptr, RobustRead(*bitmap, key), {}};
+        return TRobustOutcome{nullptr, RunRobustRead({*bitmap, key}, &control), {}};
       },
       [this, target = QPointer<TImageForm>(form), picture](const TRobustOutcome& outcome) {
         Read(target, picture, outcome);

@@ -27,6 +27,7 @@ namespace tessaly {
 class IDialogs;
 class TPictureView;
 class TReportDock;
+class TJobControl;
 class TSession;
 
 // "Robust Marked Image": the source with the robust mark added.
@@ -86,7 +87,8 @@ class TRobustMenu : public QObject {
   // the one active last.
   TRobustMarkedForm* MarkedForm() const;
   // Runs work as a job, the status bar showing `doing`.
-  void Run(const QString& doing, std::function<TRobustOutcome()> work, std::function<void(const TRobustOutcome&)> done);
+  void Run(const QString& doing, std::function<TRobustOutcome(TJobControl&)> work,
+           std::function<void(const TRobustOutcome&)> done);
   void Read(QPointer<TImageForm> form, const QString& picture, const TRobustOutcome& outcome);
 
   QMainWindow& main_;

@@ -22,7 +22,7 @@ constexpr int kLookMs = 100;
 
 }  // namespace
 
-void TJobControl::SetProgress(std::size_t done, std::size_t total) {
+void TJobControl::Progress(std::size_t done, std::size_t total) {
   if (total == 0) return;
   permille_.store(static_cast<int>(std::min<std::size_t>(done, total) * 1000 / total), std::memory_order_relaxed);
 }
@@ -117,7 +117,7 @@ void TJobRunner::TJob::Body(TJobRunner* runner, const std::shared_ptr<TJob>& sel
   try {
     work_(Control);
   } catch (...) {
-    error = FailureText(std::current_exception());
+    error = ErrorText(std::current_exception());
   }
   try {
     work_ = nullptr;  // what it held goes here, off the GUI thread

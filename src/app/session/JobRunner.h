@@ -2,7 +2,7 @@
 // (the one the application waits for as it ends); while it runs, the status
 // bar shows what it does with a busy or progress bar, and Cancel where the
 // job can stop. Its end comes back on the GUI thread: the result, or the
-// failure as the user reads it (FailureText). Windows ask the runner; none
+// failure as the user reads it (ErrorText). Windows ask the runner; none
 // starts a thread, a future or a watcher of its own.
 #pragma once
 
@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "operations/Progress.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -27,15 +29,16 @@ class QTimer;
 namespace tessaly {
 
 // What a job's work sees of its runner: whether it is asked to stop, and
-// where it tells how far it has come. Safe from any thread.
-class TJobControl {
+// where it tells how far it has come; the operations take it as their
+// progress. Safe from any thread.
+class TJobControl final : public IProgress {
  public:
-  bool Cancelled() const { return cancel_.load(std::memory_order_relaxed); }
+  bool Cancelled() const override { return cancel_.load(std::memory_order_relaxed); }
   // For work that looks at a flag itself (the attack bench's options).
   const std::atomic<bool>* CancelFlag() const { return &cancel_; }
   void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
   // `done` of `total` steps; the indicator shows it at its next look.
-  void SetProgress(std::size_t done, std::size_t total);
+  void Progress(std::size_t done, std::size_t total) override;
   // Thousandths done, or -1 while the job has told nothing.
   int Permille() const { return permille_.load(std::memory_order_relaxed); }
 

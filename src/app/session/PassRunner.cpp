@@ -51,7 +51,7 @@ bool TPassRunner::Start(TWork work, TShare share) {
     worker_ = jobs_.Start(
         this, std::move(options), [this](TJobControl&) { Work(); }, nullptr);
   } catch (...) {  // no thread to run it on
-    error_ = FailureText(std::current_exception());
+    error_ = ErrorText(std::current_exception());
     gate_.Finish();
     // Ended as a worker ends, so that `finished` always comes from the event loop.
     QCoreApplication::postEvent(this, ended_.release());
@@ -76,7 +76,7 @@ void TPassRunner::Work() noexcept {
   try {
     work_();
   } catch (...) {
-    if (!stop_.load()) error_ = FailureText(std::current_exception());
+    if (!stop_.load()) error_ = ErrorText(std::current_exception());
   }
   gate_.Finish();
   // Posted last: the windows have seen everything the pass queued for them.

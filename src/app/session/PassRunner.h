@@ -30,7 +30,7 @@ class TPassRunner : public QObject, private IBusyIndicator {
   // What the engine reports to while the worker runs a pass.
   IBusyIndicator& Indicator() { return *this; }
 
-  // The pass itself, run on the worker; it may throw (see FailureText).
+  // The pass itself, run on the worker; it may throw (see ErrorText).
   using TWork = std::function<void()>;
   // The result the pass announced, shared with the windows (worker thread).
   using TShare = std::function<std::shared_ptr<const TBitmap>(const TBitmap&)>;

@@ -8,6 +8,7 @@
 
 #include "app/inspect/PixelInspector.h"
 #include "engine/Capacity.h"
+#include "operations/Failure.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
 
@@ -29,29 +30,23 @@ QString ErrorText(const EPlatformError& error) {
 
 QString OutOfMemoryText() noexcept { return QStringLiteral("Out of memory."); }
 
-namespace {
-
-QString ExceptionText(const std::exception_ptr& error) {
+QString ErrorText(const std::exception_ptr& error) noexcept {
   try {
-    std::rethrow_exception(error);
-  } catch (const EPlatformError& e) {
-    return ErrorText(e);
-  } catch (const ERefused& e) {
-    return QString::fromStdString(e.Message());
-  } catch (const std::bad_alloc&) {
-    return OutOfMemoryText();
-  } catch (const std::exception& e) {
-    return ErrorText(e.what());
-  } catch (...) {
-    return ErrorText("Internal error");
-  }
-}
-
-}  // namespace
-
-QString FailureText(const std::exception_ptr& error) noexcept {
-  try {
-    return ExceptionText(error);
+    const TFailure failure = FailureOf(error);
+    switch (failure.Kind) {
+      case TFailure::TKind::Refused:
+        return QString::fromStdString(failure.Message);
+      case TFailure::TKind::OutOfMemory:
+        return OutOfMemoryText();
+      case TFailure::TKind::System: {
+        // The error display's form: the message, the system's reason below it.
+        QString text = QString::fromStdString(failure.Message);
+        if (!failure.Reason.empty()) text += "\n" + QString::fromStdString(failure.Reason);
+        return text;
+      }
+      default:
+        return ErrorText(failure.Message);
+    }
   } catch (...) {
     return OutOfMemoryText();
   }

@@ -153,11 +153,12 @@ QString ErrorText(const std::string& message);
 QString ErrorText(const EPlatformError& error);
 // "Out of memory.", from static data: for where allocating has just failed.
 QString OutOfMemoryText() noexcept;
-// The one text of a caught failure, as the user reads it: a platform
-// error's as above, a refusal's own, "Out of memory." for std::bad_alloc
-// (also when making the text runs out of memory), and otherwise the internal
-// error's own text (a std::exception's what(), "Internal error." for any
-// other). Safe in a catch block: nothing escapes it.
-QString FailureText(const std::exception_ptr& error) noexcept;
+// The one text of a caught failure as the error display shows it, from the
+// operations' one reading of it (FailureOf): a platform error's as above, a
+// refusal's own, "Out of memory." (also when making the text runs out of
+// memory), and otherwise the internal error's own text with its full stop
+// ("Internal error." for what is not a std::exception). Safe in a catch
+// block: nothing escapes it.
+QString ErrorText(const std::exception_ptr& error) noexcept;
 
 }  // namespace tessaly

@@ -15,7 +15,7 @@ namespace tessaly {
 
 // What "Add Robust Mark…" asks for, as typed: the payload (a text, or a
 // number when Number is set), the key (empty: the public key) and the strength.
-struct TRobustMarkRequest {
+struct TRobustMarkAnswer {
   bool Number = false;
   QString Payload;
   QString Key;
@@ -52,7 +52,7 @@ class IDialogs {
   virtual std::optional<int> ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) = 0;
   // The robust mark's dialog; it gives only a payload the mark can carry.
   // Nothing when cancelled.
-  virtual std::optional<TRobustMarkRequest> AskRobustMark(QWidget* parent) = 0;
+  virtual std::optional<TRobustMarkAnswer> AskRobustMark(QWidget* parent) = 0;
   // The key to read a robust mark with (empty: the public key), typed unseen
   // unless shown; nothing when cancelled.
   virtual std::optional<QString> AskRobustKey(QWidget* parent) = 0;
@@ -73,7 +73,7 @@ class QtDialogs : public IDialogs {
   void ShowAbout(QWidget* parent, const QString& title, const QString& text) override;
   std::optional<int> ChooseItem(QWidget* parent, const QPoint& at, const QStringList& items) override;
   // In RobustMarkDialog.cpp, with their dialogs.
-  std::optional<TRobustMarkRequest> AskRobustMark(QWidget* parent) override;
+  std::optional<TRobustMarkAnswer> AskRobustMark(QWidget* parent) override;
   std::optional<QString> AskRobustKey(QWidget* parent) override;
 };
 
