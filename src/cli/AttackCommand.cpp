@@ -1,18 +1,11 @@
-#include <cstdio>
-#include <mutex>
 #include <ostream>
 
 #include "analysis/BenchReport.h"
-#include "analysis/RobustAttackBench.h"
-#include "analysis/Wholeness.h"
 #include "cli/AnalysisRun.h"
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
-#include "engine/CryptEngine.h"
-#include "engine/Marking.h"
+#include "operations/Operations.h"
 #include "pictures/PictureFile.h"
-#include "platform/Error.h"
-#include "platform/SafeFile.h"
 
 namespace tessaly {
 

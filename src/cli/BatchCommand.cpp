@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "cli/AnalysisRun.h"  // JobsOf
-#include "cli/BatchInputs.h"
 #include "cli/BatchRun.h"
 #include "cli/CommandTable.h"
+#include "operations/BatchInputs.h"
 #include "pictures/Bitmap.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"

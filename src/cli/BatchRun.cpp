@@ -9,14 +9,12 @@
 #include <cstdio>
 #include <mutex>
 #include <ostream>
-#include <semaphore>
 #include <sstream>
 
 #include "cli/CommandSupport.h"
 #include "operations/Failure.h"
 #include "pictures/Bitmap.h"
 #include "platform/Error.h"
-#include "platform/InterruptGuard.h"
 #include "platform/WorkPool.h"
 
 namespace tessaly {
@@ -36,10 +34,6 @@ void KeepBigBuffers() {
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
 #endif
 }
-
-// Each save in progress takes a watch place of the interrupt guard, and a
-// save without one could leave its temporary file behind when interrupted.
-std::counting_semaphore<> gSaves(kInterruptWatchPlaces);
 
 struct Outcome {
   const char* status = "ok";
@@ -133,17 +127,6 @@ void TBatch::DrawProgress() {
 }
 
 }  // namespace
-
-void SaveBatchPicture(const TBitmap& picture, const std::string& path) {
-  gSaves.acquire();
-  try {
-    picture.SaveToFile(path);
-  } catch (...) {
-    gSaves.release();
-    throw;
-  }
-  gSaves.release();
-}
 
 TBatchTally RunBatch(const std::vector<TBatchJob>& jobs, const IBatchWork& work, const TBatchSettings& settings,
                      std::ostream& lines, std::ostream& err) {

@@ -31,9 +31,4 @@ struct TBatchTally {
 TBatchTally RunBatch(const std::vector<TBatchJob>& jobs, const IBatchWork& work, const TBatchSettings& settings,
                      std::ostream& lines, std::ostream& err);
 
-// How a batch work saves a picture: never more saves at once than the
-// interrupt guard can watch, so that an interrupted save leaves no partial
-// file behind.
-void SaveBatchPicture(const TBitmap& picture, const std::string& path);
-
 }  // namespace tessaly

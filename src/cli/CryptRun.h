@@ -16,8 +16,8 @@ class TCryptEngine;
 // marked picture) and throws ERefused for what the pass would refuse.
 void LoadCrypt(TCryptEngine& engine, bool encrypt, TBitmap source, TBitmap second);
 
-// What batch encrypt does to each picture: marks it with watermark and saves
-// it; report adds the figures of encrypt --report to its line.
+// What batch encrypt does to each picture (RunEncryptFile with watermark);
+// report adds the figures of encrypt --report to its line.
 std::unique_ptr<IBatchWork> EncryptWork(TBitmap watermark, bool report);
 
 // encrypt SOURCE WATERMARK -o MARKED, decrypt SOURCE MARKED -o WATERMARK.

@@ -19,7 +19,7 @@ class TDecryptWork final : public IBatchWork {
     const TDecryptResult m = RunDecrypt({LoadPictureFile(job.inputB), LoadPictureFile(job.input)});
     // Checked before the watermark is written: a failed check leaves no file.
     if (m.CheckFailure) std::rethrow_exception(m.CheckFailure);
-    SaveBatchPicture(*m.Watermark, job.output);
+    SavePictureWatched(*m.Watermark, job.output);
     return TJsonMembers().Add("tamperedPixels", m.TamperedPixels ? JsonNumber(*m.TamperedPixels) : "null");
   }
 };

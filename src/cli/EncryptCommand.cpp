@@ -15,8 +15,7 @@ class TEncryptWork final : public IBatchWork {
  public:
   TEncryptWork(TBitmap watermark, bool report) : watermark_(std::move(watermark)), report_(report) {}
   TJsonMembers Run(const TBatchJob& job) const override {
-    const TEncryptResult m = RunEncrypt({LoadPictureFile(job.input), watermark_});
-    SaveBatchPicture(*m.Marked, job.output);
+    const TEncryptResult m = RunEncryptFile({job.input, watermark_, job.output});
     return report_ ? EncryptReport(*m.Source, *m.Watermark, *m.Marked).Json() : TJsonMembers();
   }
 

@@ -57,7 +57,7 @@ class TRobustMarkWork final : public IBatchWork {
       : payload_(payload), key_(std::move(key)), strength_(strength) {}
   TJsonMembers Run(const TBatchJob& job) const override {
     const TRobustMarkResult m = MarkFile(job.input, payload_, key_, strength_);
-    SaveBatchPicture(m.Marked, job.output);
+    SavePictureWatched(m.Marked, job.output);
     return FiguresJson(m.Figures, strength_);
   }
 

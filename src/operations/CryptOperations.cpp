@@ -4,6 +4,7 @@
 #include "engine/Marking.h"
 #include "operations/Failure.h"
 #include "operations/Operations.h"
+#include "operations/Validation.h"
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -12,6 +13,13 @@ TEncryptResult RunEncrypt(TEncryptRequest request, IProgress* progress) {
   TBusyProgress busy(progress);
   const TMarking m = MarkPicture(std::move(request.Source), std::move(request.Watermark), &busy, request.Lists);
   return {m.Source, m.Watermark, m.Embedded, m.WatermarkGrey};
+}
+
+TEncryptResult RunEncryptFile(const TEncryptFileRequest& request, IProgress* progress) {
+  RefuseWrites({{"source", request.Source}}, {{"output", request.Output}});
+  TEncryptResult r = RunEncrypt({LoadPictureFile(request.Source), request.Watermark}, progress);
+  SavePictureWatched(*r.Marked, request.Output);
+  return r;
 }
 
 TDecryptResult RunDecrypt(TDecryptRequest request, IProgress* progress) {

@@ -70,6 +70,21 @@ struct TDecryptResult {
 };
 TDecryptResult RunDecrypt(TDecryptRequest request, IProgress* progress = nullptr);
 
+// ---- Encrypt of a picture file into a file, as a batch does each picture:
+// the output refused when it would replace the source or the watermark's
+// file, or is in a format not written; saved by SavePictureWatched.
+struct TEncryptFileRequest {
+  std::string Source;
+  TBitmap Watermark;
+  std::string Output;
+};
+TEncryptResult RunEncryptFile(const TEncryptFileRequest& request, IProgress* progress = nullptr);
+
+// How an operation saves a picture when many may run at once: never more
+// saves at once than the interrupt guard can watch, so that an interrupted
+// save leaves no partial file behind.
+void SavePictureWatched(const TBitmap& picture, const std::string& path);
+
 // ---- Compare: how far picture B is from A.
 struct TCompareRequest {
   TBitmap A, B;

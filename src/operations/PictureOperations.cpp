@@ -1,12 +1,33 @@
 // The operations on one or two pictures that need no pass of the engine.
+#include <semaphore>
 #include <stdexcept>
 
 #include "engine/CryptEngine.h"
 #include "operations/Operations.h"
 #include "operations/Validation.h"
 #include "platform/Error.h"
+#include "platform/InterruptGuard.h"
 
 namespace tessaly {
+
+namespace {
+
+// Each save in progress takes a watch place of the interrupt guard, and a
+// save without one could leave its temporary file behind when interrupted.
+std::counting_semaphore<> gSaves(kInterruptWatchPlaces);
+
+}  // namespace
+
+void SavePictureWatched(const TBitmap& picture, const std::string& path) {
+  gSaves.acquire();
+  try {
+    picture.SaveToFile(path);
+  } catch (...) {
+    gSaves.release();
+    throw;
+  }
+  gSaves.release();
+}
 
 TCompareResult RunCompare(const TCompareRequest& request) {
   const TBitmap &a = request.A, &b = request.B;

@@ -8,7 +8,7 @@
 #include "../TestSupport.h"
 #include "../pictures/PictureWriters.h"
 #include "CliRun.h"
-#include "cli/BatchInputs.h"
+#include "operations/BatchInputs.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -1,4 +1,4 @@
-#include "cli/BatchInputs.h"
+#include "operations/BatchInputs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
