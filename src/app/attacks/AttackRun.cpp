@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-#include "analysis/RobustAttackBench.h"
-#include "engine/Marking.h"
+#include "operations/AttackScheme.h"
 
 namespace tessaly {
 
@@ -27,13 +26,18 @@ void TAttackRun::Start() {
 }
 
 void TAttackRun::Work(TJobControl& control, std::shared_ptr<const IAttackScheme>& bench) {
+  TAttackRequest request;
+  request.Scheme = mark_.Scheme;
+  request.Source = *pictures_.Source;
   if (mark_.Scheme == TMarkScheme::Robust) {
-    bench = std::make_shared<const TRobustAttackBench>(*pictures_.Source, mark_.Payload, mark_.Key);
+    request.Payload = mark_.Payload;
+    request.Key = mark_.Key;
   } else {
-    std::shared_ptr<const TBitmap> marked = pictures_.Marked;
-    if (!marked) marked = MarkPicture(*pictures_.Source, *pictures_.Watermark).Embedded;
-    bench = std::make_shared<const TAttackBench>(*pictures_.Source, *marked, *pictures_.Watermark);
+    request.Watermark = *pictures_.Watermark;
+    if (pictures_.Marked) request.Marked = *pictures_.Marked;
   }
+  TAttackResult made;
+  bench = MakeAttackScheme(request, made, &control);
   TBenchOptions options;
   options.Seed = seed_;
   options.Cancel = control.CancelFlag();
