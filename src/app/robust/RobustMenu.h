@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/pictures/ImageForm.h"
+#include "app/robust/TileGridOverlay.h"
 #include "app/shell/Workbench.h"
 #include "robust/RobustMark.h"
 
@@ -40,26 +41,6 @@ class TRobustMarkedForm : public TImageForm {
 
 // The heading of the Report panel's part the reading is in.
 inline constexpr const char* kRobustHeading = "Robust mark";
-
-// The lattice of the mark's tiles a reading found, drawn over the picture a
-// view shows, following its zoom and scrolling.
-class TTileGridOverlay : public QWidget {
-  Q_OBJECT
- public:
-  TTileGridOverlay(TPictureView& view, const TRobustReading& reading);
-  // The tile's two sides, in the picture's pixels, and a corner of a tile.
-  QPointF SideA() const { return a_; }
-  QPointF SideB() const { return b_; }
-  QPointF Corner() const { return corner_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  TPictureView& view_;
-  QPointF a_, b_, corner_;
-};
 
 class TRobustMenu : public QObject {
   Q_OBJECT

@@ -67,6 +67,9 @@ class TPassRunner : public QObject, private IBusyIndicator {
  private:
   void SetStatus(const std::string& text) override;
   void StepProgress() override;
+  // The engine's chance for the windows: the worker processes no messages
+  // itself; here it may be given up, and every frame it stands still while
+  // the windows take their turn (Flush).
   void ProcessMessages() override;
   void ResultReady(const TBitmap& bitmap) override;
   // Worker thread: the whole pass; nothing escapes it.
