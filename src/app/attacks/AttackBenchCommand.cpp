@@ -13,15 +13,20 @@ namespace tessaly {
 
 namespace {
 
+const TPictureWindowKind kAttackedKind{"Attacked Picture", "ImageAttacked", Qt::AlignCenter, "attacked.png"};
+const TPictureWindowKind kRebuiltKind{"Rebuilt Watermark", "ImageRebuilt", Qt::AlignCenter, "rebuilt.png"};
+
+}  // namespace
+
+namespace {
+
 bool Loaded(const std::shared_ptr<const TBitmap>& bitmap) { return bitmap && !bitmap->Empty(); }
 
 }  // namespace
 
-TAttackedForm::TAttackedForm(QWidget* parent)
-    : TImageForm("Attacked Picture", "ImageAttacked", Qt::AlignCenter, parent) {}
+TAttackedForm::TAttackedForm(QWidget* parent) : TImageForm(kAttackedKind, parent) {}
 
-TRebuiltForm::TRebuiltForm(QWidget* parent)
-    : TImageForm("Rebuilt Watermark", "ImageRebuilt", Qt::AlignCenter, parent) {}
+TRebuiltForm::TRebuiltForm(QWidget* parent) : TImageForm(kRebuiltKind, parent) {}
 
 TAttackBenchCommand::TAttackBenchCommand(TLastEncrypt& last, IDialogs& dialogs, QWidget* main, QMdiArea* area,
                                          QAction* action)

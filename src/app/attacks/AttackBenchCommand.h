@@ -22,14 +22,12 @@ class TAttackedForm : public TImageForm {
   Q_OBJECT
  public:
   explicit TAttackedForm(QWidget* parent = nullptr);
-  QString ProposedFileName() const override { return "attacked.png"; }
 };
 
 class TRebuiltForm : public TImageForm {
   Q_OBJECT
  public:
   explicit TRebuiltForm(QWidget* parent = nullptr);
-  QString ProposedFileName() const override { return "rebuilt.png"; }
 };
 
 class TAttackBenchCommand : public QObject {

@@ -7,6 +7,12 @@
 
 namespace tessaly {
 
+namespace {
+
+const TPictureWindowKind kChangesFormKind{"Changes", "ImageChanges", Qt::AlignCenter, "changes.bmp", false};
+
+}  // namespace
+
 const char* const kChangesLegend = "red: carrier changed, cyan: carrier kept its colour";
 
 namespace {
@@ -45,7 +51,7 @@ TBitmap ChangesPicture(const TBitmap& source, const TChangesMap& map) {
   return out;
 }
 
-TChangesForm::TChangesForm(QWidget* parent) : TImageForm("Changes", "ImageChanges", Qt::AlignCenter, parent) {
+TChangesForm::TChangesForm(QWidget* parent) : TImageForm(kChangesFormKind, parent) {
   setToolTip(QString("Carriers of the last Encrypt, on the source dimmed to grey: ") + kChangesLegend);
 }
 

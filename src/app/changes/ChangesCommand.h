@@ -28,10 +28,6 @@ class TChangesForm : public TImageForm {
   Q_OBJECT
  public:
   explicit TChangesForm(QWidget* parent = nullptr);
-  QString ProposedFileName() const override { return "changes.bmp"; }
-
- protected:
-  bool IsPicture() const override { return false; }
 };
 
 // "Show &Changes": enabled while the last Encrypt is valid and no pass runs;

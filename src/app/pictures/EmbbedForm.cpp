@@ -2,6 +2,12 @@
 
 namespace tessaly {
 
-TEmbbedForm::TEmbbedForm(QWidget* parent) : TImageForm("Result Image", "ImageResult", Qt::AlignCenter, parent) {}
+namespace {
+
+const TPictureWindowKind kEmbbedFormKind{"Result Image", "ImageResult", Qt::AlignCenter, "result.bmp"};
+
+}  // namespace
+
+TEmbbedForm::TEmbbedForm(QWidget* parent) : TImageForm(kEmbbedFormKind, parent) {}
 
 }  // namespace tessaly

@@ -9,7 +9,6 @@ class TEmbbedForm : public TImageForm {
   Q_OBJECT
  public:
   explicit TEmbbedForm(QWidget* parent = nullptr);
-  QString ProposedFileName() const override { return "result.bmp"; }
 };
 
 }  // namespace tessaly

@@ -11,12 +11,12 @@
 
 namespace tessaly {
 
-TImageForm::TImageForm(const QString& caption, const QString& imageName, Qt::Alignment placement, QWidget* parent)
-    : QWidget(parent), image_(new TPictureView(placement, this)) {
-  setWindowTitle(caption);
+TImageForm::TImageForm(const TPictureWindowKind& kind, QWidget* parent)
+    : QWidget(parent), kind_(kind), image_(new TPictureView(kind.Placement, this)) {
+  setWindowTitle(kind.Caption);
   setAttribute(Qt::WA_DeleteOnClose);
   setFocusPolicy(Qt::StrongFocus);
-  image_->setObjectName(imageName);
+  image_->setObjectName(kind.ImageName);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(image_);

@@ -18,6 +18,17 @@ namespace tessaly {
 
 class TPictureView;
 
+// What tells one kind of picture window from another: the windows differ
+// only in this, and each kind is a class of its own only to be found by it
+// (qobject_cast, FormExists).
+struct TPictureWindowKind {
+  const char* Caption;
+  const char* ImageName;  // the picture control's object name
+  Qt::Alignment Placement;
+  const char* ProposedFile;  // what Save Picture As proposes
+  bool IsPicture = true;     // false: a map drawn from pictures
+};
+
 class TImageForm : public QWidget {
   Q_OBJECT
  public:
@@ -39,7 +50,7 @@ class TImageForm : public QWidget {
   void ShowInstead(const QImage& bottomUp);
   // Whether the window shows a picture (not a map made of pictures, nor a
   // bit plane in the picture's place).
-  bool ShowsPicture() const { return IsPicture() && !instead_; }
+  bool ShowsPicture() const { return kind_.IsPicture && !instead_; }
   // The zoomable view the picture is shown in.
   TPictureView* View() const { return image_; }
   // "Fit to Window": the window into the part of the area in view, the
@@ -47,7 +58,7 @@ class TImageForm : public QWidget {
   // around the picture.
   void FitToArea();
   // The file name Save Picture As proposes for this window's picture.
-  virtual QString ProposedFileName() const = 0;
+  QString ProposedFileName() const { return kind_.ProposedFile; }
 
  signals:
   // The window's context menu is asked for at a point of the screen.
@@ -57,15 +68,14 @@ class TImageForm : public QWidget {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
-  // False for a window whose bitmap is a map drawn from pictures.
-  virtual bool IsPicture() const { return true; }
-  TImageForm(const QString& caption, const QString& imageName, Qt::Alignment placement, QWidget* parent);
+  TImageForm(const TPictureWindowKind& kind, QWidget* parent);
 
  private:
   // Keeps the part of the picture in view in the area's view when a zoom
   // leaves the window larger than the picture needs.
   void FitWindowToZoom();
 
+  const TPictureWindowKind& kind_;
   TPictureView* image_;
   TPictureImage rows_;
   bool instead_ = false;

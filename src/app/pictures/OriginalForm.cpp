@@ -2,6 +2,12 @@
 
 namespace tessaly {
 
-TOriginalForm::TOriginalForm(QWidget* parent) : TImageForm("Source Image", "ImageOriginal", Qt::AlignCenter, parent) {}
+namespace {
+
+const TPictureWindowKind kOriginalFormKind{"Source Image", "ImageOriginal", Qt::AlignCenter, "source.bmp"};
+
+}  // namespace
+
+TOriginalForm::TOriginalForm(QWidget* parent) : TImageForm(kOriginalFormKind, parent) {}
 
 }  // namespace tessaly

@@ -9,7 +9,6 @@ class TOriginalForm : public TImageForm {
   Q_OBJECT
  public:
   explicit TOriginalForm(QWidget* parent = nullptr);
-  QString ProposedFileName() const override { return "source.bmp"; }
 };
 
 }  // namespace tessaly

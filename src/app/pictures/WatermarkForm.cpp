@@ -2,7 +2,13 @@
 
 namespace tessaly {
 
-TWatermarkForm::TWatermarkForm(QWidget* parent)
-    : TImageForm("WatermarkForm", "ImageWatermark", Qt::AlignTop | Qt::AlignLeft, parent) {}
+namespace {
+
+const TPictureWindowKind kWatermarkFormKind{"WatermarkForm", "ImageWatermark", Qt::AlignTop | Qt::AlignLeft,
+                                            "watermark.bmp"};
+
+}  // namespace
+
+TWatermarkForm::TWatermarkForm(QWidget* parent) : TImageForm(kWatermarkFormKind, parent) {}
 
 }  // namespace tessaly

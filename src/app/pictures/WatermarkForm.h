@@ -9,7 +9,6 @@ class TWatermarkForm : public TImageForm {
   Q_OBJECT
  public:
   explicit TWatermarkForm(QWidget* parent = nullptr);
-  QString ProposedFileName() const override { return "watermark.bmp"; }
 };
 
 }  // namespace tessaly

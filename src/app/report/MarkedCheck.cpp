@@ -15,6 +15,12 @@ namespace tessaly {
 
 namespace {
 
+const TPictureWindowKind kTamperFormKind{"Tamper Map", "ImageTamper", Qt::AlignCenter, "tamper.png", false};
+
+}  // namespace
+
+namespace {
+
 bool Loaded(const TBitmap* bitmap) { return bitmap && !bitmap->Empty(); }
 
 QString Line(const char* name, const QString& value) { return QString("%1%2\n").arg(name, -22).arg(value); }
@@ -39,7 +45,7 @@ QString WholenessText(const TWholeness& w) {
   return text;
 }
 
-TTamperForm::TTamperForm(QWidget* parent) : TImageForm("Tamper Map", "ImageTamper", Qt::AlignCenter, parent) {
+TTamperForm::TTamperForm(QWidget* parent) : TImageForm(kTamperFormKind, parent) {
   setToolTip(QString("The marked picture against the source: ") + kTamperLegend);
 }
 

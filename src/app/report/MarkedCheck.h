@@ -32,10 +32,6 @@ class TTamperForm : public TImageForm {
   Q_OBJECT
  public:
   explicit TTamperForm(QWidget* parent = nullptr);
-  QString ProposedFileName() const override { return "tamper.png"; }
-
- protected:
-  bool IsPicture() const override { return false; }
 };
 
 // The heading of the Report panel's part this check keeps.

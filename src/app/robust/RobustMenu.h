@@ -36,7 +36,6 @@ class TRobustMarkedForm : public TImageForm {
   Q_OBJECT
  public:
   explicit TRobustMarkedForm(QWidget* parent = nullptr);
-  QString ProposedFileName() const override { return "robust-marked.png"; }
 };
 
 // The heading of the Report panel's part the reading is in.
