@@ -19,12 +19,12 @@
 
 #include "PassEnd.h"
 #include "ScriptedDialogs.h"
-#include "app/Inspector.h"
-#include "app/Main.h"
-#include "app/Original.h"
-#include "app/PictureView.h"
-#include "app/Session.h"
-#include "app/TransValue.h"
+#include "app/inspect/PixelInspector.h"
+#include "app/lists/ValueForm.h"
+#include "app/pictures/OriginalForm.h"
+#include "app/pictures/PictureView.h"
+#include "app/session/Session.h"
+#include "app/shell/FormCrypt.h"
 
 using namespace tessaly;
 

@@ -21,9 +21,9 @@
 
 #include "PassEnd.h"
 #include "ScriptedDialogs.h"
-#include "app/Main.h"
-#include "app/Session.h"
-#include "app/TransValue.h"
+#include "app/lists/ValueForm.h"
+#include "app/session/Session.h"
+#include "app/shell/FormCrypt.h"
 
 using namespace tessaly;
 

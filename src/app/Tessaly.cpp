@@ -18,11 +18,11 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "app/CommandLine.h"
-#include "app/Main.h"
-#include "app/Session.h"
-#include "app/TransValue.h"
-#include "app/WindowMenu.h"
+#include "app/lists/ValueForm.h"
+#include "app/session/Session.h"
+#include "app/shell/FormCrypt.h"
+#include "app/shell/StartLoads.h"
+#include "app/shell/WindowMenu.h"
 
 namespace {
 

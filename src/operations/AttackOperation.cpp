@@ -8,6 +8,7 @@
 #include "analysis/RobustAttackBench.h"
 #include "engine/CryptEngine.h"
 #include "engine/Marking.h"
+#include "operations/AttackScheme.h"
 #include "operations/Operations.h"
 #include "operations/Validation.h"
 #include "platform/SafeFile.h"
@@ -25,11 +26,8 @@ std::string NotWholeText(const TWholeness& w) {
   return text;
 }
 
-namespace {
-
-// The mark the request names, made on the source.
-std::unique_ptr<const IAttackScheme> SchemeOf(const TAttackRequest& request, TAttackResult& result,
-                                              IProgress* progress) {
+std::unique_ptr<const IAttackScheme> MakeAttackScheme(const TAttackRequest& request, TAttackResult& result,
+                                                      IProgress* progress) {
   if (request.Scheme == TMarkScheme::Robust)
     return std::make_unique<const TRobustAttackBench>(request.Source, request.Payload, request.Key, request.Strength);
   std::shared_ptr<const TBitmap> made;  // by Encrypt, when no marked picture is given
@@ -43,8 +41,6 @@ std::unique_ptr<const IAttackScheme> SchemeOf(const TAttackRequest& request, TAt
   return std::make_unique<const TAttackBench>(request.Source, made ? *made : *request.Marked, request.Watermark);
 }
 
-}  // namespace
-
 TAttackResult RunAttackBench(TAttackRequest request, IProgress* progress) {
   TAttackResult result;
   const std::vector<TAttackSpec> attacks =
@@ -52,7 +48,7 @@ TAttackResult RunAttackBench(TAttackRequest request, IProgress* progress) {
   result.Attacks = attacks.size();
   std::unique_ptr<const IAttackScheme> bench;
   try {
-    bench = SchemeOf(request, result, progress);
+    bench = MakeAttackScheme(request, result, progress);
   } catch (const std::invalid_argument& e) {  // a watermark or source the mark does not fit
     throw ERefused(e.what());
   }

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "ScriptedDialogs.h"
-#include "app/AttackChart.h"
+#include "app/attacks/AttackChart.h"
 
 using namespace tessaly;
 

@@ -1,7 +1,7 @@
 // The program's command line: which pictures load at start, and what is refused.
 #include <QtTest>
 
-#include "app/CommandLine.h"
+#include "app/shell/StartLoads.h"
 
 using namespace tessaly;
 

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "ScriptedDialogs.h"
-#include "app/Main.h"
-#include "app/Session.h"
-#include "app/TransValue.h"
+#include "app/lists/ValueForm.h"
+#include "app/session/Session.h"
+#include "app/shell/FormCrypt.h"
 
 namespace tessaly::test {
 

@@ -19,10 +19,10 @@
 #include "analysis/FiguresText.h"
 #include "analysis/Histogram.h"
 #include "analysis/StegoReport.h"
-#include "app/HistogramWindow.h"
-#include "app/ImageForm.h"
-#include "app/PictureView.h"
-#include "app/ReportDock.h"
+#include "app/histogram/HistogramWindow.h"
+#include "app/pictures/ImageForm.h"
+#include "app/pictures/PictureView.h"
+#include "app/report/ReportDock.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

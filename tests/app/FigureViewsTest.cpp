@@ -9,10 +9,10 @@
 
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
-#include "app/Changes.h"
-#include "app/Main.h"
-#include "app/ReportDock.h"
-#include "app/Session.h"
+#include "app/changes/ChangesCommand.h"
+#include "app/report/ReportDock.h"
+#include "app/session/Session.h"
+#include "app/shell/FormCrypt.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

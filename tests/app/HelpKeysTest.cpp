@@ -9,8 +9,8 @@
 #include <QtTest>
 
 #include "DesktopFixture.h"
-#include "app/About.h"
-#include "app/Dialogs.h"
+#include "app/shell/About.h"
+#include "app/shell/Dialogs.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

@@ -11,15 +11,15 @@
 
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
-#include "app/Embbed.h"
-#include "app/Inspector.h"
-#include "app/Main.h"
-#include "app/Original.h"
-#include "app/PictureView.h"
-#include "app/RecordListView.h"
-#include "app/Session.h"
-#include "app/TransValue.h"
-#include "app/Watermark.h"
+#include "app/inspect/PixelInspector.h"
+#include "app/lists/RecordListView.h"
+#include "app/lists/ValueForm.h"
+#include "app/pictures/EmbbedForm.h"
+#include "app/pictures/OriginalForm.h"
+#include "app/pictures/PictureView.h"
+#include "app/pictures/WatermarkForm.h"
+#include "app/session/Session.h"
+#include "app/shell/FormCrypt.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -231,7 +231,7 @@ class InspectTest : public QObject, private DesktopFixture {
     QCOMPARE(StatusPart("ZoomText"), QString("Zoom 100 %"));
   }
 
-  void viewMenuComesAfterTheSpecifiedOnes() {
+  void viewMenuComesAfterTheMainWindowsOwnMenus() {
     QStringList bar;
     for (QAction* entry : main->menuBar()->actions()) bar << entry->text();
     QCOMPARE(bar.mid(0, 4), (QStringList{"&Load", "&Option", "&Save", "E&xit"}));

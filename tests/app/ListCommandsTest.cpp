@@ -11,9 +11,9 @@
 
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
-#include "app/Main.h"
-#include "app/Session.h"
-#include "app/TransValue.h"
+#include "app/lists/ValueForm.h"
+#include "app/session/Session.h"
+#include "app/shell/FormCrypt.h"
 #include "cli/Cli.h"
 
 using namespace tessaly;

@@ -11,12 +11,12 @@
 
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
-#include "app/Embbed.h"
-#include "app/Main.h"
-#include "app/Original.h"
-#include "app/Session.h"
-#include "app/TransValue.h"
-#include "app/Watermark.h"
+#include "app/lists/ValueForm.h"
+#include "app/pictures/EmbbedForm.h"
+#include "app/pictures/OriginalForm.h"
+#include "app/pictures/WatermarkForm.h"
+#include "app/session/Session.h"
+#include "app/shell/FormCrypt.h"
 #include "pictures/PictureFile.h"
 
 using namespace tessaly;

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/PassRunner.h"
-#include "app/Session.h"
+#include "app/session/PassRunner.h"
+#include "app/session/Session.h"
 #include "platform/Error.h"
 
 using namespace tessaly;
@@ -60,7 +60,8 @@ class PassRunnerTest : public QObject {
   void failureTexts() {
     QFETCH(Failure, failure);
     QFETCH(std::optional<QString>, text);
-    TPassRunner runner;
+    TJobRunner jobs;
+    TPassRunner runner(jobs);
     QStringList seen;
     std::optional<std::optional<QString>> ended;
     connect(&runner, &TPassRunner::statusChanged, this, [&](const QString& status) { seen << status; });
@@ -84,7 +85,8 @@ class PassRunnerTest : public QObject {
   // The worker stands still for a turn the windows never take; Stop lets it
   // go, gives the pass up at its next step, and nothing reports its end.
   void stopWhileTheWorkerWaitsForATurn() {
-    TPassRunner runner;
+    TJobRunner jobs;
+    TPassRunner runner(jobs);
     runner.SetFrameInterval(0);
     QSignalSpy finished(&runner, &TPassRunner::finished);
     IBusyIndicator& busy = runner.Indicator();

@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "app/PictureView.h"
+#include "app/pictures/PictureView.h"
 
 using namespace tessaly;
 

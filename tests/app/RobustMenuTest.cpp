@@ -8,10 +8,10 @@
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
 #include "analysis/Figures.h"
-#include "app/Original.h"
-#include "app/ReportDock.h"
-#include "app/RobustMarkDialog.h"
-#include "app/RobustMenu.h"
+#include "app/pictures/OriginalForm.h"
+#include "app/report/ReportDock.h"
+#include "app/robust/RobustMarkDialog.h"
+#include "app/robust/RobustMenu.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -30,7 +30,7 @@ TBitmap Photo(int width, int height) {
   return MakeBitmap24(width, height, pixels);
 }
 
-const TRobustMarkRequest kAnn{false, "Ann 2026", "secret", kRobustDefaultStrength};
+const TRobustMarkAnswer kAnn{false, "Ann 2026", "secret", kRobustDefaultStrength};
 
 }  // namespace
 
@@ -56,13 +56,13 @@ class RobustMenuTest : public QObject, DesktopFixture {
   // Chooses a Robust command and waits for its work to end.
   void Robust(const char* name) {
     Trigger(name);
-    QWidget* busy = main->findChild<QWidget*>("RobustBusy");
+    QWidget* busy = main->findChild<QWidget*>("JobBusy");
     QVERIFY(Menu()->Busy() && busy->isVisible());
     QVERIFY(!Action("AddRobustMark")->isEnabled() && !Action("ReadRobustMark")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!Menu()->Busy(), 60000);
     QVERIFY(busy->isHidden());
   }
-  void AddMark(const TRobustMarkRequest& request = kAnn) {
+  void AddMark(const TRobustMarkAnswer& request = kAnn) {
     dialogs->nextMarks.push_back(request);
     Robust("AddRobustMark");
   }
@@ -138,7 +138,7 @@ class RobustMenuTest : public QObject, DesktopFixture {
     QFETCH(QString, payload);
     QFETCH(QString, status);
     Trigger("OpenSource", source);
-    dialogs->nextMarks.push_back(TRobustMarkRequest{number, payload, "", kRobustDefaultStrength});
+    dialogs->nextMarks.push_back(TRobustMarkAnswer{number, payload, "", kRobustDefaultStrength});
     Trigger("AddRobustMark");
     QVERIFY(!Menu()->Busy());
     if (status.isEmpty())

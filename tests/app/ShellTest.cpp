@@ -11,8 +11,8 @@
 
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
-#include "app/About.h"
-#include "app/Session.h"
+#include "app/session/Session.h"
+#include "app/shell/About.h"
 #include "platform/Error.h"
 
 using namespace tessaly;

@@ -4,10 +4,10 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "app/RecordListModel.h"
-#include "app/RecordListView.h"
-#include "app/Session.h"
-#include "app/TransValue.h"
+#include "app/lists/RecordListModel.h"
+#include "app/lists/RecordListView.h"
+#include "app/lists/ValueForm.h"
+#include "app/session/Session.h"
 
 using namespace tessaly;
 

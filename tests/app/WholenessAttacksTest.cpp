@@ -15,11 +15,11 @@
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
 #include "analysis/Wholeness.h"
-#include "app/AttackBenchCommand.h"
-#include "app/AttackChart.h"
-#include "app/ElidedLabel.h"
-#include "app/MarkedCheck.h"
-#include "app/ReportDock.h"
+#include "app/attacks/AttackBenchCommand.h"
+#include "app/attacks/AttackChart.h"
+#include "app/report/MarkedCheck.h"
+#include "app/report/ReportDock.h"
+#include "app/shell/ElidedLabel.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

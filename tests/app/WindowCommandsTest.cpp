@@ -18,14 +18,14 @@
 
 #include "../TestSupport.h"
 #include "DesktopFixture.h"
-#include "app/BitmapImage.h"
-#include "app/DropLoads.h"
-#include "app/ImageForm.h"
-#include "app/Main.h"
-#include "app/PictureView.h"
-#include "app/Session.h"
-#include "app/TransValue.h"
-#include "app/WindowMenu.h"
+#include "app/lists/ValueForm.h"
+#include "app/pictures/ImageForm.h"
+#include "app/pictures/PictureImage.h"
+#include "app/pictures/PictureView.h"
+#include "app/session/Session.h"
+#include "app/shell/DropLoads.h"
+#include "app/shell/FormCrypt.h"
+#include "app/shell/WindowMenu.h"
 
 using namespace tessaly;
 using namespace tessaly::test;

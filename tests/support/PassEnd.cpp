@@ -2,7 +2,7 @@
 
 #include <QEventLoop>
 
-#include "app/Session.h"
+#include "app/session/Session.h"
 
 namespace tessaly::test {
 

@@ -43,7 +43,7 @@ std::optional<int> ScriptedDialogs::ChooseItem(QWidget*, const QPoint&, const QS
   return Pop(nextChoices);
 }
 
-std::optional<TRobustMarkRequest> ScriptedDialogs::AskRobustMark(QWidget*) { return Pop(nextMarks); }
+std::optional<TRobustMarkAnswer> ScriptedDialogs::AskRobustMark(QWidget*) { return Pop(nextMarks); }
 
 std::optional<QString> ScriptedDialogs::AskRobustKey(QWidget*) { return Pop(nextKeys); }
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "app/Dialogs.h"
+#include "app/shell/Dialogs.h"
 
 namespace tessaly::test {
 
@@ -19,7 +19,7 @@ class ScriptedDialogs : public IDialogs {
   std::deque<std::optional<int>> nextNumbers;
   std::deque<std::optional<int>> nextChoices;
   // What the robust mark's dialogs answer; an empty queue cancels.
-  std::deque<std::optional<TRobustMarkRequest>> nextMarks;
+  std::deque<std::optional<TRobustMarkAnswer>> nextMarks;
   std::deque<std::optional<QString>> nextKeys;
   QList<QStringList> menus;           // the items of each menu offered
   QStringList proposed;               // the file name each dialog proposed
@@ -43,7 +43,7 @@ class ScriptedDialogs : public IDialogs {
   std::optional<int> AskNumber(QWidget*, const QString& title, const QString& label, int, int min, int max) override;
   void ShowAbout(QWidget*, const QString&, const QString& text) override { abouts << text; }
   std::optional<int> ChooseItem(QWidget*, const QPoint&, const QStringList& items) override;
-  std::optional<TRobustMarkRequest> AskRobustMark(QWidget*) override;
+  std::optional<TRobustMarkAnswer> AskRobustMark(QWidget*) override;
   std::optional<QString> AskRobustKey(QWidget*) override;
 
  private:

@@ -1,7 +1,0 @@
-#include "app/Original.h"
-
-namespace tessaly {
-
-TOriginalForm::TOriginalForm(QWidget* parent) : TImageForm("Source Image", "ImageOriginal", Qt::AlignCenter, parent) {}
-
-}  // namespace tessaly

@@ -1,8 +1,0 @@
-#include "app/Watermark.h"
-
-namespace tessaly {
-
-TWatermarkForm::TWatermarkForm(QWidget* parent)
-    : TImageForm("WatermarkForm", "ImageWatermark", Qt::AlignTop | Qt::AlignLeft, parent) {}
-
-}  // namespace tessaly
