@@ -1,0 +1,181 @@
+// The reference data's erasure code: systematic Reed-Solomon codewords over
+// GF(256) (libfec), shortened to the slots there are, every symbol sent to
+// a block chosen by a keyed permutation, so that a region changed, however
+// large and wherever, costs each codeword about its share of symbols.
+#include <sodium.h>
+
+extern "C" {
+#include <fec.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/Error.h"
+#include "seal/SealParts.h"
+
+namespace tessaly {
+
+namespace {
+
+// Uniform draws from a ChaCha20 stream, a block of words at a time.
+class TSealDraws {
+ public:
+  explicit TSealDraws(const std::array<std::uint8_t, 32>& seed) : seed_(seed) {}
+  std::uint32_t Below(std::uint32_t n) {
+    // Multiply-shift: a bias below n / 2^32, far under anything a change
+    // to the picture could use.
+    return static_cast<std::uint32_t>((std::uint64_t{Next()} * n) >> 32);
+  }
+
+ private:
+  std::uint32_t Next() {
+    if (at_ == words_.size()) {
+      std::array<unsigned char, crypto_stream_chacha20_ietf_NONCEBYTES> nonce{};
+      std::fill(words_.begin(), words_.end(), 0u);
+      crypto_stream_chacha20_ietf_xor_ic(reinterpret_cast<unsigned char*>(words_.data()),
+                                         reinterpret_cast<const unsigned char*>(words_.data()), words_.size() * 4,
+                                         nonce.data(), counter_, seed_.data());
+      counter_ += static_cast<std::uint32_t>(words_.size() * 4 / 64);
+      at_ = 0;
+    }
+    return words_[at_++];
+  }
+  std::array<std::uint8_t, 32> seed_;
+  std::array<std::uint32_t, 4096> words_{};
+  std::size_t at_ = 4096;
+  std::uint32_t counter_ = 0;
+};
+
+// log P(X > limit) for X binomial (n, p), 0 < p < 1.
+double LogTail(int n, int limit, double p) {
+  double best = -std::numeric_limits<double>::infinity(), sum = 0;
+  std::vector<double> terms;
+  for (int k = limit + 1; k <= n; ++k) {
+    const double t = std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) + k * std::log(p) +
+                     (n - k) * std::log1p(-p);
+    terms.push_back(t);
+    best = std::max(best, t);
+  }
+  if (terms.empty()) return -std::numeric_limits<double>::infinity();
+  for (double t : terms) sum += std::exp(t - best);
+  return best + std::log(sum);
+}
+
+}  // namespace
+
+TSealLayerCode::TSealLayerCode(int blocks, int symbolsPerBlock, double parity, const std::array<std::uint8_t, 32>& seed)
+    : blocks_(blocks), perBlock_(symbolsPerBlock) {
+  const std::size_t slots = std::size_t(blocks) * symbolsPerBlock;
+  if (slots == 0) return;
+  const std::size_t words = (slots + 254) / 255;
+  std::size_t start = 0;
+  for (std::size_t j = 0; j < words; ++j) {
+    const int n = static_cast<int>(slots / words + (j < slots % words ? 1 : 0));
+    const int p = std::clamp(static_cast<int>(std::lround(n * parity)), 0, n - 1);
+    words_.push_back({start, dataBytes_, n, p});
+    start += n;
+    dataBytes_ += n - p;
+  }
+  try {
+    slot_.resize(slots);
+  } catch (const std::bad_alloc&) {
+    throw EPlatformError(msg::kOutOfMemory);
+  }
+  for (std::size_t i = 0; i < slots; ++i) slot_[i] = static_cast<std::uint32_t>(i);
+  TSealDraws draws(seed);
+  for (std::size_t i = slots - 1; i > 0; --i)
+    std::swap(slot_[i], slot_[draws.Below(static_cast<std::uint32_t>(i + 1))]);
+}
+
+TSealLayerCode::~TSealLayerCode() {
+  for (auto& [k, rs] : rs_) free_rs_char(rs);
+}
+
+void* TSealLayerCode::Rs(int n, int parity) const {
+  for (auto& [k, rs] : rs_)
+    if (k == std::make_pair(n, parity)) return rs;
+  void* rs = init_rs_char(8, 0x11d, 1, 1, parity, 255 - n);
+  if (!rs) throw EPlatformError(msg::kOutOfMemory);
+  rs_.push_back({{n, parity}, rs});
+  return rs;
+}
+
+int TSealLayerCode::BitsPerBlock() const {
+  return blocks_ ? static_cast<int>(dataBytes_ * 8 / std::size_t(blocks_)) : 0;
+}
+
+std::vector<std::uint8_t> TSealLayerCode::Encode(const std::vector<std::uint8_t>& data) const {
+  std::vector<std::uint8_t> symbols(slot_.size(), 0);
+  std::vector<std::uint8_t> word(255);
+  for (const TWord& w : words_) {
+    const int k = w.n - w.parity;
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(w.dataFrom), k, word.begin());
+    if (w.parity) encode_rs_char(Rs(w.n, w.parity), word.data(), word.data() + k);
+    for (int i = 0; i < w.n; ++i) symbols[slot_[w.start + i]] = word[i];
+  }
+  return symbols;
+}
+
+std::vector<bool> TSealLayerCode::Decode(const std::vector<std::uint8_t>& symbols, const std::vector<bool>& lost,
+                                         const std::vector<bool>& needed, std::vector<std::uint8_t>& data) const {
+  std::vector<bool> good(words_.size(), false);
+  data.assign(dataBytes_, 0);
+  std::vector<std::uint8_t> word(255);
+  std::vector<int> erasures(255);
+  for (std::size_t c = 0; c < words_.size(); ++c) {
+    if (!needed[c]) continue;
+    const TWord& w = words_[c];
+    const int k = w.n - w.parity;
+    int count = 0;
+    bool dataLost = false;
+    for (int i = 0; i < w.n; ++i) {
+      const std::uint32_t s = slot_[w.start + i];
+      word[i] = symbols[s];
+      if (lost[s / perBlock_]) {
+        erasures[count++] = i;
+        dataLost = dataLost || i < k;
+      }
+    }
+    if (dataLost) {
+      if (count > w.parity) continue;
+      if (decode_rs_char(Rs(w.n, w.parity), word.data(), erasures.data(), count) < 0) continue;
+    }
+    std::copy_n(word.begin(), k, data.begin() + static_cast<std::ptrdiff_t>(w.dataFrom));
+    good[c] = true;
+  }
+  return good;
+}
+
+std::size_t TSealLayerCode::CodewordOf(std::size_t dataByte) const {
+  const auto it = std::upper_bound(words_.begin(), words_.end(), dataByte,
+                                   [](std::size_t b, const TWord& w) { return b < w.dataFrom; });
+  return static_cast<std::size_t>(it - words_.begin()) - 1;
+}
+
+double TSealLayerCode::SafeShare() const {
+  if (words_.empty()) return 0;
+  // At most two lengths: count the codewords of each.
+  std::vector<std::pair<std::pair<int, int>, double>> kinds;
+  for (const TWord& w : words_) {
+    auto it = std::find_if(kinds.begin(), kinds.end(),
+                           [&](const auto& k) { return k.first == std::make_pair(w.n, w.parity); });
+    if (it == kinds.end())
+      kinds.push_back({{w.n, w.parity}, 1.0});
+    else
+      it->second += 1;
+  }
+  double share = 0;
+  for (int step = 1; step < 1000; ++step) {
+    const double s = step / 1000.0;
+    double failing = 0;
+    for (const auto& [k, count] : kinds) failing += count * std::exp(LogTail(k.first, k.second, s));
+    if (failing > 1e-6) break;
+    share = s;
+  }
+  return share;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,161 @@
+// The reference coder: a block's orthonormal DCT in Y, Cb and Cr, the
+// coefficients taken by importance (luminance before chrominance, low
+// frequencies first), each quantised to a fixed number of bits, the first
+// ones into layer A, the next into B, then C, as far as each layer's bits
+// go. Coefficients are scaled by 1 / sqrt(w h), so that one table serves
+// every block size.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "seal/SealParts.h"
+
+namespace tessaly {
+
+namespace {
+
+struct TCandidate {
+  double priority;
+  int channel, u, v, bits;
+  double low, high;
+};
+
+// The DCT basis for length len, row k: alpha_k cos(pi (2x + 1) k / 2 len).
+const std::vector<double>& Basis(int len) {
+  thread_local std::vector<std::vector<double>> cache(2 * 32);
+  std::vector<double>& b = cache[len];
+  if (b.empty()) {
+    b.resize(std::size_t(len) * len);
+    for (int k = 0; k < len; ++k)
+      for (int x = 0; x < len; ++x)
+        b[k * len + x] = std::sqrt((k ? 2.0 : 1.0) / len) * std::cos(std::numbers::pi * (2 * x + 1) * k / (2.0 * len));
+  }
+  return b;
+}
+
+void PutBits(std::uint8_t* out, std::size_t at, int bits, std::uint32_t v) {
+  for (int i = 0; i < bits; ++i, ++at)
+    if (v >> i & 1) out[at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
+}
+
+std::uint32_t GetBits(const std::uint8_t* in, std::size_t at, int bits) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bits; ++i, ++at) v |= std::uint32_t{(in[at / 8] >> (at % 8)) & 1u} << i;
+  return v;
+}
+
+}  // namespace
+
+TSealReferenceCoder::TSealReferenceCoder(int n, const std::array<int, 3>& layerBits) : n_(n) {
+  std::vector<TCandidate> all;
+  all.push_back({0, 0, 0, 0, 8, 0, 256});
+  all.push_back({0.5, 1, 0, 0, 6, -128, 128});
+  all.push_back({0.5, 2, 0, 0, 6, -128, 128});
+  for (int u = 0; u < n; ++u)
+    for (int v = 0; v < n; ++v) {
+      const int d = u + v;
+      if (d == 0) continue;
+      // Luminance: wide ranges and fine steps at low frequencies, where a
+      // block's edges and shading lie.
+      const int bits = d <= 1 ? 7 : d <= 3 ? 6 : d <= 5 ? 5 : 4;
+      const double range = d <= 1 ? 96 : d <= 2 ? 64 : d <= 3 ? 40 : d <= 5 ? 28 : 16;
+      all.push_back({d + 0.01 * u, 0, u, v, bits, -range, range});
+      for (int c = 1; c <= 2; ++c) {
+        const int cbits = d <= 1 ? 5 : 4;
+        const double crange = d <= 1 ? 40 : 20;
+        all.push_back({2.5 * d + 0.5 + 0.01 * u + 0.001 * c, c, u, v, cbits, -crange, crange});
+      }
+    }
+  std::stable_sort(all.begin(), all.end(),
+                   [](const TCandidate& a, const TCandidate& b) { return a.priority < b.priority; });
+  int layer = 0, left = layerBits[0];
+  for (const TCandidate& c : all) {
+    while (layer < 3 && c.bits > left) {
+      if (++layer < 3) left = layerBits[layer];
+    }
+    if (layer == 3) break;
+    left -= c.bits;
+    items_.push_back({c.channel, c.u, c.v, c.bits, layer, c.low, (c.high - c.low) / (1 << c.bits)});
+  }
+}
+
+void TSealReferenceCoder::Encode(const TBitmap& picture, int x, int y, int w, int h, std::array<std::uint8_t*, 3> out,
+                                 const std::array<std::size_t, 3>& offsets) const {
+  const int count = w * h;
+  std::vector<double> ch(3 * static_cast<std::size_t>(count));
+  for (int r = 0; r < h; ++r) {
+    const std::uint8_t* p = picture.ScanLine(y + r) + 3 * x;
+    for (int c = 0; c < w; ++c, p += 3) {
+      const double b = p[0], g = p[1], red = p[2];
+      const int i = r * w + c;
+      ch[i] = 0.299 * red + 0.587 * g + 0.114 * b;
+      ch[count + i] = -0.168736 * red - 0.331264 * g + 0.5 * b;
+      ch[2 * count + i] = 0.5 * red - 0.418688 * g - 0.081312 * b;
+    }
+  }
+  const std::vector<double>& bw = Basis(w);
+  const std::vector<double>& bh = Basis(h);
+  const double scale = 1 / std::sqrt(double(count));
+  std::array<std::size_t, 3> at = offsets;
+  for (const TItem& item : items_) {
+    // Coefficient (u across, v down); the rows' sums first would cost the
+    // same for the few coefficients a block keeps.
+    const double* plane = ch.data() + std::size_t(item.channel) * count;
+    double sum = 0;
+    for (int r = 0; r < h; ++r) {
+      double row = 0;
+      for (int c = 0; c < w; ++c) row += bw[item.u * w + c] * plane[r * w + c];
+      sum += bh[item.v * h + r] * row;
+    }
+    const double a = sum * scale;
+    const int top = (1 << item.bits) - 1;
+    const int q = std::clamp(static_cast<int>(std::floor((a - item.low) / item.step)), 0, top);
+    PutBits(out[item.layer], at[item.layer], item.bits, static_cast<std::uint32_t>(q));
+    at[item.layer] += item.bits;
+  }
+}
+
+void TSealReferenceCoder::Decode(std::array<const std::uint8_t*, 3> in, const std::array<std::size_t, 3>& offsets,
+                                 TBitmap& picture, int x, int y, int w, int h) const {
+  const int count = w * h;
+  std::vector<double> coef(3 * std::size_t(count), 0.0);
+  std::array<std::size_t, 3> at = offsets;
+  const double scale = std::sqrt(double(count));
+  for (const TItem& item : items_) {
+    if (in[item.layer] && item.u < w && item.v < h) {
+      const std::uint32_t q = GetBits(in[item.layer], at[item.layer], item.bits);
+      coef[std::size_t(item.channel) * count + item.v * w + item.u] = (item.low + (q + 0.5) * item.step) * scale;
+    }
+    at[item.layer] += item.bits;
+  }
+  const std::vector<double>& bw = Basis(w);
+  const std::vector<double>& bh = Basis(h);
+  std::vector<double> pix(3 * std::size_t(count), 0.0), tmp(static_cast<std::size_t>(count));
+  for (int c = 0; c < 3; ++c) {
+    const double* k = coef.data() + std::size_t(c) * count;
+    // Rows: tmp[v][x] = sum_u k[v][u] bw[u][x]; then columns.
+    std::fill(tmp.begin(), tmp.end(), 0.0);
+    for (int v = 0; v < h; ++v)
+      for (int u = 0; u < w; ++u)
+        if (const double kv = k[v * w + u]; kv != 0)
+          for (int xx = 0; xx < w; ++xx) tmp[v * w + xx] += kv * bw[u * w + xx];
+    double* p = pix.data() + std::size_t(c) * count;
+    for (int v = 0; v < h; ++v)
+      for (int yy = 0; yy < h; ++yy)
+        if (const double f = bh[v * h + yy]; f != 0)
+          for (int xx = 0; xx < w; ++xx) p[yy * w + xx] += f * tmp[v * w + xx];
+  }
+  auto clamp8 = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+  for (int r = 0; r < h; ++r) {
+    std::uint8_t* p = picture.ScanLine(y + r) + 3 * x;
+    for (int c = 0; c < w; ++c, p += 3) {
+      const int i = r * w + c;
+      const double luma = pix[i], cb = pix[count + i], cr = pix[2 * count + i];
+      p[0] = clamp8(luma + 1.772 * cb);
+      p[1] = clamp8(luma - 0.344136 * cb - 0.714136 * cr);
+      p[2] = clamp8(luma + 1.402 * cr);
+    }
+  }
+}
+
+}  // namespace tessaly
