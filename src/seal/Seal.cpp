@@ -116,9 +116,10 @@ TSealReading ReadHeader(const TBitmap& pic, int n, int px, int py, std::uint16_t
 std::string SealSizeRefusal(int width, int height, int blockSize) {
   if (blockSize < kSealMinBlock || blockSize > kSealMaxBlock)
     return "The block size must be from " + std::to_string(kSealMinBlock) + " to " + std::to_string(kSealMaxBlock);
-  if (width < blockSize || height < blockSize)
-    return "A picture must be at least one block (" + std::to_string(blockSize) + " x " + std::to_string(blockSize) +
-           " pixels) to be sealed";
+  // Three blocks across and two down carry each of the header's six words.
+  if (width < 3 * blockSize || height < 2 * blockSize)
+    return "A picture must be at least 3 x 2 blocks (" + std::to_string(3 * blockSize) + " x " +
+           std::to_string(2 * blockSize) + " pixels) to be sealed with blocks of " + std::to_string(blockSize);
   return {};
 }
 
@@ -224,7 +225,7 @@ std::optional<TSealPlacing> Locate(const TBitmap& pic, const TSealSecrets& secre
   const int width = pic.Width(), height = pic.Height();
   std::vector<std::uint8_t> scratch;
   for (int n = kSealMinBlock; n <= kSealMaxBlock; ++n) {
-    if (width < n || height < n) break;
+    if (width < 3 * n || height < 2 * n) break;
     const TSealReading r = ReadHeader(pic, n, 0, 0, secrets.HeaderMask(n), kSampleBlocks);
     std::array<std::uint16_t, 6> words;
     for (int k = 0; k < 6; ++k) words[k] = r.Votes[k].word;
@@ -243,7 +244,7 @@ std::optional<TSealPlacing> Locate(const TBitmap& pic, const TSealSecrets& secre
   };
   std::vector<TCandidate> candidates;
   for (int n = kSealMinBlock; n <= kSealMaxBlock; ++n) {
-    if (width < n || height < n) break;
+    if (width < 3 * n || height < 2 * n) break;
     const std::uint16_t mask = secrets.HeaderMask(n);
     for (int py = 0; py < n; ++py)
       for (int px = 0; px < n; ++px) {

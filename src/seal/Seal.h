@@ -80,7 +80,7 @@ struct TSealReport {
 };
 
 // Why a picture of this size cannot be sealed with blocks of blockSize ("" when
-// it can): the block size outside [4, 32], or a side shorter than a block.
+// it can): the block size outside [4, 32], or fewer than 3 x 2 blocks.
 std::string SealSizeRefusal(int width, int height, int blockSize);
 
 // Seals the picture in place; it becomes 24-bit and keeps its metadata.

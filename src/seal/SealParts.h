@@ -91,7 +91,7 @@ class TSealReferenceCoder {
  private:
   struct TItem {
     int channel, u, v, bits, layer;
-    double low, step;
+    double centre, range, knee;
   };
   int n_;
   std::vector<TItem> items_;
@@ -138,7 +138,7 @@ class TSealLayerCode {
 };
 
 // The three layers' parity shares and shares of a block's symbols.
-inline constexpr std::array<double, 3> kSealLayerParity = {0.66, 0.42, 0.2};
-inline constexpr std::array<double, 3> kSealLayerShare = {0.55, 0.25, 0.2};
+inline constexpr std::array<double, 3> kSealLayerParity = {0.68, 0.42, 0.22};
+inline constexpr std::array<double, 3> kSealLayerShare = {0.56, 0.24, 0.2};
 
 }  // namespace tessaly

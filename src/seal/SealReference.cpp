@@ -17,8 +17,22 @@ namespace {
 struct TCandidate {
   double priority;
   int channel, u, v, bits;
-  double low, high;
+  double centre, range, knee;
 };
+
+// A coefficient's offset from its centre to a level of -1 to 1: linear
+// without a knee, else logarithmic past it (mu-law), so that the many small
+// coefficients of smooth blocks get fine steps and the few large ones of
+// edges still fit.
+double Compress(double d, double range, double knee) {
+  if (knee <= 0) return d / range;
+  return std::copysign(std::log1p(std::abs(d) / knee) / std::log1p(range / knee), d);
+}
+
+double Expand(double t, double range, double knee) {
+  if (knee <= 0) return t * range;
+  return std::copysign(knee * std::expm1(std::abs(t) * std::log1p(range / knee)), t);
+}
 
 // The DCT basis for length len, row k: alpha_k cos(pi (2x + 1) k / 2 len).
 const std::vector<double>& Basis(int len) {
@@ -48,34 +62,38 @@ std::uint32_t GetBits(const std::uint8_t* in, std::size_t at, int bits) {
 
 TSealReferenceCoder::TSealReferenceCoder(int n, const std::array<int, 3>& layerBits) : n_(n) {
   std::vector<TCandidate> all;
-  all.push_back({0, 0, 0, 0, 8, 0, 256});
-  all.push_back({0.5, 1, 0, 0, 6, -128, 128});
-  all.push_back({0.5, 2, 0, 0, 6, -128, 128});
+  all.push_back({0, 0, 0, 0, 8, 128, 128, 0});
+  all.push_back({0.5, 1, 0, 0, 6, 0, 80, 0});
+  all.push_back({0.5, 2, 0, 0, 6, 0, 80, 0});
   for (int u = 0; u < n; ++u)
     for (int v = 0; v < n; ++v) {
       const int d = u + v;
       if (d == 0) continue;
-      // Luminance: wide ranges and fine steps at low frequencies, where a
-      // block's edges and shading lie.
-      const int bits = d <= 1 ? 7 : d <= 3 ? 6 : d <= 5 ? 5 : 4;
-      const double range = d <= 1 ? 96 : d <= 2 ? 64 : d <= 3 ? 40 : d <= 5 ? 28 : 16;
-      all.push_back({d + 0.01 * u, 0, u, v, bits, -range, range});
+      // Luminance: more levels at low frequencies, where a block's edges
+      // and shading lie; chrominance after the luminance of twice its
+      // frequency.
+      const double f = 8.0 * d / n;  // frequency as in a block of 8
+      const int bits = f <= 1 ? 6 : f <= 2 ? 5 : f <= 3 ? 4 : 3;
+      all.push_back({f + 0.01 * u, 0, u, v, bits, 0, f <= 1 ? 96.0 : f <= 2 ? 48.0 : 24.0, 0.5});
       for (int c = 1; c <= 2; ++c) {
-        const int cbits = d <= 1 ? 5 : 4;
-        const double crange = d <= 1 ? 40 : 20;
-        all.push_back({2.5 * d + 0.5 + 0.01 * u + 0.001 * c, c, u, v, cbits, -crange, crange});
+        const int cbits = f <= 1 ? 5 : f <= 2 ? 4 : 3;
+        all.push_back({1.0 * f + 0.5 + 0.01 * u + 0.001 * c, c, u, v, cbits, 0, f <= 1 ? 64.0 : 32.0, 0.5});
       }
     }
   std::stable_sort(all.begin(), all.end(),
                    [](const TCandidate& a, const TCandidate& b) { return a.priority < b.priority; });
-  int layer = 0, left = layerBits[0];
-  for (const TCandidate& c : all) {
-    while (layer < 3 && c.bits > left) {
-      if (++layer < 3) left = layerBits[layer];
+  // Each layer takes, in order of importance, every coefficient left that
+  // still fits in its bits.
+  std::vector<bool> taken(all.size(), false);
+  for (int layer = 0; layer < 3; ++layer) {
+    int left = layerBits[layer];
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const TCandidate& c = all[i];
+      if (taken[i] || c.bits > left) continue;
+      taken[i] = true;
+      left -= c.bits;
+      items_.push_back({c.channel, c.u, c.v, c.bits, layer, c.centre, c.range, c.knee});
     }
-    if (layer == 3) break;
-    left -= c.bits;
-    items_.push_back({c.channel, c.u, c.v, c.bits, layer, c.low, (c.high - c.low) / (1 << c.bits)});
   }
 }
 
@@ -108,9 +126,10 @@ void TSealReferenceCoder::Encode(const TBitmap& picture, int x, int y, int w, in
       sum += bh[item.v * h + r] * row;
     }
     const double a = sum * scale;
-    const int top = (1 << item.bits) - 1;
-    const int q = std::clamp(static_cast<int>(std::floor((a - item.low) / item.step)), 0, top);
-    PutBits(out[item.layer], at[item.layer], item.bits, static_cast<std::uint32_t>(q));
+    const int half = (1 << (item.bits - 1)) - 1;
+    const int q = std::clamp(static_cast<int>(std::lround(Compress(a - item.centre, item.range, item.knee) * half)),
+                             -half, half);
+    PutBits(out[item.layer], at[item.layer], item.bits, static_cast<std::uint32_t>(q + half));
     at[item.layer] += item.bits;
   }
 }
@@ -124,7 +143,9 @@ void TSealReferenceCoder::Decode(std::array<const std::uint8_t*, 3> in, const st
   for (const TItem& item : items_) {
     if (in[item.layer] && item.u < w && item.v < h) {
       const std::uint32_t q = GetBits(in[item.layer], at[item.layer], item.bits);
-      coef[std::size_t(item.channel) * count + item.v * w + item.u] = (item.low + (q + 0.5) * item.step) * scale;
+      const int half = (1 << (item.bits - 1)) - 1;
+      coef[std::size_t(item.channel) * count + item.v * w + item.u] =
+          (item.centre + Expand(double(static_cast<int>(q) - half) / half, item.range, item.knee)) * scale;
     }
     at[item.layer] += item.bits;
   }

@@ -363,7 +363,7 @@ TEST(Seal, ReportSaysWhatCanBeRebuilt) {
   EXPECT_LE(r.FullQualityShare, r.RestorableShare);
 }
 
-// Sizes that are not a multiple of the block, down to one block; below it a
+// Sizes that are not a multiple of the block, down to 3 x 2 blocks; below it a
 // seal is refused and a check finds none.
 struct TSizeCase {
   int w, h, block;
@@ -387,13 +387,13 @@ TEST_P(SealSize, SealsAndFindsAOneBitChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SealSize,
-                         testing::Values(TSizeCase{8, 8, 8}, TSizeCase{17, 9, 8}, TSizeCase{33, 47, 8},
-                                         TSizeCase{4, 4, 4}, TSizeCase{61, 19, 4}, TSizeCase{95, 70, 32},
+                         testing::Values(TSizeCase{24, 16, 8}, TSizeCase{31, 23, 8}, TSizeCase{33, 47, 8},
+                                         TSizeCase{12, 8, 4}, TSizeCase{61, 19, 4}, TSizeCase{100, 70, 32},
                                          TSizeCase{129, 63, 16}));
 
 TEST(Seal, RefusesWhatCannotBeSealed) {
   for (const TSizeCase k :
-       {TSizeCase{1, 1, 8}, TSizeCase{7, 100, 8}, TSizeCase{100, 100, 3}, TSizeCase{100, 100, 33}}) {
+       {TSizeCase{1, 1, 8}, TSizeCase{7, 100, 8}, TSizeCase{23, 100, 8}, TSizeCase{100, 15, 8}, TSizeCase{100, 100, 3}, TSizeCase{100, 100, 33}}) {
     TBitmap b = Photo(k.w, k.h, 2);
     EXPECT_THROW(SealPicture(b, kKey, {k.block}), ESealRefusal);
     EXPECT_FALSE(CheckSeal(b, kKey).Sealed);
