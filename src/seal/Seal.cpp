@@ -67,22 +67,18 @@ bool HeaderFits(const TSealHeader& h, int n, int width, int height) {
          std::uint64_t{h.Width} * h.Height <= kMaxPixels;
 }
 
-// The most frequent of a slot's words (Boyer-Moore) and how often it came.
+// The most frequent of a slot's words and how often it came: a seal's word
+// where the seal survives, among words of no seal, each differing.
 struct TSealVote {
   std::uint16_t word = 0;
-  int count = 0;
   int support = 0;
-  void Add(std::uint16_t w) {
-    if (count == 0) word = w;
-    count += w == word ? 1 : -1;
-  }
 };
-
 // The six header slots' words as read from up to limit blocks of the grid
 // starting at (px, py), slot (i mod 3, j mod 2) for the block (i, j).
 struct TSealReading {
   std::array<TSealVote, 6> Votes;
   int Score = 0;
+  int Read = 0;
   std::vector<std::pair<int, int>> Sample;  // blocks read whose word agreed
 };
 
@@ -90,24 +86,30 @@ TSealReading ReadHeader(const TBitmap& pic, int n, int px, int py, std::uint16_t
   TSealReading r;
   const int bx = (pic.Width() - px) / n, by = (pic.Height() - py) / n;
   if (bx <= 0 || by <= 0) return r;
-  const std::int64_t total = std::int64_t{bx} * by;
-  const std::int64_t step = std::max<std::int64_t>(1, total / limit);
+  // A lattice of blocks whose step is prime to 2 and 3, so that every slot
+  // is read.
+  int step = std::max(1, static_cast<int>(std::sqrt(double(bx) * by / limit)));
+  while (step % 2 == 0 || step % 3 == 0) ++step;
   std::vector<std::pair<std::pair<int, int>, std::uint16_t>> read;
-  // Odd strides over the row-major order visit every slot.
-  for (std::int64_t k = 0; k < total; k += step | 1) {
-    const int i = static_cast<int>(k % bx), j = static_cast<int>(k / bx);
-    const auto w = static_cast<std::uint16_t>(SealReadBits(pic, px + i * n, py + j * n, n, kSealTagBits, 16) ^ mask);
-    r.Votes[i % 3 + 3 * (j % 2)].Add(w);
-    read.push_back({{i, j}, w});
-  }
-  for (const auto& [ij, w] : read) {
-    TSealVote& v = r.Votes[ij.first % 3 + 3 * (ij.second % 2)];
-    if (w == v.word) {
-      ++v.support;
-      r.Sample.push_back(ij);
+  std::array<std::vector<std::uint16_t>, 6> words;
+  for (int j = 0; j < by; j += step)
+    for (int i = 0; i < bx; i += step) {
+      const auto w = static_cast<std::uint16_t>(SealReadBits(pic, px + i * n, py + j * n, n, kSealTagBits, 16) ^ mask);
+      words[i % 3 + 3 * (j % 2)].push_back(w);
+      read.push_back({{i, j}, w});
+    }
+  for (int k = 0; k < 6; ++k) {
+    std::vector<std::uint16_t>& ws = words[k];
+    std::sort(ws.begin(), ws.end());
+    for (std::size_t a = 0, b = 0; a < ws.size(); a = b) {
+      while (b < ws.size() && ws[b] == ws[a]) ++b;
+      if (int(b - a) > r.Votes[k].support) r.Votes[k] = {ws[a], int(b - a)};
     }
   }
+  for (const auto& [ij, w] : read)
+    if (w == r.Votes[ij.first % 3 + 3 * (ij.second % 2)].word) r.Sample.push_back(ij);
   for (const TSealVote& v : r.Votes) r.Score += v.support;
+  r.Read = static_cast<int>(read.size());
   return r;
 }
 
@@ -215,8 +217,9 @@ bool FirstTag(const TBitmap& pic, const TSealSecrets& secrets, const TSealPlacin
                          SealReadBits(pic, b.x, b.y, p.N, 0, kSealTagBits);
 }
 
-constexpr int kSampleBlocks = 256;
+constexpr int kSampleBlocks = 1024;
 constexpr int kFirstTagsPerPlacing = 2;
+constexpr std::size_t kCropCandidates = 64;
 
 // Finds the placing whose tags hold: the picture as sealed first, for each
 // block size, then every grid phase, header slot rotation and offset of a
@@ -254,9 +257,14 @@ std::optional<TSealPlacing> Locate(const TBitmap& pic, const TSealSecrets& secre
         candidates.push_back({n, px, py, std::move(r)});
       }
   }
-  std::sort(candidates.begin(), candidates.end(),
-            [](const TCandidate& a, const TCandidate& b) { return a.reading.Score > b.reading.Score; });
-  if (candidates.size() > 8) candidates.resize(8);
+  // By the share of blocks read that agree, then the smaller block: a
+  // multiple of the block size that is also one of 3 reads blocks of one
+  // slot only, which agree whatever the mask.
+  const auto agreement = [](const TCandidate& c) { return double(c.reading.Score) / c.reading.Read; };
+  std::sort(candidates.begin(), candidates.end(), [&](const TCandidate& a, const TCandidate& b) {
+    return agreement(a) != agreement(b) ? agreement(a) > agreement(b) : a.n < b.n;
+  });
+  if (candidates.size() > kCropCandidates) candidates.resize(kCropCandidates);
   std::int64_t budget = std::int64_t{1} << 22;  // first tags tried, at most
   for (const TCandidate& c : candidates) {
     const TSealReading r = ReadHeader(pic, c.n, c.px, c.py, secrets.HeaderMask(c.n), kSampleBlocks);
