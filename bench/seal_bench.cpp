@@ -149,6 +149,15 @@ void Bench(const std::string& name, const TBitmap& source, int n) {
               sealCpu, sealPeak, cmp.Psnr.value_or(INFINITY), cmp.Ssim.value_or(1), report.RestorableShare,
               report.FullQualityShare);
 
+  {
+    // Before any other copy, so that the peak is the check's own.
+    TBitmap tampered = sealed;
+    Replace(tampered, sealed, n, 0.25, false);
+    CheckSeal(tampered, kKey);
+    std::printf("  peak during a check with 25 %% to rebuild: %.1f B/px beyond the source (the sealed and the changed"
+                " picture, 6 B/px, among them)\n",
+                (PeakBytes() - base) / pixels);
+  }
   t = CpuSeconds();
   TSealCheck c = CheckSeal(sealed, kKey);
   std::printf("  check untouched: %.3f s CPU, sealed %d, whole %d, changed %d\n", CpuSeconds() - t, c.Sealed, c.Whole,
@@ -181,7 +190,6 @@ void Bench(const std::string& name, const TBitmap& source, int n) {
     for (const bool scattered : {false, true}) {
       TBitmap tampered = sealed;
       const std::vector<bool> replaced = Replace(tampered, sealed, n, share, scattered);
-      const double before = PeakBytes();
       t = CpuSeconds();
       c = CheckSeal(tampered, kKey);
       const double cpu = CpuSeconds() - t;
@@ -191,9 +199,9 @@ void Bench(const std::string& name, const TBitmap& source, int n) {
           ++count;
           hit += c.BlockMap.size() == replaced.size() && c.BlockMap[i] == kSealChanged;
         }
-      std::printf("  %2.0f %% %-9s: %.3f s CPU, peak %.1f B/px, flagged %.4f of changed, %d flagged beyond,"
+      std::printf("  %2.0f %% %-9s: %.3f s CPU, flagged %.4f of changed, %d flagged beyond,"
                   " restored %d, unrestored %d, rebuilt area PSNR %.2f dB\n",
-                  100 * share, scattered ? "scattered" : "region", cpu, (std::max(PeakBytes(), before) - base) / pixels,
+                  100 * share, scattered ? "scattered" : "region", cpu,
                   count ? double(hit) / count : 1.0, c.ChangedBlocks - int(hit), c.RestoredBlocks, c.UnrestoredBlocks,
                   AreaPsnr(c.Restored, sealed, replaced, n));
     }

@@ -49,6 +49,67 @@ class TSealDraws {
   std::uint32_t counter_ = 0;
 };
 
+// GF(256) under x^8 + x^4 + x^3 + x^2 + 1 (0x11d), alpha = 2: libfec's field
+// for the parameters the encoder is made with.
+struct TGf256 {
+  std::array<std::uint8_t, 512> exp{};
+  std::array<int, 256> log{};
+  TGf256() {
+    int v = 1;
+    for (int i = 0; i < 255; ++i) {
+      exp[i] = exp[i + 255] = static_cast<std::uint8_t>(v);
+      log[v] = i;
+      v <<= 1;
+      if (v & 0x100) v ^= 0x11d;
+    }
+    exp[510] = exp[0];
+    exp[511] = exp[1];
+  }
+  std::uint8_t Mul(std::uint8_t a, std::uint8_t b) const { return a && b ? exp[log[a] + log[b]] : 0; }
+  std::uint8_t Div(std::uint8_t a, std::uint8_t b) const { return a ? exp[log[a] + 255 - log[b]] : 0; }
+};
+
+const TGf256& Gf() {
+  static const TGf256 gf;
+  return gf;
+}
+
+// Fills the erased symbols of a codeword of length n (symbol i the
+// coefficient of x^(n-1-i); roots alpha^1 to alpha^parity, as libfec's
+// encoder with first root 1 and primitive 1 makes it) from the others, when
+// there are at most parity erasures. Erasures alone need only as many
+// syndromes as there are erasures and no search for their places, so this
+// costs n e + e^2 products instead of a full decoder's n parity (Forney).
+void FillErasures(std::uint8_t* word, int n, const int* erased, int e) {
+  const TGf256& gf = Gf();
+  for (int k = 0; k < e; ++k) word[erased[k]] = 0;
+  std::vector<std::uint8_t> syndromes(e), locator(e + 1, 0), evaluator(e, 0);
+  for (int j = 0; j < e; ++j) {
+    const int root = j + 1;  // log of alpha^(j + 1)
+    std::uint8_t s = 0;
+    for (int i = 0; i < n; ++i) s = static_cast<std::uint8_t>((s ? gf.exp[gf.log[s] + root] : 0) ^ word[i]);
+    syndromes[j] = s;
+  }
+  // The erasures' locator: the product of (1 + X_k x), X_k = alpha^(n-1-p_k).
+  locator[0] = 1;
+  for (int k = 0; k < e; ++k) {
+    const std::uint8_t x = gf.exp[n - 1 - erased[k]];
+    for (int m = k + 1; m > 0; --m) locator[m] ^= gf.Mul(locator[m - 1], x);
+  }
+  // The evaluator: syndromes times locator, mod x^e.
+  for (int a = 0; a < e; ++a)
+    for (int b = 0; a + b < e; ++b) evaluator[a + b] ^= gf.Mul(syndromes[a], locator[b]);
+  for (int k = 0; k < e; ++k) {
+    const int inverse = (255 - (n - 1 - erased[k])) % 255;  // log of X_k^-1
+    std::uint8_t omega = 0, derivative = 0;
+    for (int a = 0; a < e; ++a)
+      if (evaluator[a]) omega ^= gf.exp[(gf.log[evaluator[a]] + a * inverse) % 255];
+    for (int m = 1; m <= e; m += 2)
+      if (locator[m]) derivative ^= gf.exp[(gf.log[locator[m]] + (m - 1) * inverse) % 255];
+    word[erased[k]] = gf.Div(omega, derivative);
+  }
+}
+
 // log P(X > limit) for X binomial (n, p), 0 < p < 1.
 double LogTail(int n, int limit, double p) {
   double best = -std::numeric_limits<double>::infinity(), sum = 0;
@@ -141,7 +202,7 @@ std::vector<bool> TSealLayerCode::Decode(const std::vector<std::uint8_t>& symbol
     }
     if (dataLost) {
       if (count > w.parity) continue;
-      if (decode_rs_char(Rs(w.n, w.parity), word.data(), erasures.data(), count) < 0) continue;
+      FillErasures(word.data(), w.n, erasures.data(), count);
     }
     std::copy_n(word.begin(), k, data.begin() + static_cast<std::ptrdiff_t>(w.dataFrom));
     good[c] = true;
