@@ -64,7 +64,11 @@ struct TGf256 {
     }
     exp[510] = exp[0];
     exp[511] = exp[1];
+    for (int r = 0; r < 255; ++r)
+      for (int x = 1; x < 256; ++x) times[r][x] = exp[log[x] + r];
   }
+  // times[r][x] = alpha^r x: a syndrome's Horner step is one look-up.
+  std::vector<std::array<std::uint8_t, 256>> times = std::vector<std::array<std::uint8_t, 256>>(255);
   std::uint8_t Mul(std::uint8_t a, std::uint8_t b) const { return a && b ? exp[log[a] + log[b]] : 0; }
   std::uint8_t Div(std::uint8_t a, std::uint8_t b) const { return a ? exp[log[a] + 255 - log[b]] : 0; }
 };
@@ -85,9 +89,9 @@ void FillErasures(std::uint8_t* word, int n, const int* erased, int e) {
   for (int k = 0; k < e; ++k) word[erased[k]] = 0;
   std::vector<std::uint8_t> syndromes(e), locator(e + 1, 0), evaluator(e, 0);
   for (int j = 0; j < e; ++j) {
-    const int root = j + 1;  // log of alpha^(j + 1)
+    const std::array<std::uint8_t, 256>& times = gf.times[(j + 1) % 255];  // alpha^(j + 1)
     std::uint8_t s = 0;
-    for (int i = 0; i < n; ++i) s = static_cast<std::uint8_t>((s ? gf.exp[gf.log[s] + root] : 0) ^ word[i]);
+    for (int i = 0; i < n; ++i) s = times[s] ^ word[i];
     syndromes[j] = s;
   }
   // The erasures' locator: the product of (1 + X_k x), X_k = alpha^(n-1-p_k).
@@ -102,10 +106,10 @@ void FillErasures(std::uint8_t* word, int n, const int* erased, int e) {
   for (int k = 0; k < e; ++k) {
     const int inverse = (255 - (n - 1 - erased[k])) % 255;  // log of X_k^-1
     std::uint8_t omega = 0, derivative = 0;
-    for (int a = 0; a < e; ++a)
-      if (evaluator[a]) omega ^= gf.exp[(gf.log[evaluator[a]] + a * inverse) % 255];
-    for (int m = 1; m <= e; m += 2)
-      if (locator[m]) derivative ^= gf.exp[(gf.log[locator[m]] + (m - 1) * inverse) % 255];
+    for (int a = 0, power = 0; a < e; ++a, power = (power + inverse) % 255) {
+      if (evaluator[a]) omega ^= gf.exp[gf.log[evaluator[a]] + power];
+      if (a % 2 == 0 && locator[a + 1]) derivative ^= gf.exp[gf.log[locator[a + 1]] + power];
+    }
     word[erased[k]] = gf.Div(omega, derivative);
   }
 }
