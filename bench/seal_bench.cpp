@@ -84,8 +84,8 @@ TBitmap PhotoLike(int width, int height) {
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = b.ScanLine(y);
     for (int x = 0; x < 3 * width; ++x)
-      row[x] = static_cast<std::uint8_t>(std::clamp(row[x] + 3 * std::sin(x * 0.23) * std::sin(y * 0.5) + noise(rng),
-                                                    0.0, 255.0));
+      row[x] = static_cast<std::uint8_t>(
+          std::clamp(row[x] + 3 * std::sin(x * 0.23) * std::sin(y * 0.5) + noise(rng), 0.0, 255.0));
   }
   return b;
 }
@@ -144,19 +144,21 @@ void Bench(const std::string& name, const TBitmap& source, int n) {
   const double sealCpu = CpuSeconds() - t;
   const double sealPeak = (PeakBytes() - base) / pixels;
   const TComparison cmp = Compare(source, sealed);
-  std::printf("  seal: %.3f s CPU, peak %.1f B/px beyond the source; PSNR %.2f dB, SSIM %.4f; restorable share %.3f,"
-              " at full quality %.3f\n",
-              sealCpu, sealPeak, cmp.Psnr.value_or(INFINITY), cmp.Ssim.value_or(1), report.RestorableShare,
-              report.FullQualityShare);
+  std::printf(
+      "  seal: %.3f s CPU, peak %.1f B/px beyond the source; PSNR %.2f dB, SSIM %.4f; restorable share %.3f,"
+      " at full quality %.3f\n",
+      sealCpu, sealPeak, cmp.Psnr.value_or(INFINITY), cmp.Ssim.value_or(1), report.RestorableShare,
+      report.FullQualityShare);
 
   {
     // Before any other copy, so that the peak is the check's own.
     TBitmap tampered = sealed;
     Replace(tampered, sealed, n, 0.25, false);
     CheckSeal(tampered, kKey);
-    std::printf("  peak during a check with 25 %% to rebuild: %.1f B/px beyond the source (the sealed and the changed"
-                " picture, 6 B/px, among them)\n",
-                (PeakBytes() - base) / pixels);
+    std::printf(
+        "  peak during a check with 25 %% to rebuild: %.1f B/px beyond the source (the sealed and the changed"
+        " picture, 6 B/px, among them)\n",
+        (PeakBytes() - base) / pixels);
   }
   t = CpuSeconds();
   TSealCheck c = CheckSeal(sealed, kKey);
@@ -199,11 +201,11 @@ void Bench(const std::string& name, const TBitmap& source, int n) {
           ++count;
           hit += c.BlockMap.size() == replaced.size() && c.BlockMap[i] == kSealChanged;
         }
-      std::printf("  %2.0f %% %-9s: %.3f s CPU, flagged %.4f of changed, %d flagged beyond,"
-                  " restored %d, unrestored %d, rebuilt area PSNR %.2f dB\n",
-                  100 * share, scattered ? "scattered" : "region", cpu,
-                  count ? double(hit) / count : 1.0, c.ChangedBlocks - int(hit), c.RestoredBlocks, c.UnrestoredBlocks,
-                  AreaPsnr(c.Restored, sealed, replaced, n));
+      std::printf(
+          "  %2.0f %% %-9s: %.3f s CPU, flagged %.4f of changed, %d flagged beyond,"
+          " restored %d, unrestored %d, rebuilt area PSNR %.2f dB\n",
+          100 * share, scattered ? "scattered" : "region", cpu, count ? double(hit) / count : 1.0,
+          c.ChangedBlocks - int(hit), c.RestoredBlocks, c.UnrestoredBlocks, AreaPsnr(c.Restored, sealed, replaced, n));
     }
 }
 

@@ -182,8 +182,10 @@ TSealReport SealPicture(TBitmap& picture, std::string_view key, const TSealOptio
 
 namespace {
 
+constexpr int kSealMinTags = 4;
+
 // Tags each block of the sealed grid that lies wholly in the picture; the
-// seal holds when at least min(4, blocks kept) tags do.
+// seal holds when at least kSealMinTags tags do.
 bool Evaluate(const TBitmap& pic, const TSealSecrets& secrets, const TSealPlacing& p, TSealCheck& out) {
   const TSealGrid g(static_cast<int>(p.Header.Width), static_cast<int>(p.Header.Height), p.N);
   out.BlocksX = g.BlocksX;
@@ -203,7 +205,7 @@ bool Evaluate(const TBitmap& pic, const TSealSecrets& secrets, const TSealPlacin
       holding += holds;
     }
   out.ChangedBlocks = out.KeptBlocks - holding;
-  return out.KeptBlocks > 0 && holding >= std::min(4, out.KeptBlocks);
+  return holding >= kSealMinTags;
 }
 
 // Whether the block (i, j) of the checked picture's grid at the placing's
@@ -265,7 +267,7 @@ std::optional<TSealPlacing> Locate(const TBitmap& pic, const TSealSecrets& secre
     return agreement(a) != agreement(b) ? agreement(a) > agreement(b) : a.n < b.n;
   });
   if (candidates.size() > kCropCandidates) candidates.resize(kCropCandidates);
-  std::int64_t budget = std::int64_t{1} << 22;  // first tags tried, at most
+  std::int64_t budget = std::int64_t{1} << 22;  // first tags tried, at most (see Seal.h)
   for (const TCandidate& c : candidates) {
     const TSealReading r = ReadHeader(pic, c.n, c.px, c.py, secrets.HeaderMask(c.n), kSampleBlocks);
     for (int ry = 0; ry < 2; ++ry)

@@ -17,31 +17,35 @@
 //     the word by the block's column mod 3 and row mod 2), masked with a
 //     keyed word that depends on N: read without knowing the block's place,
 //     so that a crop can be placed again;
-//   - reference symbols: the coarse content of every block (quantised DCT of
-//     Y, Cb, Cr) in three layers, each coded with a systematic Reed-Solomon
-//     code over GF(256) (n <= 255) and spread over all blocks by a keyed
-//     permutation. Layer A's codewords carry about twice their data (they
-//     are rebuilt when up to 2/3 of their symbols are lost), B's about 1.7
-//     times (up to 0.42 lost), C's 1.25 times (up to 0.2 lost). A changed
-//     block is rebuilt from the layers whose codewords covering it still
-//     decode: A alone up to about half of the picture replaced, all three up
-//     to about a tenth.
+//   - reference symbols: the coarse content of every block (its DCT in Y,
+//     Cb and Cr, mu-law quantised to fixed lengths) in three layers, each
+//     coded with a systematic Reed-Solomon code over GF(256) (n <= 255)
+//     and spread over all blocks by a keyed permutation.
+//     Parity is 68 % of layer A's codewords (they decode with up to 68 % of
+//     their symbols lost), 42 % of B's, 22 % of C's. A changed block is
+//     rebuilt from the layers whose codewords covering it still decode: A
+//     alone (about 60 bits an 8 x 8 block) up to about half of the picture
+//     replaced, A and B (about 110) up to a quarter, all three (about 160)
+//     up to a tenth.
 //
 // Restoration is certain whenever no codeword of layer A lost more symbols
 // than its parity; TSealReport gives the share of blocks that can be replaced,
 // anywhere, for which the keyed spreading keeps the chance of a codeword
 // failing below 10^-6 (binomial tail, union bound over the codewords).
 //
-// Changing only the two lowest bits keeps PSNR near 44 dB (at worst 42.1 dB)
-// against the picture sealed. A robust mark made before reads through them;
-// the hidden bits of Encrypt share them, so Encrypt after a seal breaks it.
+// Changing only the two lowest bits, to bits that look random, changes each
+// channel by 1.25 squared on average: PSNR about 44 dB against the picture
+// sealed (38.6 dB if every channel changed by 3, which no picture meets). A
+// robust mark made before reads through them; the hidden bits of Encrypt
+// share them, so Encrypt after a seal breaks it.
 //
 // False seal reports: the reader accepts a seal only when, for one placing
-// (block size, grid phase, header, offset), a first tag and then at least
-// min(4, blocks) tags in all hold. It tests at most 2^31 first tags (every
-// tag a 32-bit keyed hash, so each holds by chance with 2^-32) and a picture
-// has at most 2^24 blocks: a picture without a seal, or read with another
-// key, reports one with a chance below 2^-1 * 2^72 / 6 * 2^-96 < 10^-8.
+// (block size, grid phase, header, offset), a first tag holds and then at
+// least 4 tags of the blocks wholly in the picture (so a crop must keep 4
+// blocks). It tries at most 2^22 + 232 first tags, each a 32-bit keyed hash
+// that holds by chance with 2^-32, and a picture has at most 2^24 blocks, so
+// a picture without a seal, or read with another key, reports one with a
+// chance below 2^-10 * (2^24)^3 / 6 * 2^-96 < 10^-10.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,12 @@
 // The reference data's erasure code: systematic Reed-Solomon codewords over
-// GF(256) (libfec), shortened to the slots there are, every symbol sent to
+// GF(256), shortened to the slots there are, every symbol sent to
 // a block chosen by a keyed permutation, so that a region changed, however
 // large and wherever, costs each codeword about its share of symbols.
 #include <sodium.h>
 
-extern "C" {
-#include <fec.h>
-}
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -49,8 +46,7 @@ class TSealDraws {
   std::uint32_t counter_ = 0;
 };
 
-// GF(256) under x^8 + x^4 + x^3 + x^2 + 1 (0x11d), alpha = 2: libfec's field
-// for the parameters the encoder is made with.
+// GF(256) under x^8 + x^4 + x^3 + x^2 + 1 (0x11d), alpha = 2.
 struct TGf256 {
   std::array<std::uint8_t, 512> exp{};
   std::array<int, 256> log{};
@@ -79,8 +75,8 @@ const TGf256& Gf() {
 }
 
 // Fills the erased symbols of a codeword of length n (symbol i the
-// coefficient of x^(n-1-i); roots alpha^1 to alpha^parity, as libfec's
-// encoder with first root 1 and primitive 1 makes it) from the others, when
+// coefficient of x^(n-1-i); roots alpha^1 to alpha^parity, as EncodeParity
+// makes it) from the others, when
 // there are at most parity erasures. Erasures alone need only as many
 // syndromes as there are erasures and no search for their places, so this
 // costs n e + e^2 products instead of a full decoder's n parity (Forney).
@@ -88,11 +84,23 @@ void FillErasures(std::uint8_t* word, int n, const int* erased, int e) {
   const TGf256& gf = Gf();
   for (int k = 0; k < e; ++k) word[erased[k]] = 0;
   std::vector<std::uint8_t> syndromes(e), locator(e + 1, 0), evaluator(e, 0);
-  for (int j = 0; j < e; ++j) {
-    const std::array<std::uint8_t, 256>& times = gf.times[(j + 1) % 255];  // alpha^(j + 1)
-    std::uint8_t s = 0;
-    for (int i = 0; i < n; ++i) s = times[s] ^ word[i];
-    syndromes[j] = s;
+  // Four syndromes at once: each Horner step waits for the one before, so
+  // independent chains keep the processor busy.
+  for (int j = 0; j < e; j += 4) {
+    const auto& t0 = gf.times[(j + 1) % 255];
+    const auto& t1 = gf.times[(j + 2) % 255];
+    const auto& t2 = gf.times[(j + 3) % 255];
+    const auto& t3 = gf.times[(j + 4) % 255];
+    std::uint8_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::uint8_t w = word[i];
+      s0 = t0[s0] ^ w;
+      s1 = t1[s1] ^ w;
+      s2 = t2[s2] ^ w;
+      s3 = t3[s3] ^ w;
+    }
+    const std::uint8_t got[4] = {s0, s1, s2, s3};
+    for (int k = 0; k < 4 && j + k < e; ++k) syndromes[j + k] = got[k];
   }
   // The erasures' locator: the product of (1 + X_k x), X_k = alpha^(n-1-p_k).
   locator[0] = 1;
@@ -111,6 +119,42 @@ void FillErasures(std::uint8_t* word, int n, const int* erased, int e) {
       if (a % 2 == 0 && locator[a + 1]) derivative ^= gf.exp[gf.log[locator[a + 1]] + power];
     }
     word[erased[k]] = gf.Div(omega, derivative);
+  }
+}
+
+// The generator of the code with parity roots alpha^1 to alpha^parity,
+// coefficients as logs (255 for 0) from x^(parity-1) down to x^0; x^parity's
+// is 1.
+std::vector<int> GeneratorLogs(int parity) {
+  const TGf256& gf = Gf();
+  std::vector<std::uint8_t> g(parity + 1, 0);  // g[m]: coefficient of x^m
+  g[0] = 1;
+  for (int j = 1; j <= parity; ++j) {
+    // times (x + alpha^j)
+    for (int m = j; m > 0; --m) g[m] = g[m - 1] ^ gf.Mul(g[m], gf.exp[j]);
+    g[0] = gf.Mul(g[0], gf.exp[j]);
+  }
+  std::vector<int> logs(parity);
+  for (int j = 0; j < parity; ++j) logs[j] = g[parity - 1 - j] ? gf.log[g[parity - 1 - j]] : 255;
+  return logs;
+}
+
+// The parity of k data symbols: the remainder of data x^parity by the
+// generator, highest power first (a shift register).
+void EncodeParity(const std::uint8_t* data, int k, const std::vector<int>& generator, std::uint8_t* parity) {
+  const TGf256& gf = Gf();
+  const int p = static_cast<int>(generator.size());
+  std::fill(parity, parity + p, 0);
+  for (int i = 0; i < k; ++i) {
+    const std::uint8_t feedback = data[i] ^ parity[0];
+    if (feedback) {
+      const int f = gf.log[feedback];
+      for (int j = 0; j + 1 < p; ++j) parity[j] = parity[j + 1] ^ (generator[j] == 255 ? 0 : gf.exp[f + generator[j]]);
+      parity[p - 1] = generator[p - 1] == 255 ? 0 : gf.exp[f + generator[p - 1]];
+    } else {
+      std::memmove(parity, parity + 1, p - 1);
+      parity[p - 1] = 0;
+    }
   }
 }
 
@@ -155,17 +199,11 @@ TSealLayerCode::TSealLayerCode(int blocks, int symbolsPerBlock, double parity, c
     std::swap(slot_[i], slot_[draws.Below(static_cast<std::uint32_t>(i + 1))]);
 }
 
-TSealLayerCode::~TSealLayerCode() {
-  for (auto& [k, rs] : rs_) free_rs_char(rs);
-}
-
-void* TSealLayerCode::Rs(int n, int parity) const {
-  for (auto& [k, rs] : rs_)
-    if (k == std::make_pair(n, parity)) return rs;
-  void* rs = init_rs_char(8, 0x11d, 1, 1, parity, 255 - n);
-  if (!rs) throw EPlatformError(msg::kOutOfMemory);
-  rs_.push_back({{n, parity}, rs});
-  return rs;
+const std::vector<int>& TSealLayerCode::Generator(int parity) const {
+  for (const auto& [p, g] : generators_)
+    if (p == parity) return g;
+  generators_.push_back({parity, GeneratorLogs(parity)});
+  return generators_.back().second;
 }
 
 int TSealLayerCode::BitsPerBlock() const {
@@ -178,7 +216,7 @@ std::vector<std::uint8_t> TSealLayerCode::Encode(const std::vector<std::uint8_t>
   for (const TWord& w : words_) {
     const int k = w.n - w.parity;
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(w.dataFrom), k, word.begin());
-    if (w.parity) encode_rs_char(Rs(w.n, w.parity), word.data(), word.data() + k);
+    if (w.parity) EncodeParity(word.data(), k, Generator(w.parity), word.data() + k);
     for (int i = 0; i < w.n; ++i) symbols[slot_[w.start + i]] = word[i];
   }
   return symbols;

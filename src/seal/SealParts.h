@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pictures/Bitmap.h"
@@ -92,6 +93,7 @@ class TSealReferenceCoder {
   struct TItem {
     int channel, u, v, bits, layer;
     double centre, range, knee;
+    std::vector<double> bounds;  // |offset| at which level q + 1 begins
   };
   int n_;
   std::vector<TItem> items_;
@@ -103,9 +105,6 @@ class TSealLayerCode {
  public:
   // blocks x symbolsPerBlock symbols, parity the share of each codeword.
   TSealLayerCode(int blocks, int symbolsPerBlock, double parity, const std::array<std::uint8_t, 32>& seed);
-  ~TSealLayerCode();
-  TSealLayerCode(const TSealLayerCode&) = delete;
-  TSealLayerCode& operator=(const TSealLayerCode&) = delete;
 
   std::size_t DataBytes() const { return dataBytes_; }
   int BitsPerBlock() const;  // the reference bits each block gets
@@ -129,12 +128,13 @@ class TSealLayerCode {
     std::size_t dataFrom;  // first data byte
     int n, parity;
   };
-  void* Rs(int n, int parity) const;
+  // The generator's coefficients (logs) for codewords of this parity.
+  const std::vector<int>& Generator(int parity) const;
   int blocks_, perBlock_;
   std::vector<TWord> words_;
   std::size_t dataBytes_ = 0;
   std::vector<std::uint32_t> slot_;  // permuted order -> block * perBlock + symbol
-  mutable std::vector<std::pair<std::pair<int, int>, void*>> rs_;
+  mutable std::vector<std::pair<int, std::vector<int>>> generators_;
 };
 
 // The three layers' parity shares and shares of a block's symbols.

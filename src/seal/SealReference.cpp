@@ -20,15 +20,10 @@ struct TCandidate {
   double centre, range, knee;
 };
 
-// A coefficient's offset from its centre to a level of -1 to 1: linear
-// without a knee, else logarithmic past it (mu-law), so that the many small
+// A level of -1 to 1 back to a coefficient's offset from its centre: linear
+// without a knee, else exponential past it (mu-law), so that the many small
 // coefficients of smooth blocks get fine steps and the few large ones of
 // edges still fit.
-double Compress(double d, double range, double knee) {
-  if (knee <= 0) return d / range;
-  return std::copysign(std::log1p(std::abs(d) / knee) / std::log1p(range / knee), d);
-}
-
 double Expand(double t, double range, double knee) {
   if (knee <= 0) return t * range;
   return std::copysign(knee * std::expm1(std::abs(t) * std::log1p(range / knee)), t);
@@ -92,7 +87,12 @@ TSealReferenceCoder::TSealReferenceCoder(int n, const std::array<int, 3>& layerB
       if (taken[i] || c.bits > left) continue;
       taken[i] = true;
       left -= c.bits;
-      items_.push_back({c.channel, c.u, c.v, c.bits, layer, c.centre, c.range, c.knee});
+      // Where each level gives way to the next, so that quantising is a
+      // search, the same as rounding the compressed value.
+      const int half = (1 << (c.bits - 1)) - 1;
+      std::vector<double> bounds(half);
+      for (int q = 0; q < half; ++q) bounds[q] = Expand((q + 0.5) / half, c.range, c.knee);
+      items_.push_back({c.channel, c.u, c.v, c.bits, layer, c.centre, c.range, c.knee, std::move(bounds)});
     }
   }
 }
@@ -114,21 +114,29 @@ void TSealReferenceCoder::Encode(const TBitmap& picture, int x, int y, int w, in
   const std::vector<double>& bw = Basis(w);
   const std::vector<double>& bh = Basis(h);
   const double scale = 1 / std::sqrt(double(count));
+  // Each channel's rows through the horizontal basis first (the n lowest
+  // frequencies, the only ones kept), then each coefficient is a column sum.
+  std::vector<double> rows(3 * static_cast<std::size_t>(h) * n_);
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < h; ++r) {
+      const double* line = ch.data() + std::size_t(c) * count + r * w;
+      for (int u = 0; u < n_; ++u) {
+        const double* basis = bw.data() + u * w;
+        double sum = 0;
+        for (int k = 0; k < w; ++k) sum += basis[k] * line[k];
+        rows[(std::size_t(c) * h + r) * n_ + u] = sum;
+      }
+    }
   std::array<std::size_t, 3> at = offsets;
   for (const TItem& item : items_) {
-    // Coefficient (u across, v down); the rows' sums first would cost the
-    // same for the few coefficients a block keeps.
-    const double* plane = ch.data() + std::size_t(item.channel) * count;
+    const double* column = rows.data() + std::size_t(item.channel) * h * n_ + item.u;
     double sum = 0;
-    for (int r = 0; r < h; ++r) {
-      double row = 0;
-      for (int c = 0; c < w; ++c) row += bw[item.u * w + c] * plane[r * w + c];
-      sum += bh[item.v * h + r] * row;
-    }
-    const double a = sum * scale;
+    for (int r = 0; r < h; ++r) sum += bh[item.v * h + r] * column[r * n_];
+    const double d = sum * scale - item.centre;
     const int half = (1 << (item.bits - 1)) - 1;
-    const int q = std::clamp(static_cast<int>(std::lround(Compress(a - item.centre, item.range, item.knee) * half)),
-                             -half, half);
+    const int magnitude =
+        static_cast<int>(std::upper_bound(item.bounds.begin(), item.bounds.end(), std::abs(d)) - item.bounds.begin());
+    const int q = d < 0 ? -magnitude : magnitude;
     PutBits(out[item.layer], at[item.layer], item.bits, static_cast<std::uint32_t>(q + half));
     at[item.layer] += item.bits;
   }

@@ -394,8 +394,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SealSize,
                                          TSizeCase{129, 63, 16}));
 
 TEST(Seal, RefusesWhatCannotBeSealed) {
-  for (const TSizeCase k :
-       {TSizeCase{1, 1, 8}, TSizeCase{7, 100, 8}, TSizeCase{23, 100, 8}, TSizeCase{100, 15, 8}, TSizeCase{100, 100, 3}, TSizeCase{100, 100, 33}}) {
+  for (const TSizeCase k : {TSizeCase{1, 1, 8}, TSizeCase{7, 100, 8}, TSizeCase{23, 100, 8}, TSizeCase{100, 15, 8},
+                            TSizeCase{100, 100, 3}, TSizeCase{100, 100, 33}}) {
     TBitmap b = Photo(k.w, k.h, 2);
     EXPECT_THROW(SealPicture(b, kKey, {k.block}), ESealRefusal);
     EXPECT_FALSE(CheckSeal(b, kKey).Sealed);
