@@ -7,6 +7,8 @@
 // Without photos, a photo-like picture of --size (4000x3000) is made in
 // code: smooth light, soft discs of many sizes, fine texture, sensor noise.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -223,15 +225,32 @@ int main(int argc, char** argv) {
     else
       photos.push_back(a);
   }
-  try {
-    if (photos.empty()) Bench("photo-like (made in code)", PhotoLike(width, height), n);
-    for (const std::string& p : photos) {
-      TBitmap loaded = LoadPictureFile(p), copy;
-      Bench(p, As24Bit(loaded, copy), n);
+  // Each picture in a process of its own, so that each peak is its own.
+  const auto run = [n](const std::string& name, const std::function<TBitmap()>& make) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      try {
+        Bench(name, make(), n);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        _exit(1);
+      }
+      std::fflush(stdout);
+      _exit(0);
     }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
-  return 0;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  bool ok = true;
+  if (photos.empty()) ok = run("photo-like (made in code)", [&] { return PhotoLike(width, height); });
+  for (const std::string& p : photos)
+    ok = run(p,
+             [&] {
+               TBitmap loaded = LoadPictureFile(p), copy;
+               return TBitmap(As24Bit(loaded, copy));
+             }) &&
+         ok;
+  return ok ? 0 : 1;
 }

@@ -243,11 +243,11 @@ std::optional<TSealPlacing> Locate(const TBitmap& pic, const TSealSecrets& secre
       }
   }
   // A crop: the phases of every block size, the best readings first.
-  struct TCandidate {
+  struct TSealPlacingCandidate {
     int n, px, py;
     TSealReading reading;
   };
-  std::vector<TCandidate> candidates;
+  std::vector<TSealPlacingCandidate> candidates;
   for (int n = kSealMinBlock; n <= kSealMaxBlock; ++n) {
     if (width < 3 * n || height < 2 * n) break;
     const std::uint16_t mask = secrets.HeaderMask(n);
@@ -262,13 +262,13 @@ std::optional<TSealPlacing> Locate(const TBitmap& pic, const TSealSecrets& secre
   // By the share of blocks read that agree, then the smaller block: a
   // multiple of the block size that is also one of 3 reads blocks of one
   // slot only, which agree whatever the mask.
-  const auto agreement = [](const TCandidate& c) { return double(c.reading.Score) / c.reading.Read; };
-  std::sort(candidates.begin(), candidates.end(), [&](const TCandidate& a, const TCandidate& b) {
+  const auto agreement = [](const TSealPlacingCandidate& c) { return double(c.reading.Score) / c.reading.Read; };
+  std::sort(candidates.begin(), candidates.end(), [&](const TSealPlacingCandidate& a, const TSealPlacingCandidate& b) {
     return agreement(a) != agreement(b) ? agreement(a) > agreement(b) : a.n < b.n;
   });
   if (candidates.size() > kCropCandidates) candidates.resize(kCropCandidates);
   std::int64_t budget = std::int64_t{1} << 22;  // first tags tried, at most (see Seal.h)
-  for (const TCandidate& c : candidates) {
+  for (const TSealPlacingCandidate& c : candidates) {
     const TSealReading r = ReadHeader(pic, c.n, c.px, c.py, secrets.HeaderMask(c.n), kSampleBlocks);
     for (int ry = 0; ry < 2; ++ry)
       for (int rx = 0; rx < 3; ++rx) {

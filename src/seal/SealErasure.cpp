@@ -122,10 +122,9 @@ void FillErasures(std::uint8_t* word, int n, const int* erased, int e) {
   }
 }
 
-// The generator of the code with parity roots alpha^1 to alpha^parity,
-// coefficients as logs (255 for 0) from x^(parity-1) down to x^0; x^parity's
-// is 1.
-std::vector<int> GeneratorLogs(int parity) {
+// The generator of the code with parity roots alpha^1 to alpha^parity:
+// its coefficients from x^(parity-1) down to x^0; x^parity's is 1.
+std::vector<std::uint8_t> GeneratorOf(int parity) {
   const TGf256& gf = Gf();
   std::vector<std::uint8_t> g(parity + 1, 0);  // g[m]: coefficient of x^m
   g[0] = 1;
@@ -134,27 +133,22 @@ std::vector<int> GeneratorLogs(int parity) {
     for (int m = j; m > 0; --m) g[m] = g[m - 1] ^ gf.Mul(g[m], gf.exp[j]);
     g[0] = gf.Mul(g[0], gf.exp[j]);
   }
-  std::vector<int> logs(parity);
-  for (int j = 0; j < parity; ++j) logs[j] = g[parity - 1 - j] ? gf.log[g[parity - 1 - j]] : 255;
-  return logs;
+  return std::vector<std::uint8_t>(g.rbegin() + 1, g.rend());
 }
 
 // The parity of k data symbols: the remainder of data x^parity by the
 // generator, highest power first (a shift register).
-void EncodeParity(const std::uint8_t* data, int k, const std::vector<int>& generator, std::uint8_t* parity) {
+void EncodeParity(const std::uint8_t* data, int k, const std::vector<std::uint8_t>& generator, std::uint8_t* parity) {
   const TGf256& gf = Gf();
   const int p = static_cast<int>(generator.size());
   std::fill(parity, parity + p, 0);
   for (int i = 0; i < k; ++i) {
     const std::uint8_t feedback = data[i] ^ parity[0];
-    if (feedback) {
-      const int f = gf.log[feedback];
-      for (int j = 0; j + 1 < p; ++j) parity[j] = parity[j + 1] ^ (generator[j] == 255 ? 0 : gf.exp[f + generator[j]]);
-      parity[p - 1] = generator[p - 1] == 255 ? 0 : gf.exp[f + generator[p - 1]];
-    } else {
-      std::memmove(parity, parity + 1, p - 1);
-      parity[p - 1] = 0;
-    }
+    // feedback times each coefficient: one row of the table.
+    const std::array<std::uint8_t, 256>& times = gf.times[feedback ? gf.log[feedback] : 0];
+    const std::uint8_t on = feedback ? 0xFF : 0;
+    for (int j = 0; j + 1 < p; ++j) parity[j] = parity[j + 1] ^ (times[generator[j]] & on);
+    parity[p - 1] = times[generator[p - 1]] & on;
   }
 }
 
@@ -199,10 +193,10 @@ TSealLayerCode::TSealLayerCode(int blocks, int symbolsPerBlock, double parity, c
     std::swap(slot_[i], slot_[draws.Below(static_cast<std::uint32_t>(i + 1))]);
 }
 
-const std::vector<int>& TSealLayerCode::Generator(int parity) const {
+const std::vector<std::uint8_t>& TSealLayerCode::Generator(int parity) const {
   for (const auto& [p, g] : generators_)
     if (p == parity) return g;
-  generators_.push_back({parity, GeneratorLogs(parity)});
+  generators_.push_back({parity, GeneratorOf(parity)});
   return generators_.back().second;
 }
 

@@ -128,13 +128,13 @@ class TSealLayerCode {
     std::size_t dataFrom;  // first data byte
     int n, parity;
   };
-  // The generator's coefficients (logs) for codewords of this parity.
-  const std::vector<int>& Generator(int parity) const;
+  // The generator's coefficients for codewords of this parity.
+  const std::vector<std::uint8_t>& Generator(int parity) const;
   int blocks_, perBlock_;
   std::vector<TWord> words_;
   std::size_t dataBytes_ = 0;
   std::vector<std::uint32_t> slot_;  // permuted order -> block * perBlock + symbol
-  mutable std::vector<std::pair<int, std::vector<int>>> generators_;
+  mutable std::vector<std::pair<int, std::vector<std::uint8_t>>> generators_;
 };
 
 // The three layers' parity shares and shares of a block's symbols.

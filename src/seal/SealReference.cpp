@@ -14,7 +14,7 @@ namespace tessaly {
 
 namespace {
 
-struct TCandidate {
+struct TSealCoefficientChoice {
   double priority;
   int channel, u, v, bits;
   double centre, range, knee;
@@ -56,7 +56,7 @@ std::uint32_t GetBits(const std::uint8_t* in, std::size_t at, int bits) {
 }  // namespace
 
 TSealReferenceCoder::TSealReferenceCoder(int n, const std::array<int, 3>& layerBits) : n_(n) {
-  std::vector<TCandidate> all;
+  std::vector<TSealCoefficientChoice> all;
   all.push_back({0, 0, 0, 0, 8, 128, 128, 0});
   all.push_back({0.5, 1, 0, 0, 6, 0, 80, 0});
   all.push_back({0.5, 2, 0, 0, 6, 0, 80, 0});
@@ -75,15 +75,16 @@ TSealReferenceCoder::TSealReferenceCoder(int n, const std::array<int, 3>& layerB
         all.push_back({1.0 * f + 0.5 + 0.01 * u + 0.001 * c, c, u, v, cbits, 0, f <= 1 ? 64.0 : 32.0, 0.5});
       }
     }
-  std::stable_sort(all.begin(), all.end(),
-                   [](const TCandidate& a, const TCandidate& b) { return a.priority < b.priority; });
+  std::stable_sort(all.begin(), all.end(), [](const TSealCoefficientChoice& a, const TSealCoefficientChoice& b) {
+    return a.priority < b.priority;
+  });
   // Each layer takes, in order of importance, every coefficient left that
   // still fits in its bits.
   std::vector<bool> taken(all.size(), false);
   for (int layer = 0; layer < 3; ++layer) {
     int left = layerBits[layer];
     for (std::size_t i = 0; i < all.size(); ++i) {
-      const TCandidate& c = all[i];
+      const TSealCoefficientChoice& c = all[i];
       if (taken[i] || c.bits > left) continue;
       taken[i] = true;
       left -= c.bits;
@@ -100,7 +101,10 @@ TSealReferenceCoder::TSealReferenceCoder(int n, const std::array<int, 3>& layerB
 void TSealReferenceCoder::Encode(const TBitmap& picture, int x, int y, int w, int h, std::array<std::uint8_t*, 3> out,
                                  const std::array<std::size_t, 3>& offsets) const {
   const int count = w * h;
-  std::vector<double> ch(3 * static_cast<std::size_t>(count));
+  // Kept between blocks: a block's few hundred values are not worth an
+  // allocation each.
+  thread_local std::vector<double> ch, rows;
+  ch.resize(3 * static_cast<std::size_t>(count));
   for (int r = 0; r < h; ++r) {
     const std::uint8_t* p = picture.ScanLine(y + r) + 3 * x;
     for (int c = 0; c < w; ++c, p += 3) {
@@ -116,7 +120,7 @@ void TSealReferenceCoder::Encode(const TBitmap& picture, int x, int y, int w, in
   const double scale = 1 / std::sqrt(double(count));
   // Each channel's rows through the horizontal basis first (the n lowest
   // frequencies, the only ones kept), then each coefficient is a column sum.
-  std::vector<double> rows(3 * static_cast<std::size_t>(h) * n_);
+  rows.resize(3 * static_cast<std::size_t>(h) * n_);
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < h; ++r) {
       const double* line = ch.data() + std::size_t(c) * count + r * w;
