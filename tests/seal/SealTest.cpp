@@ -252,6 +252,12 @@ TEST(Seal, OtherKeyOrNoSealFindsNothing) {
   EXPECT_FALSE(CheckSeal(SealedPhoto(), "another key").Sealed);
   EXPECT_FALSE(CheckSeal(Photo(256, 256, 1), kKey).Sealed);
   EXPECT_FALSE(CheckSeal(Crop(SealedPhoto(), 5, 9, 120, 100), "another key").Sealed);
+  // A flat picture reads the same header word everywhere, at every block
+  // size and phase: each placing is tried and refused.
+  TBitmap flat;
+  flat.Allocate(300, 200, TPixelFormat::pf24bit);
+  for (int y = 0; y < 200; ++y) std::fill_n(flat.ScanLine(y), 900, std::uint8_t{0x5A});
+  EXPECT_FALSE(CheckSeal(flat, kKey).Sealed);
 }
 
 struct TCropCase {
