@@ -34,22 +34,24 @@
 // failing below 10^-6 (binomial tail, union bound over the codewords).
 //
 // Changing only the two lowest bits, to bits that look random, changes each
-// channel by 1.25 squared on average: PSNR about 44 dB against the picture
-// sealed (38.6 dB if every channel changed by 3, which no picture meets). A
+// channel by 2.5 in mean square: PSNR about 44 dB against the picture sealed
+// (38.6 dB only if every channel changed by 3, which random bits do not). A
 // robust mark made before reads through them; the hidden bits of Encrypt
 // share them, so Encrypt after a seal breaks it.
 //
 // False seal reports: the reader accepts a seal only when, for one placing
-// (block size, grid phase, header, offset), a first tag holds and then at
-// least 4 tags of the blocks wholly in the picture (so a crop must keep 4
-// blocks). It tries at most 2^22 + 232 first tags, each a 32-bit keyed hash
-// that holds by chance with 2^-32, and a picture has at most 2^24 blocks, so
-// a picture without a seal, or read with another key, reports one with a
-// chance below 2^-10 * (2^24)^3 / 6 * 2^-96 < 10^-10.
+// (block size, which it finds by trying each; grid phase; header; offset), a
+// first tag holds and then at least 4 tags of the blocks wholly in the
+// picture (so a crop must keep 4 blocks). It tries at most 2^22 + 232 first
+// tags, each a 32-bit keyed hash that holds by chance with 2^-32, and a
+// picture has at most 2^24 blocks, so a picture without a seal, or read with
+// another key, reports one with a chance below
+// 2^-10 * (2^24)^3 / 6 * 2^-96 < 10^-10.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
