@@ -143,6 +143,9 @@ class TCryptEngine {
 // The grey level of every pixel of a picture, rows from the top.
 std::vector<std::uint8_t> GreyLevels(const TBitmap& bitmap);
 
+// True when red = green = blue in every pixel.
+bool IsGreyPicture(const TBitmap& bitmap);
+
 // A command that cannot run on the pictures given; its text is for the user.
 class ERefused : public std::exception {
  public:

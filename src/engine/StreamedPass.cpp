@@ -1,0 +1,211 @@
+#include "engine/StreamedPass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/Capacity.h"
+#include "engine/CarrierBits.h"
+#include "engine/CryptEngine.h"
+#include "engine/ListViews.h"
+#include "engine/PixelRanking.h"
+#include "platform/Error.h"
+
+namespace tessaly {
+
+namespace {
+
+// The ranking's order: value, red, green and blue in `colour`, then the
+// position, which may pass 32 bits here.
+struct TStreamKey {
+  std::uint32_t colour;
+  std::uint64_t pos;
+  friend bool operator<(const TStreamKey& a, const TStreamKey& b) {
+    return a.colour != b.colour ? a.colour < b.colour : a.pos < b.pos;
+  }
+};
+
+// The `count` least keys offered; when the buffer is full it is cut back to
+// them, and the largest bounds what is still worth holding.
+class TLeastKeys {
+ public:
+  explicit TLeastKeys(std::size_t count) : count_(count) { keys_.reserve(2 * count); }
+  // Pixels of a greater value cannot enter.
+  unsigned ValueBound() const { return bound_.colour >> 24; }
+  void Offer(const TStreamKey& key) {
+    if (bound_ < key) return;
+    keys_.push_back(key);
+    if (keys_.size() < 2 * count_) return;
+    KeepLeast();
+    bound_ = keys_.back();
+  }
+  std::vector<TStreamKey>& Sorted() {
+    KeepLeast();
+    std::sort(keys_.begin(), keys_.end());
+    return keys_;
+  }
+
+ private:
+  void KeepLeast() {
+    if (keys_.size() <= count_) return;
+    std::nth_element(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(count_ - 1), keys_.end());
+    keys_.resize(count_);
+  }
+  std::size_t count_;
+  std::vector<TStreamKey> keys_;
+  TStreamKey bound_{~std::uint32_t{0}, ~std::uint64_t{0}};
+};
+
+std::uint64_t PixelsOf(const IRowReader& r) {
+  return static_cast<std::uint64_t>(r.Width()) * static_cast<std::uint64_t>(r.Height());
+}
+
+// Calls f(first row, rows, band) for every band of rows from the top.
+template <class F>
+void ForEachBand(const IRowReader& source, F&& f) {
+  const std::int64_t band = BandRows(source.Width());
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(band * 3 * source.Width()));
+  for (std::int64_t y = 0; y < source.Height(); y += band) {
+    const std::int64_t n = std::min(band, source.Height() - y);
+    source.ReadRows(y, n, rows.data());
+    f(y, n, rows.data());
+  }
+}
+
+// Carriers of a band, by position: [first, last) of `byPos` lie in rows [y, y + n).
+struct TCarrierAt {
+  std::uint64_t pos;
+  std::uint32_t number;  // in the ranking's order
+  friend bool operator<(const TCarrierAt& a, const TCarrierAt& b) { return a.pos < b.pos; }
+};
+
+std::vector<TCarrierAt> ByPosition(const std::vector<std::uint64_t>& head, std::size_t count) {
+  std::vector<TCarrierAt> at(count);
+  for (std::size_t k = 0; k < count; ++k) at[k] = {head[k], static_cast<std::uint32_t>(k)};
+  std::sort(at.begin(), at.end());
+  return at;
+}
+
+// Calls f(carrier, pixel) for each carrier in rows [y, y + n) of a band.
+template <class F>
+void CarriersInBand(const std::vector<TCarrierAt>& byPos, std::uint64_t width, std::int64_t y, std::int64_t n,
+                    std::uint8_t* rows, F&& f) {
+  const std::uint64_t first = static_cast<std::uint64_t>(y) * width,
+                      end = first + static_cast<std::uint64_t>(n) * width;
+  auto it = std::lower_bound(byPos.begin(), byPos.end(), TCarrierAt{first, 0});
+  for (; it != byPos.end() && it->pos < end; ++it) f(*it, rows + 3 * (it->pos - first));
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> StreamedRankHead(const IRowReader& source, std::size_t count) {
+  count = static_cast<std::size_t>(std::min<std::uint64_t>(count, PixelsOf(source)));
+  if (count == 0) return {};
+  TLeastKeys keys(count);
+  const std::int64_t width = source.Width();
+  std::vector<std::uint8_t> values(static_cast<std::size_t>(width));
+  ForEachBand(source, [&](std::int64_t y0, std::int64_t n, const std::uint8_t* rows) {
+    for (std::int64_t i = 0; i < n; ++i) {
+      const std::uint8_t* row = rows + i * 3 * width;
+      RowValues(row, values.data(), static_cast<int>(width));
+      const std::uint64_t rowStart = static_cast<std::uint64_t>(y0 + i) * static_cast<std::uint64_t>(width);
+      for (std::int64_t x = 0; x < width; ++x) {
+        if (values[x] > keys.ValueBound()) continue;
+        const std::uint8_t* p = row + 3 * x;
+        keys.Offer({(std::uint32_t{values[x]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0],
+                    rowStart + static_cast<std::uint64_t>(x)});
+      }
+    }
+  });
+  const std::vector<TStreamKey>& sorted = keys.Sorted();
+  std::vector<std::uint64_t> head(sorted.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) head[i] = sorted[i].pos;
+  return head;
+}
+
+bool StreamsEncrypt(const IRowReader& source, const TBitmap& watermark) {
+  const std::uint64_t needed = 2 + std::uint64_t(std::max(watermark.Width(), 0)) * std::max(watermark.Height(), 0);
+  return !WatermarkSizeRefusal(watermark.Width(), watermark.Height()) && PixelsOf(source) >= kMostCarriers &&
+         needed <= PixelsOf(source);
+}
+
+bool StreamsDecrypt(const IRowReader& source, const IRowReader& marked) {
+  return PixelsOf(source) >= kMostCarriers && marked.Width() == source.Width() && marked.Height() >= source.Height();
+}
+
+void StreamedEncryptToBmp(const IRowReader& source, const TBitmap& watermark, const std::string& output) {
+  const std::size_t count = 2 + static_cast<std::size_t>(watermark.Width()) * watermark.Height();
+  const std::vector<std::uint8_t> grey = GreyLevels(watermark);
+  const std::vector<TCarrierAt> byPos = ByPosition(StreamedRankHead(source, count), count);
+  const auto width = static_cast<std::uint64_t>(source.Width());
+  SaveBmpRows(output, source.Width(), source.Height(), [&](std::int64_t y, std::int64_t n, std::uint8_t* rows) {
+    source.ReadRows(y, n, rows);
+    CarriersInBand(byPos, width, y, n, rows, [&](const TCarrierAt& c, std::uint8_t* p) {
+      const int payload = c.number == 0 ? watermark.Height() : c.number == 1 ? watermark.Width() : grey[c.number - 2];
+      const TCarrierColour to = CarrierColour(p[2], p[1], p[0], payload);
+      p[2] = to.red;
+      p[1] = to.green;
+      p[0] = to.blue;
+    });
+  });
+}
+
+TStreamedDecrypt StreamedDecrypt(const IRowReader& source, const IRowReader& marked, bool checkWhole) {
+  const std::vector<std::uint64_t> head = StreamedRankHead(source, kMostCarriers);
+  const auto width = static_cast<std::uint64_t>(source.Width());
+  const std::vector<TCarrierAt> all = ByPosition(head, head.size());
+  std::vector<std::uint8_t> payload(head.size());
+  // Decrypt reads the marked picture at the source's positions; a taller one
+  // is read as far as the source goes.
+  const bool check = checkWhole && marked.Height() == source.Height();
+  std::vector<std::uint8_t> markedRows;
+  // First pass of the marked picture: the payload of every possible carrier.
+  ForEachBand(marked, [&](std::int64_t y, std::int64_t n, std::uint8_t* rows) {
+    if (y >= source.Height()) return;
+    CarriersInBand(all, width, y, n, rows, [&](const TCarrierAt& c, const std::uint8_t* p) {
+      payload[c.number] = PayloadOf(p[2], p[1], p[0]);
+    });
+  });
+  const int height = payload[0], wmWidth = payload[1];
+  const std::uint64_t needed = 2 + std::uint64_t(height) * std::uint64_t(wmWidth);
+  if (needed > head.size() && height * wmWidth > 0)
+    throw EPlatformError(msg::ListIndexOutOfBounds(static_cast<std::int64_t>(head.size())));
+  TStreamedDecrypt r;
+  r.Watermark.SetWidth(wmWidth);
+  r.Watermark.SetHeight(height);
+  r.Watermark.SetPixelFormat(TPixelFormat::pf24bit);
+  for (int y = 0, k = 2; y < height; ++y) {
+    std::uint8_t* row = r.Watermark.ScanLine(y);
+    for (int x = 0; x < wmWidth; ++x, ++k) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = payload[k];
+  }
+  if (!check) return r;
+  // The wholeness check: pixels that differ beyond the hidden bits of the
+  // carriers the header counts (only the two header carriers when it asks
+  // for more than the source has).
+  const std::size_t carriers = needed <= head.size() ? needed : 2;
+  const std::vector<TCarrierAt> counted = ByPosition(head, carriers);
+  constexpr std::uint8_t kHidden[3] = {7, 7, 3};
+  std::uint64_t tampered = 0;
+  const std::int64_t band = BandRows(source.Width());
+  markedRows.resize(static_cast<std::size_t>(band * 3 * source.Width()));
+  ForEachBand(source, [&](std::int64_t y, std::int64_t n, std::uint8_t* rows) {
+    marked.ReadRows(y, n, markedRows.data());
+    const std::size_t bytes = static_cast<std::size_t>(n * 3 * source.Width());
+    if (std::memcmp(rows, markedRows.data(), bytes) == 0) return;
+    const std::uint64_t first = static_cast<std::uint64_t>(y) * width;
+    auto carrier = std::lower_bound(counted.begin(), counted.end(), TCarrierAt{first, 0});
+    for (std::size_t i = 0; i < bytes; i += 3) {
+      const std::uint8_t *p = rows + i, *q = markedRows.data() + i;
+      if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+      const std::uint64_t pos = first + i / 3;
+      while (carrier != counted.end() && carrier->pos < pos) ++carrier;
+      const bool isCarrier = carrier != counted.end() && carrier->pos == pos;
+      bool beyond = false;
+      for (int c = 0; c < 3; ++c) beyond |= ((p[c] ^ q[c]) & ~(isCarrier ? kHidden[c] : 0)) != 0;
+      tampered += beyond;
+    }
+  });
+  r.TamperedPixels = tampered;
+  return r;
+}
+
+}  // namespace tessaly

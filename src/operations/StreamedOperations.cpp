@@ -1,0 +1,32 @@
+#include "operations/StreamedOperations.h"
+
+#include "analysis/Wholeness.h"
+#include "engine/CryptEngine.h"
+#include "engine/StreamedPass.h"
+#include "pictures/PictureFile.h"
+#include "pictures/PictureRows.h"
+
+namespace tessaly {
+
+std::optional<TStreamedEncryptResult> RunEncryptStreamed(const std::string& source, const TBitmap& watermark,
+                                                         const std::string& output) {
+  if (FormatForFileName(output) != TPictureFormat::Bmp) return std::nullopt;
+  const std::unique_ptr<IRowReader> reader = OpenRowReader(source);
+  if (!reader || !StreamsEncrypt(*reader, watermark)) return std::nullopt;
+  StreamedEncryptToBmp(*reader, watermark, output);
+  return TStreamedEncryptResult{IsGreyPicture(watermark)};
+}
+
+std::optional<TStreamedDecryptResult> RunDecryptStreamed(const std::string& source, const std::string& marked,
+                                                         bool checkWhole) {
+  const std::unique_ptr<IRowReader> sourceRows = OpenRowReader(source);
+  if (!sourceRows) return std::nullopt;
+  const std::unique_ptr<IRowReader> markedRows = OpenRowReader(marked);
+  if (!markedRows || !StreamsDecrypt(*sourceRows, *markedRows)) return std::nullopt;
+  TStreamedDecrypt d = StreamedDecrypt(*sourceRows, *markedRows, checkWhole);
+  TStreamedDecryptResult r{std::move(d.Watermark), d.TamperedPixels, {}};
+  if (r.TamperedPixels.value_or(0)) r.Warning = NotWholeWarning(*r.TamperedPixels);
+  return r;
+}
+
+}  // namespace tessaly
