@@ -1,6 +1,7 @@
 #include "engine/StreamedPass.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/Capacity.h"
@@ -149,62 +150,104 @@ void StreamedEncryptToBmp(const IRowReader& source, const TBitmap& watermark, co
   });
 }
 
-TStreamedDecrypt StreamedDecrypt(const IRowReader& source, const IRowReader& marked, bool checkWhole) {
-  const std::vector<std::uint64_t> head = StreamedRankHead(source, kMostCarriers);
+namespace {
+
+// The pixel at a raster position of a picture read by rows.
+std::array<std::uint8_t, 3> PixelOf(const IRowReader& picture, std::uint64_t pos, std::vector<std::uint8_t>& row) {
+  const auto width = static_cast<std::uint64_t>(picture.Width());
+  row.resize(static_cast<std::size_t>(3 * width));
+  picture.ReadRows(static_cast<std::int64_t>(pos / width), 1, row.data());
+  const std::uint8_t* p = row.data() + 3 * (pos % width);
+  return {p[0], p[1], p[2]};
+}
+
+// The payload of the carriers the marked picture's header counts (filled
+// when `payload` is given) and, with `check`, the wholeness count over the
+// source's rows: one pass over the source and the marked picture side by
+// side with the check, one over the marked picture's carrier rows without.
+TStreamedCheck ReadCarriers(const IRowReader& source, const IRowReader& marked, const std::vector<std::uint64_t>& head,
+                            bool check, std::vector<std::uint8_t>* payload) {
+  TStreamedCheck r;
+  std::vector<std::uint8_t> row;
+  const auto h = PixelOf(marked, head[0], row), w = PixelOf(marked, head[1], row);
+  r.CarrierHeight = PayloadOf(h[2], h[1], h[0]);
+  r.CarrierWidth = PayloadOf(w[2], w[1], w[0]);
+  // Every header fits a source of kMostCarriers pixels or more.
+  const std::size_t needed = 2 + static_cast<std::size_t>(r.CarrierWidth) * r.CarrierHeight;
+  r.HeaderFits = needed <= head.size();
+  const std::vector<TCarrierAt> counted = ByPosition(head, r.HeaderFits ? needed : 2);
+  if (payload) payload->assign(counted.size(), 0);
   const auto width = static_cast<std::uint64_t>(source.Width());
-  const std::vector<TCarrierAt> all = ByPosition(head, head.size());
-  std::vector<std::uint8_t> payload(head.size());
-  // Decrypt reads the marked picture at the source's positions; a taller one
-  // is read as far as the source goes.
-  const bool check = checkWhole && marked.Height() == source.Height();
-  std::vector<std::uint8_t> markedRows;
-  // First pass of the marked picture: the payload of every possible carrier.
-  ForEachBand(marked, [&](std::int64_t y, std::int64_t n, std::uint8_t* rows) {
-    if (y >= source.Height()) return;
-    CarriersInBand(all, width, y, n, rows, [&](const TCarrierAt& c, const std::uint8_t* p) {
-      payload[c.number] = PayloadOf(p[2], p[1], p[0]);
+  const auto take = [&](std::int64_t y, std::int64_t n, std::uint8_t* rows) {
+    if (!payload) return;
+    CarriersInBand(counted, width, y, n, rows, [&](const TCarrierAt& c, const std::uint8_t* p) {
+      (*payload)[c.number] = static_cast<std::uint8_t>(PayloadOf(p[2], p[1], p[0]));
     });
-  });
-  const int height = payload[0], wmWidth = payload[1];
-  const std::uint64_t needed = 2 + std::uint64_t(height) * std::uint64_t(wmWidth);
-  if (needed > head.size() && height * wmWidth > 0)
-    throw EPlatformError(msg::ListIndexOutOfBounds(static_cast<std::int64_t>(head.size())));
-  TStreamedDecrypt r;
-  r.Watermark.SetWidth(wmWidth);
-  r.Watermark.SetHeight(height);
-  r.Watermark.SetPixelFormat(TPixelFormat::pf24bit);
-  for (int y = 0, k = 2; y < height; ++y) {
-    std::uint8_t* row = r.Watermark.ScanLine(y);
-    for (int x = 0; x < wmWidth; ++x, ++k) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = payload[k];
-  }
-  if (!check) return r;
-  // The wholeness check: pixels that differ beyond the hidden bits of the
-  // carriers the header counts (only the two header carriers when it asks
-  // for more than the source has).
-  const std::size_t carriers = needed <= head.size() ? needed : 2;
-  const std::vector<TCarrierAt> counted = ByPosition(head, carriers);
-  constexpr std::uint8_t kHidden[3] = {7, 7, 3};
-  std::uint64_t tampered = 0;
+  };
   const std::int64_t band = BandRows(source.Width());
-  markedRows.resize(static_cast<std::size_t>(band * 3 * source.Width()));
+  std::vector<std::uint8_t> markedRows(static_cast<std::size_t>(band * 3 * source.Width()));
+  if (!check) {
+    // Only the bands that hold carriers are read.
+    for (std::int64_t y = 0; y < source.Height(); y += band) {
+      const std::int64_t n = std::min(band, source.Height() - y);
+      const std::uint64_t first = static_cast<std::uint64_t>(y) * width;
+      const auto it = std::lower_bound(counted.begin(), counted.end(), TCarrierAt{first, 0});
+      if (it == counted.end() || it->pos >= first + static_cast<std::uint64_t>(n) * width) continue;
+      marked.ReadRows(y, n, markedRows.data());
+      take(y, n, markedRows.data());
+    }
+    return r;
+  }
+  constexpr std::uint8_t kHidden[3] = {7, 7, 3};
   ForEachBand(source, [&](std::int64_t y, std::int64_t n, std::uint8_t* rows) {
     marked.ReadRows(y, n, markedRows.data());
-    const std::size_t bytes = static_cast<std::size_t>(n * 3 * source.Width());
-    if (std::memcmp(rows, markedRows.data(), bytes) == 0) return;
-    const std::uint64_t first = static_cast<std::uint64_t>(y) * width;
-    auto carrier = std::lower_bound(counted.begin(), counted.end(), TCarrierAt{first, 0});
-    for (std::size_t i = 0; i < bytes; i += 3) {
-      const std::uint8_t *p = rows + i, *q = markedRows.data() + i;
-      if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
-      const std::uint64_t pos = first + i / 3;
-      while (carrier != counted.end() && carrier->pos < pos) ++carrier;
-      const bool isCarrier = carrier != counted.end() && carrier->pos == pos;
-      bool beyond = false;
-      for (int c = 0; c < 3; ++c) beyond |= ((p[c] ^ q[c]) & ~(isCarrier ? kHidden[c] : 0)) != 0;
-      tampered += beyond;
+    take(y, n, markedRows.data());
+    const std::size_t rowBytes = static_cast<std::size_t>(3 * source.Width());
+    for (std::int64_t i = 0; i < n; ++i) {
+      const std::uint8_t *s = rows + i * rowBytes, *m = markedRows.data() + i * rowBytes;
+      if (std::memcmp(s, m, rowBytes) == 0) continue;
+      const std::uint64_t first = static_cast<std::uint64_t>(y + i) * width;
+      auto carrier = std::lower_bound(counted.begin(), counted.end(), TCarrierAt{first, 0});
+      for (std::uint64_t x = 0; x < width; ++x) {
+        const std::uint8_t *p = s + 3 * x, *q = m + 3 * x;
+        if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+        while (carrier != counted.end() && carrier->pos < first + x) ++carrier;
+        const bool isCarrier = carrier != counted.end() && carrier->pos == first + x;
+        bool beyond = false;
+        for (int c = 0; c < 3; ++c) beyond |= ((p[c] ^ q[c]) & ~(isCarrier ? kHidden[c] : 0)) != 0;
+        if (!beyond) continue;
+        if (r.TamperedPixels++ == 0) r.Left = r.Right = static_cast<std::int64_t>(x), r.Top = y + i;
+        r.Left = std::min(r.Left, static_cast<std::int64_t>(x));
+        r.Right = std::max(r.Right, static_cast<std::int64_t>(x));
+        r.Bottom = y + i;
+      }
     }
   });
-  r.TamperedPixels = tampered;
+  return r;
+}
+
+}  // namespace
+
+TStreamedCheck StreamedCheck(const IRowReader& source, const IRowReader& marked) {
+  return ReadCarriers(source, marked, StreamedRankHead(source, kMostCarriers), true, nullptr);
+}
+
+TStreamedDecrypt StreamedDecrypt(const IRowReader& source, const IRowReader& marked, bool checkWhole) {
+  const std::vector<std::uint64_t> head = StreamedRankHead(source, kMostCarriers);
+  // A taller marked picture is read as far as the source goes, unchecked.
+  const bool check = checkWhole && marked.Height() == source.Height();
+  std::vector<std::uint8_t> payload;
+  const TStreamedCheck c = ReadCarriers(source, marked, head, check, &payload);
+  TStreamedDecrypt r;
+  r.Watermark.SetWidth(c.CarrierWidth);
+  r.Watermark.SetHeight(c.CarrierHeight);
+  r.Watermark.SetPixelFormat(TPixelFormat::pf24bit);
+  std::size_t k = 2;
+  for (int y = 0; y < c.CarrierHeight; ++y) {
+    std::uint8_t* row = r.Watermark.ScanLine(y);
+    for (int x = 0; x < c.CarrierWidth; ++x, ++k) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = payload[k];
+  }
+  if (check) r.TamperedPixels = c.TamperedPixels;
   return r;
 }
 

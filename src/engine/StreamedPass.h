@@ -29,6 +29,18 @@ bool StreamsDecrypt(const IRowReader& source, const IRowReader& marked);
 // Encrypt: the marked picture saved as a 24-bit BMP at `output` (SaveBmpRows).
 void StreamedEncryptToBmp(const IRowReader& source, const TBitmap& watermark, const std::string& output);
 
+// The wholeness check of a marked picture of the source's size (as
+// CheckWholeness without a watermark or a map): the carriers its header
+// counts, and the pixels changed beyond their hidden bits with the rows and
+// columns they span. A pair of at least kMostCarriers pixels.
+struct TStreamedCheck {
+  int CarrierWidth = 0, CarrierHeight = 0;
+  bool HeaderFits = false;
+  std::uint64_t TamperedPixels = 0;
+  std::int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // when TamperedPixels > 0
+};
+TStreamedCheck StreamedCheck(const IRowReader& source, const IRowReader& marked);
+
 struct TStreamedDecrypt {
   TBitmap Watermark;
   // With the check: the pixels changed beyond the hidden bits, as

@@ -29,4 +29,24 @@ std::optional<TStreamedDecryptResult> RunDecryptStreamed(const std::string& sour
   return r;
 }
 
+std::optional<TWholeness> RunVerifyStreamed(const std::string& source, const std::string& marked) {
+  const std::unique_ptr<IRowReader> sourceRows = OpenRowReader(source);
+  if (!sourceRows) return std::nullopt;
+  const std::unique_ptr<IRowReader> markedRows = OpenRowReader(marked);
+  if (!markedRows) return std::nullopt;
+  TWholeness w;
+  w.SameSize = sourceRows->Width() == markedRows->Width() && sourceRows->Height() == markedRows->Height();
+  if (!w.SameSize) return w;
+  if (!StreamsDecrypt(*sourceRows, *markedRows)) return std::nullopt;
+  const TStreamedCheck c = StreamedCheck(*sourceRows, *markedRows);
+  w.CarrierWidth = c.CarrierWidth;
+  w.CarrierHeight = c.CarrierHeight;
+  w.HeaderFits = c.HeaderFits;
+  w.TamperedPixels = c.TamperedPixels;
+  if (c.TamperedPixels)
+    w.Box = TTamperBox{static_cast<int>(c.Left), static_cast<int>(c.Top), static_cast<int>(c.Right - c.Left + 1),
+                       static_cast<int>(c.Bottom - c.Top + 1)};
+  return w;
+}
+
 }  // namespace tessaly

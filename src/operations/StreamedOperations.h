@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/Wholeness.h"
 #include "pictures/Bitmap.h"
 
 namespace tessaly {
@@ -30,5 +31,9 @@ struct TStreamedDecryptResult {
 // in-memory path's.
 std::optional<TStreamedDecryptResult> RunDecryptStreamed(const std::string& source, const std::string& marked,
                                                          bool checkWhole);
+
+// Verify without a watermark or a tamper map: the wholeness of a marked
+// picture, as RunVerify gives it.
+std::optional<TWholeness> RunVerifyStreamed(const std::string& source, const std::string& marked);
 
 }  // namespace tessaly

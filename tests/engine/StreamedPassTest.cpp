@@ -2,7 +2,9 @@
 // bytes written, the same watermark, the same wholeness count.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <tuple>
 
 #include "../TestSupport.h"
 #include "analysis/Wholeness.h"
@@ -102,6 +104,15 @@ TEST_P(StreamedPassTest, WritesTheInMemoryBytesAndReadsThemBack) {
     EXPECT_EQ(test::ReadFile(dir_.File("w1.bmp")), test::ReadFile(dir_.File("w2.bmp")));
     EXPECT_EQ(d.TamperedPixels, CheckWholeness(source, marked).TamperedPixels);
     EXPECT_EQ(d.TamperedPixels.value_or(99), changed ? 2u : 0u);
+    // Verify's figures.
+    const TWholeness w = CheckWholeness(source, marked);
+    const TStreamedCheck v = StreamedCheck(*reader, *markedReader);
+    EXPECT_EQ(v.TamperedPixels, w.TamperedPixels.value_or(99));
+    EXPECT_EQ(std::make_tuple(v.CarrierWidth, v.CarrierHeight, v.HeaderFits),
+              std::make_tuple(w.CarrierWidth, w.CarrierHeight, w.HeaderFits));
+    if (w.Box) {
+      EXPECT_EQ((TTamperBox{int(v.Left), int(v.Top), int(v.Right - v.Left + 1), int(v.Bottom - v.Top + 1)}), *w.Box);
+    }
   }
 }
 
