@@ -30,8 +30,6 @@ struct TStreamKey {
 class TLeastKeys {
  public:
   explicit TLeastKeys(std::size_t count) : count_(count) { keys_.reserve(2 * count); }
-  // Pixels of a greater value cannot enter.
-  unsigned ValueBound() const { return bound_.colour >> 24; }
   void Offer(const TStreamKey& key) {
     if (bound_ < key) return;
     keys_.push_back(key);
@@ -55,6 +53,8 @@ class TLeastKeys {
   std::vector<TStreamKey> keys_;
   TStreamKey bound_{~std::uint32_t{0}, ~std::uint64_t{0}};
 };
+
+constexpr std::int64_t kSkipRun = 32;
 
 std::uint64_t PixelsOf(const IRowReader& r) {
   return static_cast<std::uint64_t>(r.Width()) * static_cast<std::uint64_t>(r.Height());
@@ -101,22 +101,69 @@ void CarriersInBand(const std::vector<TCarrierAt>& byPos, std::uint64_t width, s
 std::vector<std::uint64_t> StreamedRankHead(const IRowReader& source, std::size_t count) {
   count = static_cast<std::size_t>(std::min<std::uint64_t>(count, PixelsOf(source)));
   if (count == 0) return {};
-  TLeastKeys keys(count);
-  const std::int64_t width = source.Width();
+  const std::int64_t width = source.Width(), height = source.Height(), band = BandRows(width);
+  const std::int64_t bands = (height + band - 1) / band;
+  // A band is cut into tiles across; at most kMostTiles of them, so that
+  // their least values take the same memory whatever the picture's size.
+  constexpr std::int64_t kMostTiles = std::int64_t{1} << 24;
+  const std::int64_t tilesAcross =
+      std::max<std::int64_t>(1, std::min((width + kSkipRun - 1) / kSkipRun, kMostTiles / bands));
+  const std::int64_t tileWidth = (width + tilesAcross - 1) / tilesAcross;
+  std::vector<std::uint8_t> tileLeast(static_cast<std::size_t>(bands * tilesAcross), 255);
   std::vector<std::uint8_t> values(static_cast<std::size_t>(width));
+  // Pass 1: how many pixels have each value, and the least value of each tile.
+  std::array<std::array<std::uint64_t, 256>, 4> counts{};
   ForEachBand(source, [&](std::int64_t y0, std::int64_t n, const std::uint8_t* rows) {
+    std::uint8_t* least = tileLeast.data() + (y0 / band) * tilesAcross;
     for (std::int64_t i = 0; i < n; ++i) {
-      const std::uint8_t* row = rows + i * 3 * width;
-      RowValues(row, values.data(), static_cast<int>(width));
-      const std::uint64_t rowStart = static_cast<std::uint64_t>(y0 + i) * static_cast<std::uint64_t>(width);
-      for (std::int64_t x = 0; x < width; ++x) {
-        if (values[x] > keys.ValueBound()) continue;
-        const std::uint8_t* p = row + 3 * x;
-        keys.Offer({(std::uint32_t{values[x]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0],
-                    rowStart + static_cast<std::uint64_t>(x)});
+      RowValues(rows + i * 3 * width, values.data(), static_cast<int>(width));
+      std::int64_t x = 0;
+      for (; x + 4 <= width; x += 4) {
+        ++counts[0][values[static_cast<std::size_t>(x)]];
+        ++counts[1][values[static_cast<std::size_t>(x + 1)]];
+        ++counts[2][values[static_cast<std::size_t>(x + 2)]];
+        ++counts[3][values[static_cast<std::size_t>(x + 3)]];
+      }
+      for (; x < width; ++x) ++counts[0][values[static_cast<std::size_t>(x)]];
+      for (std::int64_t t = 0; t < tilesAcross; ++t) {
+        const auto from = values.begin() + t * tileWidth, to = values.begin() + std::min(width, (t + 1) * tileWidth);
+        if (from < to) least[t] = std::min(least[t], *std::min_element(from, to));
       }
     }
   });
+  // The threshold: fewer than `count` pixels lie below it.
+  unsigned threshold = 0;
+  for (std::uint64_t reached = 0;; ++threshold) {
+    for (const auto& table : counts) reached += table[threshold];
+    if (reached >= count) break;
+  }
+  // Pass 2: only the bands with a tile at or below the threshold are read
+  // again, and only those tiles looked at.
+  TLeastKeys keys(count);
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(band * 3 * width));
+  for (std::int64_t b = 0; b < bands; ++b) {
+    const std::uint8_t* least = tileLeast.data() + b * tilesAcross;
+    if (*std::min_element(least, least + tilesAcross) > threshold) continue;
+    const std::int64_t y0 = b * band, n = std::min(band, height - y0);
+    source.ReadRows(y0, n, rows.data());
+    for (std::int64_t i = 0; i < n; ++i) {
+      const std::uint8_t* row = rows.data() + i * 3 * width;
+      const std::uint64_t rowStart = static_cast<std::uint64_t>(y0 + i) * static_cast<std::uint64_t>(width);
+      for (std::int64_t t = 0; t < tilesAcross; ++t) {
+        if (least[t] > threshold) continue;
+        const std::int64_t x0 = t * tileWidth, x1 = std::min(width, x0 + tileWidth);
+        if (x0 >= x1) continue;
+        RowValues(row + 3 * x0, values.data(), static_cast<int>(x1 - x0));
+        for (std::int64_t x = x0; x < x1; ++x) {
+          const unsigned v = values[static_cast<std::size_t>(x - x0)];
+          if (v > threshold) continue;
+          const std::uint8_t* p = row + 3 * x;
+          keys.Offer({(v << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0],
+                      rowStart + static_cast<std::uint64_t>(x)});
+        }
+      }
+    }
+  }
   const std::vector<TStreamKey>& sorted = keys.Sorted();
   std::vector<std::uint64_t> head(sorted.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) head[i] = sorted[i].pos;

@@ -15,8 +15,10 @@ namespace tessaly {
 
 // The raster positions (from 0, rows from the top) of the first `count`
 // pixels of the ranking (RankHead's order: value, red, green, blue,
-// position), in that order. One pass over the source; at most 2 x count keys
-// are held at a time.
+// position), in that order. One pass counts the pixel values and notes the
+// least of each tile of a band; a second reads again only the bands with a
+// tile at or below the value that `count` pixels reach. At most 2 x count
+// keys and 16 MiB of tiles are held.
 std::vector<std::uint64_t> StreamedRankHead(const IRowReader& source, std::size_t count);
 
 // True when the streamed passes take this pair: a source of at least
