@@ -3,6 +3,8 @@
 #include "analysis/Wholeness.h"
 #include "engine/CryptEngine.h"
 #include "engine/StreamedPass.h"
+#include "operations/Operations.h"
+#include "operations/Validation.h"
 #include "pictures/PictureFile.h"
 #include "pictures/PictureRows.h"
 
@@ -15,6 +17,14 @@ std::optional<TStreamedEncryptResult> RunEncryptStreamed(const std::string& sour
   if (!reader || !StreamsEncrypt(*reader, watermark)) return std::nullopt;
   StreamedEncryptToBmp(*reader, watermark, output);
   return TStreamedEncryptResult{IsGreyPicture(watermark)};
+}
+
+std::optional<TStreamedEncryptResult> RunEncryptFileStreamed(const std::string& source, const TBitmap& watermark,
+                                                             const std::string& output) {
+  RefuseWrites({{"source", source}}, {{"output", output}});
+  std::optional<TStreamedEncryptResult> r;
+  SaveWatched([&] { r = RunEncryptStreamed(source, watermark, output); });
+  return r;
 }
 
 std::optional<TStreamedDecryptResult> RunDecryptStreamed(const std::string& source, const std::string& marked,

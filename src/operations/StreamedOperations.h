@@ -22,6 +22,11 @@ struct TStreamedEncryptResult {
 std::optional<TStreamedEncryptResult> RunEncryptStreamed(const std::string& source, const TBitmap& watermark,
                                                          const std::string& output);
 
+// As RunEncryptFile, for a batch: the output refused as it refuses it, and
+// saved within SaveWatched.
+std::optional<TStreamedEncryptResult> RunEncryptFileStreamed(const std::string& source, const TBitmap& watermark,
+                                                             const std::string& output);
+
 struct TStreamedDecryptResult {
   TBitmap Watermark;
   std::optional<std::uint64_t> TamperedPixels;  // as TDecryptResult's
