@@ -9,7 +9,8 @@
 #   bench/stream.sh BUILD [FLOOR.cpp|-] [WORKDIR] [SIZES...]
 #   e.g. bench/stream.sh build ../shared/bench/floor.cpp /dev/shm/stream 4000x3000 16000x12000
 # SIZES default to 4000x3000 and 16000x12000 (192 MP); 40000x25000 is the
-# gigapixel picture (75 GB of BMP: needs the room in WORKDIR).
+# gigapixel picture (3 GB of BMP, three such files at once: needs the room
+# in WORKDIR).
 set -euo pipefail
 build="$(realpath "$1")" floorsrc="${2:--}" work="${3:-/dev/shm/tessaly-stream}"
 shift $(($# < 3 ? $# : 3))
