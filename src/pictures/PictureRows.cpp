@@ -17,6 +17,7 @@ namespace tessaly {
 namespace {
 
 constexpr std::int64_t kBandBytes = 256 * 1024;
+constexpr std::int64_t kMostRowBytes = 16 << 20;
 
 std::uint32_t Get32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -98,7 +99,9 @@ std::unique_ptr<IRowReader> OpenRowReader(const std::string& path) {
       const auto size = static_cast<std::uint64_t>(st.st_size);
       const std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(hgt);
       const std::uint64_t bytes = static_cast<std::uint64_t>(PaddedRow(w)) * static_cast<std::uint64_t>(hgt);
-      if (pixels <= kMaxStreamedPixels && offBits <= size && bytes <= size - offBits)
+      // A row is the least a band holds: rows past kMostRowBytes are loaded
+      // whole (and refused there), so that a band's memory stays bounded.
+      if (pixels <= kMaxStreamedPixels && 3 * w <= kMostRowBytes && offBits <= size && bytes <= size - offBits)
         return std::make_unique<TBmpRows>(path, fd, size, w, hgt, height < 0, offBits);
     }
   }

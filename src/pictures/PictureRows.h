@@ -26,13 +26,13 @@ class IRowReader {
 };
 
 // A reader of the file when its layout streams (uncompressed 24-bit BMP with
-// a header of 40, 52 or 56 bytes,
-// top-down or bottom-up, every pixel in the file and at most
-// kMaxStreamedPixels); nullptr otherwise, and the caller loads it whole, as
-// it would anyway, so a damaged file gets the loader's own words.
+// a header of 40, 52 or 56 bytes, top-down or bottom-up, every pixel in the
+// file, at most kMaxStreamedPixels and rows of at most 16 MiB); nullptr
+// otherwise, and the caller loads it whole, as it would anyway, so a damaged
+// file gets the loader's own words.
 std::unique_ptr<IRowReader> OpenRowReader(const std::string& path);
 
-// Rows of `rowsAtOnce` rows in a band; a band is about 256 KiB.
+// The rows of a band for pictures of this width: about 256 KiB, one row at least.
 std::int64_t BandRows(std::int64_t width);
 
 // Writes a 24-bit BMP of width x height with the bytes that SavePicture
