@@ -10,6 +10,7 @@
 #include "analysis/Wholeness.h"
 #include "engine/Marking.h"
 #include "engine/StreamedPass.h"
+#include "pictures/PictureFile.h"
 #include "pictures/PictureRows.h"
 #include "platform/Error.h"
 
@@ -125,6 +126,21 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StreamedPassTest,
                                            StreamCase{"ManyColoursTopDown", 1100, 70, 1 << 16, true, 255, 255},
                                            StreamCase{"TallNarrow", 5, 20000, 50, false, 1, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StreamedRows, InfoDescribesPicturesPastTheLoadersLimit) {
+  // 280 million pixels: past what is loaded, within what streams.
+  TBitmap header;
+  header.SetWidth(20000);
+  header.SetHeight(1);
+  header.SetPixelFormat(TPixelFormat::pf24bit);
+  std::vector<std::uint8_t> bytes = TopDownBmp(header);
+  const std::int32_t rows = -14000;
+  std::memcpy(&bytes[22], &rows, 4);
+  const TPictureInfo info = DescribePicture(bytes.data(), bytes.size());
+  EXPECT_EQ(std::make_tuple(info.width, info.height), std::make_tuple(20000, 14000));
+  TBitmap b;
+  EXPECT_THROW(b.LoadFromMemory(bytes.data(), bytes.size()), EPlatformError);
+}
 
 TEST(StreamedRows, FileEndingEarlyIsLeftToTheLoader) {
   test::TempDir dir;
