@@ -72,7 +72,8 @@ void ForEachBand(const IRowReader& source, F&& f) {
   }
 }
 
-// Carriers of a band, by position: [first, last) of `byPos` lie in rows [y, y + n).
+// A carrier by its raster position, sorted by it, and its number in the
+// ranking's order.
 struct TCarrierAt {
   std::uint64_t pos;
   std::uint32_t number;  // in the ranking's order
