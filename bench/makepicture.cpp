@@ -2,13 +2,19 @@
 // a few soft shapes, sensor-like noise) or an 8-bit grey watermark.
 //   tessaly-makepicture source WIDTH HEIGHT OUT.bmp [SEED]
 //   tessaly-makepicture watermark WIDTH HEIGHT OUT.bmp
+//   tessaly-makepicture large WIDTH HEIGHT OUT.bmp [SEED]
+// "large" writes the picture a band of rows at a time, for sizes past what
+// memory holds: light and noise without the shapes, the rows repeating every
+// 4096 so that making it costs little more than writing it.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
 #include "pictures/Bitmap.h"
+#include "pictures/PictureRows.h"
 #include "platform/Error.h"
 
 using namespace tessaly;
@@ -55,6 +61,28 @@ TBitmap Source(int w, int h, unsigned seed) {
   return b;
 }
 
+void Large(std::int64_t w, std::int64_t h, unsigned seed, const std::string& out) {
+  constexpr std::int64_t kPeriod = 4096;
+  const std::int64_t distinct = std::min(h, kPeriod);
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(distinct * 3 * w));
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0, 6.0);
+  for (std::int64_t y = 0; y < distinct; ++y)
+    for (std::int64_t x = 0; x < w; ++x) {
+      const double fy = static_cast<double>(y) / distinct, fx = static_cast<double>(x) / w;
+      const double c[3] = {90 + 140 * (1 - fy) * (0.6 + 0.4 * fx), 70 + 100 * (1 - fy) + 25 * std::sin(4 * fy + 3 * fx),
+                           60 + 120 * (1 - fy) + 20 * std::sin(6 * fx)};
+      for (int k = 0; k < 3; ++k)
+        rows[static_cast<std::size_t>((y * w + x) * 3 + k)] =
+            static_cast<std::uint8_t>(std::lround(std::fmin(255, std::fmax(0, c[k] + noise(rng)))));
+    }
+  SaveBmpRows(out, w, h, [&](std::int64_t y, std::int64_t n, std::uint8_t* dst) {
+    for (std::int64_t i = 0; i < n; ++i)
+      std::memcpy(dst + i * 3 * w, &rows[static_cast<std::size_t>(((y + i) % distinct) * 3 * w)],
+                  static_cast<std::size_t>(3 * w));
+  });
+}
+
 TBitmap Watermark(int w, int h) {
   TBitmap b;
   b.SetWidth(w);
@@ -79,7 +107,7 @@ TBitmap Watermark(int w, int h) {
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: %s source|watermark WIDTH HEIGHT OUT.bmp [SEED]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s source|watermark|large WIDTH HEIGHT OUT.bmp [SEED]\n", argv[0]);
     return 2;
   }
   const std::string kind = argv[1];
@@ -87,6 +115,9 @@ int main(int argc, char** argv) {
   try {
     if (kind == "source") {
       Source(w, h, argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 1).SaveToFile(argv[4]);
+    } else if (kind == "large") {
+      Large(std::atoll(argv[2]), std::atoll(argv[3]), argc > 5 ? static_cast<unsigned>(std::atoi(argv[5])) : 1,
+            argv[4]);
     } else if (kind == "watermark") {
       Watermark(w, h).SaveToFile(argv[4]);
     } else {

@@ -7,7 +7,9 @@
 #include "cli/CommandSupport.h"
 #include "engine/CryptEngine.h"
 #include "operations/Operations.h"
+#include "operations/StreamedOperations.h"
 #include "pictures/PictureFile.h"
+#include "pictures/PictureRows.h"
 #include "platform/Error.h"
 #include "platform/SafeFile.h"
 #include "records/ListText.h"
@@ -22,6 +24,32 @@ void LoadCrypt(TCryptEngine& engine, bool encrypt, TBitmap source, TBitmap secon
     engine.SetEmbedded(std::move(second));
   if (auto refusal = encrypt ? engine.EncryptRefusal() : engine.DecryptRefusal()) throw ERefused(*refusal);
 }
+
+namespace {
+
+// Without lists or a report, a pair of files that streams is never loaded
+// whole; the notes and the warning are the in-memory path's.
+bool RunCryptStreamed(bool encrypt, const TCliArgs& args, const TCliIo& io) {
+  const std::string& source = args.arguments[0];
+  const std::string& second = args.arguments[1];
+  const std::string output = args.Value(kOutputOption);
+  const bool quiet = args.Has(kQuietOption);
+  if (encrypt) {
+    // The source is looked at first, so that a damaged source is reported
+    // before the watermark, as the in-memory path does.
+    if (!OpenRowReader(source)) return false;
+    const std::optional<TStreamedEncryptResult> r = RunEncryptStreamed(source, LoadPictureFile(second), output);
+    if (r && !quiet && !r->WatermarkGrey) io.err << "tessaly-cli: note: " << kNotGreyNote << "\n";
+    return r.has_value();
+  }
+  const std::optional<TStreamedDecryptResult> r = RunDecryptStreamed(source, second, true);
+  if (!r) return false;
+  r->Watermark.SaveToFile(output);
+  if (!r->Warning.empty()) io.err << "tessaly-cli: warning: " << r->Warning << "\n";
+  return true;
+}
+
+}  // namespace
 
 int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io) {
   const std::string output = args.Value(kOutputOption), listsDir = args.Value(kListsOption);
@@ -44,6 +72,7 @@ int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io) {
     SaveListText(lists.NewPicture, listsDir + "/NewPicture.txt");
   };
   if (!listsDir.empty()) PrepareFolderFor(listsDir + "/Unsort.txt");
+  if (!keep && !args.Has(kReportOption) && RunCryptStreamed(encrypt, args, io)) return 0;
   TBitmap source = LoadPictureFile(args.arguments[0]), second = LoadPictureFile(args.arguments[1]);
   TTerminalProgress progress(io.err, io.terminal && !quiet);
   std::shared_ptr<const TBitmap> written;

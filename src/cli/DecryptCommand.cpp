@@ -2,6 +2,7 @@
 #include "cli/CommandTable.h"
 #include "cli/CryptRun.h"
 #include "operations/Operations.h"
+#include "operations/StreamedOperations.h"
 #include "pictures/PictureFile.h"
 
 namespace tessaly {
@@ -16,6 +17,11 @@ const TOptionSyntax kSourcesOption{"--sources", nullptr, "DIR",
 class TDecryptWork final : public IBatchWork {
  public:
   TJsonMembers Run(const TBatchJob& job) const override {
+    if (const auto streamed = RunDecryptStreamed(job.inputB, job.input, true)) {
+      SavePictureWatched(streamed->Watermark, job.output);
+      return TJsonMembers().Add("tamperedPixels",
+                                streamed->TamperedPixels ? JsonNumber(*streamed->TamperedPixels) : "null");
+    }
     const TDecryptResult m = RunDecrypt({LoadPictureFile(job.inputB), LoadPictureFile(job.input)});
     // Checked before the watermark is written: a failed check leaves no file.
     if (m.CheckFailure) std::rethrow_exception(m.CheckFailure);

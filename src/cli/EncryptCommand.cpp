@@ -3,6 +3,7 @@
 #include "cli/CommandTable.h"
 #include "cli/CryptRun.h"
 #include "operations/Operations.h"
+#include "operations/StreamedOperations.h"
 
 namespace tessaly {
 
@@ -15,6 +16,8 @@ class TEncryptWork final : public IBatchWork {
  public:
   TEncryptWork(TBitmap watermark, bool report) : watermark_(std::move(watermark)), report_(report) {}
   TJsonMembers Run(const TBatchJob& job) const override {
+    // Without the report's figures a picture that streams is never loaded whole.
+    if (!report_ && RunEncryptFileStreamed(job.input, watermark_, job.output)) return TJsonMembers();
     const TEncryptResult m = RunEncryptFile({job.input, watermark_, job.output});
     return report_ ? EncryptReport(*m.Source, *m.Watermark, *m.Marked).Json() : TJsonMembers();
   }

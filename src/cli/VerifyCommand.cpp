@@ -6,6 +6,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/CommandTable.h"
 #include "operations/Operations.h"
+#include "operations/StreamedOperations.h"
 #include "pictures/PictureFile.h"
 
 namespace tessaly {
@@ -74,11 +75,17 @@ int TVerifyCommand::Run(const TCliArgs& args, const TCliIo& io) const {
     if (args.Has(kWatermarkOption)) read.push_back({"watermark", args.Value(kWatermarkOption)});
     RefuseWrites(read, {{"tamper map", args.Value(kMapOption)}});
   }
-  TVerifyRequest request{LoadPictureFile(source), LoadPictureFile(marked), std::nullopt, args.Has(kMapOption)};
-  if (args.Has(kWatermarkOption)) request.Watermark = LoadPictureFile(args.Value(kWatermarkOption));
-  const TVerifyResult r = RunVerify(request);
-  if (r.Map) r.Map->SaveToFile(args.Value(kMapOption));
-  const TWholeness& w = r.Wholeness;
+  // Without a watermark or a map, a pair that streams is never loaded whole.
+  std::optional<TWholeness> streamed;
+  if (!args.Has(kMapOption) && !args.Has(kWatermarkOption)) streamed = RunVerifyStreamed(source, marked);
+  TVerifyResult r;
+  if (!streamed) {
+    TVerifyRequest request{LoadPictureFile(source), LoadPictureFile(marked), std::nullopt, args.Has(kMapOption)};
+    if (args.Has(kWatermarkOption)) request.Watermark = LoadPictureFile(args.Value(kWatermarkOption));
+    r = RunVerify(request);
+    if (r.Map) r.Map->SaveToFile(args.Value(kMapOption));
+  }
+  const TWholeness& w = streamed ? *streamed : r.Wholeness;
   if (args.Has(kJsonOption))
     WriteWholenessJson(io.out, source, marked, w);
   else

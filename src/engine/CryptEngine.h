@@ -144,4 +144,7 @@ class TCryptEngine {
 // The grey level of every pixel of a picture, rows from the top.
 std::vector<std::uint8_t> GreyLevels(const TBitmap& bitmap);
 
+// True when red = green = blue in every pixel.
+bool IsGreyPicture(const TBitmap& bitmap);
+
 }  // namespace tessaly

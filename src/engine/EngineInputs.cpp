@@ -81,9 +81,9 @@ std::vector<std::uint8_t> GreyLevels(const TBitmap& bitmap) {
   });
 }
 
-bool TCryptEngine::WatermarkIsGrey() const {
-  if (!WatermarkBitmap) return true;
-  const TBitmap& w = *WatermarkBitmap;
+bool TCryptEngine::WatermarkIsGrey() const { return !WatermarkBitmap || IsGreyPicture(*WatermarkBitmap); }
+
+bool IsGreyPicture(const TBitmap& w) {
   const TCanvas canvas = w.Canvas();
   for (int y = 0; y < w.Height(); ++y)
     for (int x = 0; x < w.Width(); ++x) {

@@ -53,6 +53,9 @@ TRankOrder RankPixels(const TPixels& pixels);
 // 8 bytes each.
 TRankOrder RankHead(const TPixels& pixels, std::size_t count);
 
+// The pixel values of a row of `width` 24-bit pixels, (min + max) div 2.
+void RowValues(const std::uint8_t* bgr, std::uint8_t* values, int width);
+
 // No watermark header asks for more carriers than this: the header carriers
 // and up to 255 x 255 watermark bytes.
 inline constexpr std::size_t kMostCarriers = kHeaderCarriers + 255 * 255;

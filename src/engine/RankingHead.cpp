@@ -8,15 +8,8 @@
 
 namespace tessaly {
 
-namespace {
-
-// A row is looked at in runs of this many pixels; the selection passes over a
-// run whose least value lies above the threshold without reading its pixels.
-constexpr int kRun = 32;
-
-// The pixel values of a row, (min + max) div 2 in eight bits. Written so that
-// the compiler turns it into vector code, once more for AVX2 where the
-// processor has it.
+// Written so that the compiler turns it into vector code, once more for AVX2
+// where the processor has it.
 __attribute__((target_clones("avx2", "default"))) void RowValues(const std::uint8_t* __restrict bgr,
                                                                  std::uint8_t* __restrict values, int width) {
   for (int x = 0; x < width; ++x) {
@@ -25,6 +18,12 @@ __attribute__((target_clones("avx2", "default"))) void RowValues(const std::uint
     values[x] = static_cast<std::uint8_t>((lo >> 1) + (hi >> 1) + (lo & hi & 1));
   }
 }
+
+namespace {
+
+// A row is looked at in runs of this many pixels; the selection passes over a
+// run whose least value lies above the threshold without reading its pixels.
+constexpr int kRun = 32;
 
 // How many pixels have each value, and the least value of each run.
 struct ValueCensus {

@@ -84,6 +84,8 @@ TEncryptResult RunEncryptFile(const TEncryptFileRequest& request, IProgress* pro
 // saves at once than the interrupt guard can watch, so that an interrupted
 // save leaves no partial file behind.
 void SavePictureWatched(const TBitmap& picture, const std::string& path);
+// The same for a save the caller makes itself (a streamed pass).
+void SaveWatched(const std::function<void()>& save);
 
 // ---- Compare: how far picture B is from A.
 struct TCompareRequest {

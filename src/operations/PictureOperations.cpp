@@ -19,9 +19,13 @@ std::counting_semaphore<> gSaves(kInterruptWatchPlaces);
 }  // namespace
 
 void SavePictureWatched(const TBitmap& picture, const std::string& path) {
+  SaveWatched([&] { picture.SaveToFile(path); });
+}
+
+void SaveWatched(const std::function<void()>& save) {
   gSaves.acquire();
   try {
-    picture.SaveToFile(path);
+    save();
   } catch (...) {
     gSaves.release();
     throw;

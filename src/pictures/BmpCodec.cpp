@@ -14,6 +14,7 @@
 #include "pictures/CodecSupport.h"
 #include "pictures/PictureCodec.h"
 #include "pictures/PictureLimits.h"
+#include "pictures/PictureRows.h"
 #include "platform/SafeFile.h"
 
 namespace tessaly {
@@ -53,7 +54,9 @@ bool IsRle(const Header& h) { return h.compression == kRle8 || h.compression == 
 
 bool IsWindowsHeaderSize(std::uint32_t s) { return s == 40 || s == 52 || s == 56 || s == 108 || s == 124; }
 
-Header ReadHeader(const ByteSource& src) {
+// Describing an uncompressed file reserves nothing for its pixels: it takes
+// the streamed passes' cap (describing).
+Header ReadHeader(const ByteSource& src, bool describing = false) {
   const std::uint64_t size = src.Size();
   std::uint8_t fh[18] = {};
   src.Read(0, fh, static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof fh)));
@@ -132,7 +135,7 @@ Header ReadHeader(const ByteSource& src) {
   const bool backedByData = !IsRle(h) && h.width > 0 && h.height > 0;
   const std::uint64_t rleBytes = IsRle(h) && size > h.offBits ? size - h.offBits : 0;
   RequirePictureSize(static_cast<std::uint64_t>(h.width), static_cast<std::uint64_t>(h.height), h.bpp, rleBytes,
-                     backedByData ? kMaxPixels : kMaxRlePixels);
+                     backedByData ? (describing ? kMaxStreamedPixels : kMaxPixels) : kMaxRlePixels);
   return h;
 }
 
@@ -398,7 +401,7 @@ TPictureInfo DescribeBmp(const ByteSource& src) {
   TPictureInfo info;
   info.format = TPictureFormat::Bmp;
   if (src.Size() == 0) return info;
-  const Header h = ReadHeader(src);
+  const Header h = ReadHeader(src, true);
   info.headerKind = HeaderKind(h);
   info.bitsPerPixel = h.bpp;
   info.compression = CompressionName(h.compression);

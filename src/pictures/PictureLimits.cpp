@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pictures/PictureCodec.h"
+#include "pictures/PictureRows.h"
 #include "platform/Error.h"
 
 namespace tessaly {
@@ -40,14 +41,24 @@ void RequireHeldSize(std::int64_t width, std::int64_t height) {
     throw EPlatformError(msg::kOutOfMemory);
 }
 
+namespace {
+
+// Where the pixel limit is the loaders', the passes that stream take more.
+const std::string kStreamedNote =
+    "; encrypt, decrypt and verify without lists stream an uncompressed 24-bit BMP of up "
+    "to " +
+    std::to_string(kMaxStreamedPixels) + " pixels";
+
+}  // namespace
+
 void RequirePictureSize(std::uint64_t width, std::uint64_t height, int bitsPerPixel, std::uint64_t codecBytes,
                         std::uint64_t maxPixels) {
   // Both sides are below 2^32, so their product fits; within the pixel cap
   // neither side exceeds it, so the byte counts fit as well.
   const auto side = [](std::uint64_t n) { return std::max<std::uint64_t>(n, 1); };
   if (width >= (std::uint64_t{1} << 32) || height >= (std::uint64_t{1} << 32) || side(width) * side(height) > maxPixels)
-    Fail(TPictureFault::TooLarge,
-         "too large: " + Size(width, height) + ", more than " + std::to_string(maxPixels) + " pixels");
+    Fail(TPictureFault::TooLarge, "too large: " + Size(width, height) + ", more than " + std::to_string(maxPixels) +
+                                      " pixels" + (maxPixels == kMaxPixels ? kStreamedNote : ""));
   const std::uint64_t limit = maxPixels * kBytesPerAllowedPixel;
   const std::uint64_t bytes = LoadedPictureBytes(width, height, bitsPerPixel, codecBytes);
   if (bytes > limit)

@@ -107,15 +107,17 @@ TEST(PictureLimits, TheLargestPicturesWeReadPass) {
 }
 
 TEST(PictureLimits, TheDetailSaysWhatIsTooLarge) {
+#define STREAMED \
+  "; encrypt, decrypt and verify without lists stream an uncompressed 24-bit BMP of up to 17179869184 pixels"
   const struct {
     std::uint64_t width, height;
     int bits;
     std::uint64_t codecBytes;
     const char* detail;
   } cases[] = {
-      {16385, 16384, 24, 0, "too large: 16385 x 16384 pixels, more than 268435456 pixels"},
-      {std::uint64_t{1} << 32, 1, 24, 0, "too large: 4294967296 x 1 pixels, more than 268435456 pixels"},
-      {0, (std::uint64_t{1} << 28) + 1, 24, 0, "too large: 0 x 268435457 pixels, more than 268435456 pixels"},
+      {16385, 16384, 24, 0, "too large: 16385 x 16384 pixels, more than 268435456 pixels" STREAMED},
+      {std::uint64_t{1} << 32, 1, 24, 0, "too large: 4294967296 x 1 pixels, more than 268435456 pixels" STREAMED},
+      {0, (std::uint64_t{1} << 28) + 1, 24, 0, "too large: 0 x 268435457 pixels, more than 268435456 pixels" STREAMED},
       {1, std::uint64_t{1} << 28, 8, 0, "too large: 1 x 268435456 pixels take 2048 MB, more than 1792 MB"},
       {16384, 16384, 24, std::uint64_t{1} << 40, "too large: 16384 x 16384 pixels take 1049344 MB, more than 1792 MB"},
   };
