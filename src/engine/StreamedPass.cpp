@@ -172,7 +172,7 @@ std::vector<std::uint64_t> StreamedRankHead(const IRowReader& source, std::size_
 }
 
 bool StreamsEncrypt(const IRowReader& source, const TBitmap& watermark) {
-  const std::uint64_t needed = 2 + std::uint64_t(std::max(watermark.Width(), 0)) * std::max(watermark.Height(), 0);
+  const std::uint64_t needed = CarriersFor(std::max(watermark.Width(), 0), std::max(watermark.Height(), 0));
   return !WatermarkSizeRefusal(watermark.Width(), watermark.Height()) && PixelsOf(source) >= kMostCarriers &&
          needed <= PixelsOf(source);
 }
@@ -182,7 +182,7 @@ bool StreamsDecrypt(const IRowReader& source, const IRowReader& marked) {
 }
 
 void StreamedEncryptToBmp(const IRowReader& source, const TBitmap& watermark, const std::string& output) {
-  const std::size_t count = 2 + static_cast<std::size_t>(watermark.Width()) * watermark.Height();
+  const auto count = static_cast<std::size_t>(CarriersFor(watermark.Width(), watermark.Height()));
   const std::vector<std::uint8_t> grey = GreyLevels(watermark);
   const std::vector<TCarrierAt> byPos = ByPosition(StreamedRankHead(source, count), count);
   const auto width = static_cast<std::uint64_t>(source.Width());
@@ -221,9 +221,9 @@ TStreamedCheck ReadCarriers(const IRowReader& source, const IRowReader& marked, 
   r.CarrierHeight = PayloadOf(h[2], h[1], h[0]);
   r.CarrierWidth = PayloadOf(w[2], w[1], w[0]);
   // Every header fits a source of kMostCarriers pixels or more.
-  const std::size_t needed = 2 + static_cast<std::size_t>(r.CarrierWidth) * r.CarrierHeight;
+  const auto needed = static_cast<std::size_t>(CarriersFor(r.CarrierWidth, r.CarrierHeight));
   r.HeaderFits = needed <= head.size();
-  const std::vector<TCarrierAt> counted = ByPosition(head, r.HeaderFits ? needed : 2);
+  const std::vector<TCarrierAt> counted = ByPosition(head, r.HeaderFits ? needed : kHeaderCarriers);
   if (payload) payload->assign(counted.size(), 0);
   const auto width = static_cast<std::uint64_t>(source.Width());
   const auto take = [&](std::int64_t y, std::int64_t n, std::uint8_t* rows) {
@@ -290,7 +290,7 @@ TStreamedDecrypt StreamedDecrypt(const IRowReader& source, const IRowReader& mar
   r.Watermark.SetWidth(c.CarrierWidth);
   r.Watermark.SetHeight(c.CarrierHeight);
   r.Watermark.SetPixelFormat(TPixelFormat::pf24bit);
-  std::size_t k = 2;
+  std::size_t k = kHeaderCarriers;
   for (int y = 0; y < c.CarrierHeight; ++y) {
     std::uint8_t* row = r.Watermark.ScanLine(y);
     for (int x = 0; x < c.CarrierWidth; ++x, ++k) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = payload[k];
