@@ -64,6 +64,12 @@ TBitmap SealMapOver(const TSealCheck& check, const TBitmap& picture) {
   return map;
 }
 
+std::string SealedSourceWarning(const TBitmap& source) {
+  if (!CheckSeal(source, kRobustDefaultKey).Sealed) return {};
+  return "the source holds a seal (made with the public key); the hidden bits share its low bits, so the marked "
+         "picture's seal no longer holds. Seal after Encrypt, or make a robust mark instead";
+}
+
 TSealCheckResult RunSealCheck(TSealCheckRequest request, IProgress* progress) {
   StopIfCancelled(progress);
   const std::string key = CheckedKey(std::move(request.Key));

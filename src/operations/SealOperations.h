@@ -47,6 +47,11 @@ struct TSealCheckResult {
 };
 TSealCheckResult RunSealCheck(TSealCheckRequest request, IProgress* progress = nullptr);
 
+// What Encrypt warns of when its source holds a seal made with the public
+// key (the hidden bits share the seal's low bits: Encrypt breaks it); "" when
+// it holds none.
+std::string SealedSourceWarning(const TBitmap& source);
+
 // The tampered blocks of a check as a picture of the checked picture's size.
 TBitmap SealMapPicture(const TSealCheck& check, int width, int height);
 // The changed blocks drawn over the picture checked, as the tamper map is:

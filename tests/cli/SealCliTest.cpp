@@ -110,4 +110,18 @@ TEST_F(SealCli, SealReportsFiguresAndBatchWritesJsonLines) {
   EXPECT_EQ(Cli({"seal-check", File("o.png")}).status, 0);
 }
 
+TEST_F(SealCli, EncryptWarnsOfASealOfThePublicKeyOnly) {
+  MakeGrey8(4, 4, [](int x, int y) { return 16 * x + y; }).SaveToFile(File("mark.bmp"));
+  ASSERT_EQ(Cli({"seal", File("p.png"), "-o", File("public.png")}).status, 0);
+  const struct {
+    const char* source;
+    bool warns;
+  } cases[] = {{"public.png", true}, {"s.png", false}, {"p.png", false}};
+  for (const auto& c : cases) {
+    const CliRun r = Cli({"encrypt", File(c.source), File("mark.bmp"), "-o", File("e.png")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("tessaly-cli: warning: the source holds a seal") != std::string::npos, c.warns) << c.source;
+  }
+}
+
 }  // namespace
