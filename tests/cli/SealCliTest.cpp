@@ -108,6 +108,17 @@ TEST_F(SealCli, SealReportsFiguresAndBatchWritesJsonLines) {
                                                     "fullQualityShare"}));
   EXPECT_NE(r.out.find("\"blockSize\": 16"), std::string::npos);
   EXPECT_EQ(Cli({"seal-check", File("o.png")}).status, 0);
+
+  // One JSON line a picture, with the command's keys after batch's own.
+  std::filesystem::create_directory(File("in"));
+  std::filesystem::copy_file(File("p.png"), File("in/a.png"));
+  const CliRun sealed = Cli({"batch", "seal", File("in"), "-o", File("out"), "--key", "k3"});
+  ASSERT_EQ(sealed.status, 0) << sealed.err;
+  EXPECT_NE(sealed.out.find("\"status\": \"ok\""), std::string::npos) << sealed.out;
+  EXPECT_NE(sealed.out.find("\"restorableShare\": "), std::string::npos) << sealed.out;
+  const CliRun checked = Cli({"batch", "seal-check", File("out"), "--key", "k3"});
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  EXPECT_NE(checked.out.find("\"sealed\": true, \"whole\": true"), std::string::npos) << checked.out;
 }
 
 TEST_F(SealCli, EncryptWarnsOfASealOfThePublicKeyOnly) {
