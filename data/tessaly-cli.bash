@@ -76,6 +76,14 @@ _tessaly_cli()
             :
             return
             ;;
+        --block)
+            :
+            return
+            ;;
+        --restore)
+            _filedir '@(bmp|png|tif|tiff|webp)'
+            return
+            ;;
         --sources)
             _filedir -d
             return
@@ -106,7 +114,7 @@ _tessaly_cli()
     local i command= nargs=0
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            -o | --output | --lists | --jobs | --watermark | --map | --scheme | --text | --id | --key | --key-file | --marked | --attacks | --seed | --save-dir | --channel | --bit | --strength | --sources | --files-from | --shard | --log | --format) ((i++)) ;;
+            -o | --output | --lists | --jobs | --watermark | --map | --scheme | --text | --id | --key | --key-file | --marked | --attacks | --seed | --save-dir | --channel | --bit | --strength | --block | --restore | --sources | --files-from | --shard | --log | --format) ((i++)) ;;
             -*) ;;
             *) [[ -z $command ]] && command=${words[i]} || ((nargs++)) ;;
         esac
@@ -147,9 +155,15 @@ _tessaly_cli()
         robust-read)
             options='--key --key-file --json --quiet -q --help -h'
             ;;
+        seal)
+            options='--output -o --key --key-file --block --json --quiet -q --help -h'
+            ;;
+        seal-check)
+            options='--key --key-file --map --restore --json --quiet -q --help -h'
+            ;;
         batch)
-            options='--output -o --watermark --report --sources --attacks --seed --text --id --key --key-file --strength --files-from --jobs --shard --log --format --skip-existing --quiet -q --help -h'
-            ((nargs == 0)) && arguments="COMPREPLY=($(compgen -W 'encrypt decrypt compare info attack analyze robust-mark robust-read' -- "$cur"))"
+            options='--output -o --watermark --report --sources --attacks --seed --text --id --key --key-file --strength --block --files-from --jobs --shard --log --format --skip-existing --quiet -q --help -h'
+            ((nargs == 0)) && arguments="COMPREPLY=($(compgen -W 'encrypt decrypt compare info attack analyze robust-mark robust-read seal seal-check' -- "$cur"))"
             ;;
         *) options='--help -h --version' ;;
     esac
@@ -157,7 +171,7 @@ _tessaly_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info verify attack analyze bitplane robust-mark robust-read batch' -- "$cur"))
+        COMPREPLY=($(compgen -W 'convert encrypt decrypt compare info verify attack analyze bitplane robust-mark robust-read seal seal-check batch' -- "$cur"))
     elif [[ -n $arguments ]]; then
         eval "$arguments"
     else

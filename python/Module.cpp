@@ -25,6 +25,7 @@
 #include "operations/Failure.h"
 #include "operations/Operations.h"
 #include "operations/Progress.h"
+#include "operations/SealOperations.h"
 #include "operations/Validation.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
@@ -597,6 +598,48 @@ py::object RobustReadOf(const TPictureArg& pictureArg, const std::optional<std::
   return Result("RobustReading", ReadingValues(picture.Name(), r));
 }
 
+py::array SealOf(const TPictureArg& pictureArg, const std::optional<std::string>& key, long long block) {
+  TSealRequest request;
+  request.Key = KeyOf(key);
+  request.BlockSize = CheckedSealBlock(block);
+  const TPictureIn picture(pictureArg);
+  {
+    const py::gil_scoped_release release;
+    request.Picture = picture.Bitmap();
+  }
+  auto sealed = std::make_shared<TBitmap>(RunLong<TBitmap>([request = std::move(request)](IProgress& progress) mutable {
+    return RunSeal(std::move(request), &progress).Sealed;
+  }));
+  return ArrayOf(std::shared_ptr<const TBitmap>(std::move(sealed)));
+}
+
+py::object SealCheckOf(const TPictureArg& pictureArg, const std::optional<std::string>& key) {
+  TSealCheckRequest request;
+  request.Key = KeyOf(key);
+  request.WantRestored = true;
+  const TPictureIn picture(pictureArg);
+  {
+    const py::gil_scoped_release release;
+    request.Picture = picture.Bitmap();
+  }
+  const int width = request.Picture.Width(), height = request.Picture.Height();
+  TSealCheckResult r = RunLong<TSealCheckResult>([request = std::move(request)](IProgress& progress) mutable {
+    return RunSealCheck(std::move(request), &progress);
+  });
+  py::array_t<bool> map({py::ssize_t{height}, py::ssize_t{width}});
+  {
+    auto cells = map.mutable_unchecked<2>();
+    const py::gil_scoped_release release;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) cells(y, x) = r.Check.PixelChanged(x, y);
+  }
+  py::kwargs extra;
+  extra["map"] = map;
+  extra["restored"] = r.Check.Sealed ? py::object(ArrayOf(std::make_shared<const TBitmap>(std::move(r.Check.Restored))))
+                                     : py::object(py::none());
+  return Result("SealCheck", SealCheckValues(picture.Name(), r.Check), extra);
+}
+
 // One picture of batch encrypt: refusals as the command line's before any
 // work (writing over a file read, a format not written) raise; everything
 // after is the row's failure, as in the command line's batch.
@@ -770,6 +813,21 @@ PYBIND11_MODULE(_tessaly, m) {
         "array), found, text, id, confidence, scale, rotation, offset; all None but\n"
         "picture and found when no mark of this key is found. A wrong payload is\n"
         "never given. Ctrl-C stops it.");
+  m.def("seal", &SealOf, py::arg("picture"), py::kw_only(), py::arg("key") = py::none(),
+        py::arg("block") = kSealDefaultBlock,
+        "Seals the picture with a fragile keyed mark in its two lowest bits and returns\n"
+        "it as an (H, W, 3) uint8 array, as tessaly-cli seal does. seal_check reads it\n"
+        "without the original. key: any text; None is the public default key. block:\n"
+        "the side of the seal's blocks, 4 to 32. Keep it lossless; make a robust mark\n"
+        "first, then the seal: encrypt after a seal breaks it.");
+  m.def("seal_check", &SealCheckOf, py::arg("picture"), py::kw_only(), py::arg("key") = py::none(),
+        "Checks the seal without the original, a SealCheck: as tessaly-cli seal-check\n"
+        "--json (as_dict()), its keys as attributes: picture (None for an array),\n"
+        "sealed, whole, changed_fraction, changed_blocks, block_size, restored_blocks,\n"
+        "unrestored_blocks, cropped, original_width, original_height, offset_x,\n"
+        "offset_y (None when no seal of this key is found); map: an (H, W) bool array,\n"
+        "True in the changed blocks; restored: the picture with its changed blocks\n"
+        "rebuilt, an (H, W, 3) uint8 array (None without a seal). Ctrl-C stops it.");
   m.def("_batch_encrypt", &BatchEncrypt, py::arg("source"), py::arg("watermark"), py::arg("out"),
         py::arg("report") = false);
   m.def(

@@ -179,6 +179,25 @@ py::dict ReadingValues(const py::object& picture, const TRobustReading& r) {
   return d;
 }
 
+py::dict SealCheckValues(const py::object& picture, const TSealCheck& c) {
+  py::dict d;
+  d["picture"] = picture;
+  d["sealed"] = c.Sealed;
+  d["whole"] = c.Whole;
+  const auto known = [&](py::object value) { return c.Sealed ? value : py::none(); };
+  d["changedFraction"] = known(Number(c.ChangedFraction));
+  d["changedBlocks"] = known(py::int_(c.ChangedBlocks));
+  d["blockSize"] = known(py::int_(c.BlockSize));
+  d["restoredBlocks"] = known(py::int_(c.RestoredBlocks));
+  d["unrestoredBlocks"] = known(py::int_(c.UnrestoredBlocks));
+  d["cropped"] = known(py::bool_(c.Cropped));
+  d["originalWidth"] = known(py::int_(c.OriginalWidth));
+  d["originalHeight"] = known(py::int_(c.OriginalHeight));
+  d["offsetX"] = known(py::int_(c.OffsetX));
+  d["offsetY"] = known(py::int_(c.OffsetY));
+  return d;
+}
+
 TEncryptReportFigures EncryptReportFiguresOf(const TBitmap& source, const TBitmap& watermark, const TBitmap& marked) {
   return {source.Width(), source.Height(), EncryptFigures(source, marked, watermark.Width(), watermark.Height()),
           EstimateChannels(source), EstimateChannels(marked)};

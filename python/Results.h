@@ -13,6 +13,7 @@
 #include "analysis/Figures.h"
 #include "analysis/Steganalysis.h"
 #include "operations/Operations.h"
+#include "seal/Seal.h"
 
 namespace tessaly::python {
 
@@ -28,6 +29,7 @@ pybind11::dict WholenessValues(const pybind11::object& source, const pybind11::o
                                const TWholeness& w);        // verify --json
 pybind11::dict AttackRowValues(const TAttackOutcome& row);  // a row of attack --json's "attacks"
 pybind11::dict ReadingValues(const pybind11::object& picture, const TRobustReading& r);  // robust-read --json
+pybind11::dict SealCheckValues(const pybind11::object& picture, const TSealCheck& c);    // seal-check --json
 // What encrypt --report adds to a batch line: the figures, worked out
 // without the GIL, then their keys added to the line.
 struct TEncryptReportFigures {

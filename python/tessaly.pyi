@@ -102,6 +102,23 @@ class RobustReading(Result):
     rotation: float | None
     offset: list[float] | None
 
+class SealCheck(Result):
+    picture: str | None
+    sealed: bool
+    whole: bool
+    changed_fraction: float | None
+    changed_blocks: int | None
+    block_size: int | None
+    restored_blocks: int | None
+    unrestored_blocks: int | None
+    cropped: bool | None
+    original_width: int | None
+    original_height: int | None
+    offset_x: int | None
+    offset_y: int | None
+    map: npt.NDArray[np.bool_]
+    restored: Picture | None
+
 class BatchRow(Result):
     input: str
     output: str | None
@@ -163,3 +180,5 @@ def robust_mark(
     strength: float = 1.0,
 ) -> Picture: ...
 def robust_read(picture: PictureIn, *, key: str | None = None) -> RobustReading: ...
+def seal(picture: PictureIn, *, key: str | None = None, block: int = 8) -> Picture: ...
+def seal_check(picture: PictureIn, *, key: str | None = None) -> SealCheck: ...

@@ -32,7 +32,8 @@ from typing import Literal, Optional, Union
 import numpy as np
 
 from tessaly import _tessaly
-from tessaly._results import AttackRow, Analysis, BatchRow, Comparison, PictureInfo, Result, RobustReading, Wholeness
+from tessaly._results import (AttackRow, Analysis, BatchRow, Comparison, PictureInfo, Result, RobustReading,
+                              SealCheck, Wholeness)
 from tessaly._tessaly import Error, NotWholeWarning, RecordList, RecordLists, __version__
 
 Picture = np.ndarray
@@ -51,6 +52,7 @@ __all__ = [
     "RecordLists",
     "Result",
     "RobustReading",
+    "SealCheck",
     "Wholeness",
     "__version__",
     "analyze",
@@ -64,6 +66,8 @@ __all__ = [
     "robust_mark",
     "robust_read",
     "save",
+    "seal",
+    "seal_check",
     "verify",
 ]
 
@@ -196,3 +200,13 @@ def robust_mark(source: PictureIn, *, text: Optional[str] = None, id: Optional[U
 @_documented(_tessaly.robust_read)
 def robust_read(picture: PictureIn, *, key: Optional[str] = None) -> RobustReading:
     return _call(robust_read, _tessaly.robust_read, locals())
+
+
+@_documented(_tessaly.seal)
+def seal(picture: PictureIn, *, key: Optional[str] = None, block: int = 8) -> Picture:
+    return _call(seal, _tessaly.seal, locals())
+
+
+@_documented(_tessaly.seal_check)
+def seal_check(picture: PictureIn, *, key: Optional[str] = None) -> SealCheck:
+    return _call(seal_check, _tessaly.seal_check, locals())

@@ -103,6 +103,12 @@ class RobustReading(Result):
     __slots__ = ()
 
 
+class SealCheck(Result):
+    """seal_check(picture): as tessaly-cli seal-check --json, map (bool array) and restored (array)."""
+
+    __slots__ = ()
+
+
 class BatchRow(Result):
     """One picture of tessaly.batch: the JSON line tessaly-cli batch writes for it."""
 

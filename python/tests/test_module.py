@@ -301,7 +301,8 @@ def test_metadata_is_loaded_and_saved_as_convert_keeps_it(files):
 
 FUNCTIONS = [tessaly.load, tessaly.save, tessaly.info, tessaly.encrypt, tessaly.decrypt, tessaly.compare,
              tessaly.verify, tessaly.analyze, tessaly.bitplane, tessaly.attack, tessaly.robust_mark,
-             tessaly.robust_read, tessaly.batch.pictures, tessaly.batch.output_name, tessaly.batch.encrypt_file]
+             tessaly.robust_read, tessaly.seal, tessaly.seal_check, tessaly.batch.pictures,
+             tessaly.batch.output_name, tessaly.batch.encrypt_file]
 
 
 @pytest.mark.parametrize("function", FUNCTIONS, ids=[f.__name__ for f in FUNCTIONS])

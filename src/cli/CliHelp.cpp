@@ -22,12 +22,14 @@ const char* const kExitStatus =
     "Exit status:\n"
     "  0 done (compare: compared, whatever the result; verify: the marked\n"
     "    picture is whole; attack: the bench ran, also on a marked picture\n"
-    "    that is not whole; robust-read: a mark was found)\n"
-    "  1 the command failed (compare, info, verify, robust-read: a picture\n"
-    "    cannot be read; batch: a picture failed)\n"
+    "    that is not whole; robust-read: a mark was found; seal-check: the\n"
+    "    picture is whole)\n"
+    "  1 the command failed (compare, info, verify, robust-read, seal-check: a\n"
+    "    picture cannot be read; batch: a picture failed)\n"
     "  2 the command line is wrong (attack: also an unknown attack or strength)\n"
     "  3 verify: the marked picture was changed, or is not of the source's size;\n"
-    "    robust-read: no mark of this key was found\n";
+    "    robust-read, seal-check: no mark or seal of this key was found\n"
+    "  4 seal-check: the picture was changed since it was sealed\n";
 
 // Writes text's lines, each after indent.
 void Indented(std::ostream& out, const std::string& indent, const std::string& text) {

@@ -18,6 +18,8 @@
   X(TBitplaneCommand)              \
   B(TRobustMarkCommand)            \
   B(TRobustReadCommand)            \
+  B(TSealCommand)                  \
+  B(TSealCheckCommand)             \
   X(TBatchCommand)
 
 namespace tessaly {

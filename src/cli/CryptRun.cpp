@@ -7,6 +7,7 @@
 #include "cli/CommandSupport.h"
 #include "engine/CryptEngine.h"
 #include "operations/Operations.h"
+#include "operations/SealOperations.h"
 #include "operations/StreamedOperations.h"
 #include "pictures/PictureFile.h"
 #include "pictures/PictureRows.h"
@@ -94,6 +95,9 @@ int RunCryptCommand(bool encrypt, const TCliArgs& args, const TCliIo& io) {
   progress.Finish();
   writeLists();
   if (encrypt && !quiet && !marked.WatermarkGrey) io.err << "tessaly-cli: note: " << kNotGreyNote << "\n";
+  if (encrypt)
+    if (const std::string sealed = SealedSourceWarning(*marked.Source); !sealed.empty())
+      io.err << "tessaly-cli: warning: " << sealed << "\n";
   // The check ran before the output is written, so that a check that fails
   // for want of memory leaves no written file behind; its failure is said
   // without failing the command.

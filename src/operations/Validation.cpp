@@ -11,6 +11,7 @@
 #include "engine/CryptEngine.h"
 #include "pictures/PictureFile.h"
 #include "platform/Error.h"
+#include "seal/Seal.h"
 
 namespace tessaly {
 
@@ -118,6 +119,19 @@ TMarkScheme SchemeFrom(std::string_view name) {
   if (name == "hidden") return TMarkScheme::Hidden;
   if (name == "robust") return TMarkScheme::Robust;
   throw ERefused("unknown scheme '" + std::string(name) + "': attack takes --scheme hidden or --scheme robust");
+}
+
+int SealBlockFrom(std::string_view text) {
+  int block = 0;
+  if (!WholeNumber(text, block) || block < kSealMinBlock || block > kSealMaxBlock)
+    throw ERefused("--block takes a number from 4 to 32, not " + std::string(text));
+  return block;
+}
+
+int CheckedSealBlock(long long block) {
+  if (block < kSealMinBlock || block > kSealMaxBlock)
+    throw ERefused("the block size takes a number from 4 to 32, not " + std::to_string(block));
+  return static_cast<int>(block);
 }
 
 TPlaneChannel PlaneChannelFrom(std::string_view text) {

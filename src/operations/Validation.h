@@ -46,6 +46,10 @@ std::vector<TAttackSpec> DefaultAttacks(TMarkScheme scheme);
 // "hidden" or "robust".
 TMarkScheme SchemeFrom(std::string_view name);
 
+// The seal's block size: a whole number from kSealMinBlock to kSealMaxBlock.
+int SealBlockFrom(std::string_view text);
+int CheckedSealBlock(long long block);
+
 // A bit plane's channel (r, g, b, grey) and bit (0 to 7).
 TPlaneChannel PlaneChannelFrom(std::string_view text);
 int PlaneBitFrom(std::string_view text);

@@ -99,7 +99,7 @@ class FigureViewsTest : public QObject, DesktopFixture {
   void viewMenuFollowsTheMenuBarsOwnEntries() {
     QStringList bar;
     for (QAction* a : main->menuBar()->actions()) bar << a->text();
-    QCOMPARE(bar, (QStringList{"&Load", "&Option", "&Save", "E&xit", "&View", "&Robust", "&Window", "&Help"}));
+    QCOMPARE(bar, (QStringList{"&Load", "&Option", "&Save", "E&xit", "&View", "&Robust", "&Seal", "&Window", "&Help"}));
     auto* view = main->menuBar()->findChild<QMenu*>("ViewMenu");
     QVERIFY(view);
     QVERIFY(view->actions().contains(Action("ShowChanges")));

@@ -132,7 +132,7 @@ class ShellTest : public QObject, DesktopFixture {
   void helpMenuComesLast() {
     QStringList bar;
     for (QAction* entry : main->menuBar()->actions()) bar << entry->text();
-    QCOMPARE(bar, (QStringList{"&Load", "&Option", "&Save", "E&xit", "&View", "&Robust", "&Window", "&Help"}));
+    QCOMPARE(bar, (QStringList{"&Load", "&Option", "&Save", "E&xit", "&View", "&Robust", "&Seal", "&Window", "&Help"}));
     QStringList items;
     for (QAction* item : main->findChild<QMenu*>("HelpMenu")->actions()) items << item->text();
     QCOMPARE(items, (QStringList{"Tessaly &Manual", "&About Tessaly", "About &Qt"}));

@@ -100,7 +100,9 @@ TEST_F(CompareCommand, ExitStatus) {
        "tessaly-cli: --report goes with encrypt\nTry 'tessaly-cli --help'.\n"},
       {{"encrypt", "a", "b", "-o", "c", "--json"},
        2,
-       "tessaly-cli: --json goes with compare, info, verify, attack, analyze, robust-mark, robust-read and "
+       "tessaly-cli: --json goes with compare, info, verify, attack, analyze, robust-mark, robust-read, seal, "
+       "seal-check "
+       "and "
        "--report\nTry 'tessaly-cli --help'.\n"},
   };
   for (const auto& c : cases) {

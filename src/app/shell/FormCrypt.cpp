@@ -21,6 +21,7 @@
 #include "app/report/MarkedCheck.h"
 #include "app/report/ReportDock.h"
 #include "app/robust/RobustMenu.h"
+#include "app/seal/SealMenu.h"
 #include "app/shell/About.h"
 #include "app/shell/DropLoads.h"
 #include "app/shell/ElidedLabel.h"
@@ -186,7 +187,7 @@ void TFormCrypt::CreateHelpers() {
   // A feature of the workbench is a folder of its own and one line here, in
   // the order of its commands in the View menu and its parts on the status bar.
   for (TAddFeature add : {AddPictureInspect, AddChangesWindow, AddReportCommand, AddMarkedCheck, AddAttackBench,
-                          AddBitPlanes, AddHistogram, AddRobustCommands})
+                          AddBitPlanes, AddHistogram, AddRobustCommands, AddSealCommands})
     add(bench);
   // Right of every feature's part: what runs in the background.
   session_.Jobs().ShowOn(StBar);
