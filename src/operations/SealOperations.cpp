@@ -65,7 +65,7 @@ TBitmap SealMapOver(const TSealCheck& check, const TBitmap& picture) {
 }
 
 std::string SealedSourceWarning(const TBitmap& source) {
-  if (!CheckSeal(source, kRobustDefaultKey).Sealed) return {};
+  if (!HoldsSeal(source, kRobustDefaultKey)) return {};
   return "the source holds a seal (made with the public key); the hidden bits share its low bits, so the marked "
          "picture's seal no longer holds. Seal after Encrypt, or make a robust mark instead";
 }

@@ -226,7 +226,11 @@ constexpr std::size_t kCropCandidates = 64;
 // Finds the placing whose tags hold: the picture as sealed first, for each
 // block size, then every grid phase, header slot rotation and offset of a
 // crop. Fills out as Evaluate does.
-std::optional<TSealPlacing> Locate(const TBitmap& pic, const TSealSecrets& secrets, TSealCheck& out) {
+// The picture as sealed, uncropped: for each block size, the header read from
+// a sample of blocks, then a first tag of its sample; the first placing found
+// so that `accept` takes it.
+template <class Accept>
+std::optional<TSealPlacing> WholePlacing(const TBitmap& pic, const TSealSecrets& secrets, Accept accept) {
   const int width = pic.Width(), height = pic.Height();
   std::vector<std::uint8_t> scratch;
   for (int n = kSealMinBlock; n <= kSealMaxBlock; ++n) {
@@ -238,10 +242,19 @@ std::optional<TSealPlacing> Locate(const TBitmap& pic, const TSealSecrets& secre
     if (p.Header.Width != std::uint32_t(width) || p.Header.Height != std::uint32_t(height)) continue;
     for (int t = 0; t < std::min<int>(8, static_cast<int>(r.Sample.size())); ++t)
       if (FirstTag(pic, secrets, p, r.Sample[t].first, r.Sample[t].second, scratch)) {
-        if (Evaluate(pic, secrets, p, out)) return p;
+        if (accept(p)) return p;
         break;
       }
   }
+  return std::nullopt;
+}
+
+std::optional<TSealPlacing> Locate(const TBitmap& pic, const TSealSecrets& secrets, TSealCheck& out) {
+  if (std::optional<TSealPlacing> whole =
+          WholePlacing(pic, secrets, [&](const TSealPlacing& p) { return Evaluate(pic, secrets, p, out); }))
+    return whole;
+  const int width = pic.Width(), height = pic.Height();
+  std::vector<std::uint8_t> scratch;
   // A crop: the phases of every block size, the best readings first.
   struct TSealPlacingCandidate {
     int n, px, py;
@@ -358,6 +371,15 @@ bool TSealCheck::PixelChanged(int x, int y) const {
   if (ox < 0 || oy < 0 || ox >= OriginalWidth || oy >= OriginalHeight) return false;
   const int bx = std::min(ox / BlockSize, BlocksX - 1), by = std::min(oy / BlockSize, BlocksY - 1);
   return BlockMap[std::size_t(by) * BlocksX + bx] == kSealChanged;
+}
+
+bool HoldsSeal(const TBitmap& picture, std::string_view key) {
+  return GuardMemory([&] {
+    TBitmap copy;
+    const TBitmap& pic = As24Bit(picture, copy);
+    if (pic.Width() < kSealMinBlock || pic.Height() < kSealMinBlock) return false;
+    return WholePlacing(pic, TSealSecrets(key), [](const TSealPlacing&) { return true; }).has_value();
+  });
 }
 
 TSealCheck CheckSeal(const TBitmap& picture, std::string_view key) {

@@ -128,4 +128,9 @@ inline constexpr std::uint8_t kSealMissing = 2;
 // Checks any picture; throws only for memory running out.
 TSealCheck CheckSeal(const TBitmap& picture, std::string_view key);
 
+// Whether the picture, uncropped, holds a seal made with the key: its header
+// and one block's tag, without checking every block or looking for a crop; a
+// few milliseconds where CheckSeal takes a pass over the whole picture.
+bool HoldsSeal(const TBitmap& picture, std::string_view key);
+
 }  // namespace tessaly
