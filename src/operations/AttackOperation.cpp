@@ -41,17 +41,10 @@ std::unique_ptr<const IAttackScheme> MakeAttackScheme(const TAttackRequest& requ
   return std::make_unique<const TAttackBench>(request.Source, made ? *made : *request.Marked, request.Watermark);
 }
 
-TAttackResult RunAttackBench(TAttackRequest request, IProgress* progress) {
-  TAttackResult result;
-  const std::vector<TAttackSpec> attacks =
-      request.Attacks.empty() ? DefaultAttacks(request.Scheme) : std::move(request.Attacks);
+void RunAttackScheme(const IAttackScheme& scheme, const TAttackRequest& request, TAttackResult& result,
+                     IProgress* progress) {
+  const std::vector<TAttackSpec> attacks = request.Attacks.empty() ? DefaultAttacks(request.Scheme) : request.Attacks;
   result.Attacks = attacks.size();
-  std::unique_ptr<const IAttackScheme> bench;
-  try {
-    bench = MakeAttackScheme(request, result, progress);
-  } catch (const std::invalid_argument& e) {  // a watermark or source the mark does not fit
-    throw ERefused(e.what());
-  }
   if (!request.SaveDir.empty()) PrepareFolderFor(request.SaveDir + "/.");
   std::atomic<bool> stop{progress && progress->Cancelled()};
   std::mutex mutex;
@@ -74,8 +67,19 @@ TAttackResult RunAttackBench(TAttackRequest request, IProgress* progress) {
       if (progress->Cancelled()) stop = true;
     }
   };
-  result.Rows = bench->Run(attacks, options);
+  result.Rows = scheme.Run(attacks, options);
   result.Cancelled = stop && result.Rows.size() < attacks.size();
+}
+
+TAttackResult RunAttackBench(TAttackRequest request, IProgress* progress) {
+  TAttackResult result;
+  std::unique_ptr<const IAttackScheme> scheme;
+  try {
+    scheme = MakeAttackScheme(request, result, progress);
+  } catch (const std::invalid_argument& e) {  // a watermark or source the mark does not fit
+    throw ERefused(e.what());
+  }
+  RunAttackScheme(*scheme, request, result, progress);
   return result;
 }
 

@@ -1,6 +1,7 @@
-// The attack bench's first step on its own: the mark a request names, made
-// on its source. RunAttackBench starts with it; the program keeps the scheme
-// after a run to put an attacked picture together again when asked.
+// The attack bench's two steps on their own: the mark a request names, made
+// on its source, then the attacks run on it. RunAttackBench is the two in a
+// row; the program keeps the scheme after a run to put an attacked picture
+// together again when asked.
 #pragma once
 
 #include <memory>
@@ -15,5 +16,12 @@ namespace tessaly {
 // request's Attacks, Seed and SaveDir are not read.
 std::unique_ptr<const IAttackScheme> MakeAttackScheme(const TAttackRequest& request, TAttackResult& result,
                                                       IProgress* progress = nullptr);
+
+// The request's attacks (DefaultAttacks of its scheme when none) run on a
+// scheme MakeAttackScheme made, with its Seed, Jobs, SaveDir and OnDone;
+// result gets Rows, Attacks and Cancelled. Progress: attacks done of all;
+// cancel: attacks not yet started are left out.
+void RunAttackScheme(const IAttackScheme& scheme, const TAttackRequest& request, TAttackResult& result,
+                     IProgress* progress = nullptr);
 
 }  // namespace tessaly

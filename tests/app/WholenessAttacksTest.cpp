@@ -17,6 +17,8 @@
 #include "analysis/Wholeness.h"
 #include "app/attacks/AttackBenchCommand.h"
 #include "app/attacks/AttackChart.h"
+#include "app/attacks/AttackedForm.h"
+#include "app/attacks/RebuiltForm.h"
 #include "app/report/MarkedCheck.h"
 #include "app/report/ReportDock.h"
 #include "app/shell/ElidedLabel.h"

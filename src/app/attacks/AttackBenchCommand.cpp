@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <algorithm>
 
+#include "app/attacks/AttackedForm.h"
+#include "app/attacks/RebuiltForm.h"
 #include "app/session/LastEncrypt.h"
 #include "app/shell/MenuCommands.h"
 #include "app/shell/WindowMenu.h"
@@ -13,20 +15,9 @@ namespace tessaly {
 
 namespace {
 
-const TPictureWindowKind kAttackedKind{"Attacked Picture", "ImageAttacked", Qt::AlignCenter, "attacked.png"};
-const TPictureWindowKind kRebuiltKind{"Rebuilt Watermark", "ImageRebuilt", Qt::AlignCenter, "rebuilt.png"};
-
-}  // namespace
-
-namespace {
-
 bool Loaded(const std::shared_ptr<const TBitmap>& bitmap) { return bitmap && !bitmap->Empty(); }
 
 }  // namespace
-
-TAttackedForm::TAttackedForm(QWidget* parent) : TImageForm(kAttackedKind, parent) {}
-
-TRebuiltForm::TRebuiltForm(QWidget* parent) : TImageForm(kRebuiltKind, parent) {}
 
 TAttackBenchCommand::TAttackBenchCommand(TLastEncrypt& last, IDialogs& dialogs, QWidget* main, QMdiArea* area,
                                          QAction* action)

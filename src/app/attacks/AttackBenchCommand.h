@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include "app/attacks/AttackForm.h"
-#include "app/pictures/ImageForm.h"
 #include "app/shell/Workbench.h"
 
 class QAction;
@@ -17,18 +16,6 @@ class QMdiArea;
 namespace tessaly {
 
 class TLastEncrypt;
-
-class TAttackedForm : public TImageForm {
-  Q_OBJECT
- public:
-  explicit TAttackedForm(QWidget* parent = nullptr);
-};
-
-class TRebuiltForm : public TImageForm {
-  Q_OBJECT
- public:
-  explicit TRebuiltForm(QWidget* parent = nullptr);
-};
 
 class TAttackBenchCommand : public QObject {
   Q_OBJECT

@@ -1,7 +1,5 @@
 #include "app/attacks/AttackRun.h"
 
-#include <atomic>
-
 #include "operations/AttackScheme.h"
 
 namespace tessaly {
@@ -36,19 +34,18 @@ void TAttackRun::Work(TJobControl& control, std::shared_ptr<const IAttackScheme>
     request.Watermark = *pictures_.Watermark;
     if (pictures_.Marked) request.Marked = *pictures_.Marked;
   }
-  TAttackResult made;
-  bench = MakeAttackScheme(request, made, &control);
-  TBenchOptions options;
-  options.Seed = seed_;
-  options.Cancel = control.CancelFlag();
-  auto ran = std::make_shared<std::atomic<std::size_t>>(0);
+  request.Attacks = attacks_;
+  request.Seed = seed_;
   // Queued to this object: what is still queued when it goes is dropped.
-  options.OnDone = [this, &control, ran](std::size_t index, const TAttackOutcome& outcome, const TAttackPicture&) {
-    control.Progress(++*ran, attacks_.size());
+  request.OnDone = [this](std::size_t index, const TAttackOutcome& outcome, const TAttackPicture&) {
     QMetaObject::invokeMethod(
         this, [this, index, outcome] { emit attackDone(index, outcome); }, Qt::QueuedConnection);
   };
-  if (!control.Cancelled()) bench->Run(attacks_, options);
+  TAttackResult result;
+  bench = MakeAttackScheme(request, result, &control);
+  // The control is the operation's progress: it moves the bar and stops the
+  // attacks not yet started when Cancel is pressed.
+  if (!control.Cancelled()) RunAttackScheme(*bench, request, result, &control);
 }
 
 }  // namespace tessaly

@@ -9,14 +9,6 @@ namespace tessaly {
 
 namespace {
 
-const TPictureWindowKind kChangesFormKind{"Changes", "ImageChanges", Qt::AlignCenter, "changes.bmp", false};
-
-}  // namespace
-
-const char* const kChangesLegend = "red: carrier changed, cyan: carrier kept its colour";
-
-namespace {
-
 // A grey level in the darker middle of the range, so both marks stand out.
 std::uint8_t Dimmed(const std::uint8_t* bgr) {
   const unsigned grey = (299u * bgr[2] + 587u * bgr[1] + 114u * bgr[0] + 500u) / 1000u;
@@ -49,10 +41,6 @@ TBitmap ChangesPicture(const TBitmap& source, const TChangesMap& map) {
           mark.Changed ? kChangedColour : kUnchangedColour);
   }
   return out;
-}
-
-TChangesForm::TChangesForm(QWidget* parent) : TImageForm(kChangesFormKind, parent) {
-  setToolTip(QString("Carriers of the last Encrypt, on the source dimmed to grey: ") + kChangesLegend);
 }
 
 TChangesCommand::TChangesCommand(TLastEncrypt& last, QMdiArea* area, QAction* action)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/Figures.h"
-#include "app/pictures/ImageForm.h"
+#include "app/changes/ChangesForm.h"
 #include "app/session/LastEncrypt.h"
 #include "app/shell/Workbench.h"
 
@@ -19,16 +19,9 @@ namespace tessaly {
 
 inline constexpr TColor kChangedColour = 0x0000FF;    // red (0x00BBGGRR)
 inline constexpr TColor kUnchangedColour = 0xFFFF00;  // cyan
-extern const char* const kChangesLegend;
 
 // The source dimmed to grey with the carriers marked in their colours.
 TBitmap ChangesPicture(const TBitmap& source, const TChangesMap& map);
-
-class TChangesForm : public TImageForm {
-  Q_OBJECT
- public:
-  explicit TChangesForm(QWidget* parent = nullptr);
-};
 
 // "Show &Changes": enabled while the last Encrypt is valid and no pass runs;
 // the map is computed once per Encrypt, when first asked for.

@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "analysis/Histogram.h"
-#include "app/shell/Workbench.h"
 
-class QAction;
 class QCheckBox;
 class QChart;
 class QComboBox;
@@ -58,20 +56,5 @@ class THistogramWindow : public QWidget {
   std::array<Counted, 2> counted_;
   std::array<bool, 2> userChose_{};
 };
-
-// "&Histogram": opens the window, or brings it to the front.
-class THistogramCommand : public QObject {
-  Q_OBJECT
- public:
-  THistogramCommand(QMdiArea* area, QAction* action);
-  THistogramWindow* Show();
-
- private:
-  QMdiArea* area_;
-  QPointer<THistogramWindow> window_;
-};
-
-// "&Histogram" in the View menu.
-void AddHistogram(const TWorkbench& bench);
 
 }  // namespace tessaly

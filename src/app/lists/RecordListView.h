@@ -7,18 +7,8 @@
 #pragma once
 
 #include <QAbstractItemView>
-#include <QStyledItemDelegate>
 
 namespace tessaly {
-
-// Draws a record line as plain text in one run: no icon, no eliding, no
-// per-item style panel, so a full screen of lines paints quickly.
-class TRecordLineDelegate : public QStyledItemDelegate {
-  Q_OBJECT
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
 
 class TRecordListView : public QAbstractItemView {
   Q_OBJECT

@@ -15,19 +15,11 @@ namespace tessaly {
 
 namespace {
 
-const TPictureWindowKind kTamperFormKind{"Tamper Map", "ImageTamper", Qt::AlignCenter, "tamper.png", false};
-
-}  // namespace
-
-namespace {
-
 bool Loaded(const TBitmap* bitmap) { return bitmap && !bitmap->Empty(); }
 
 QString Line(const char* name, const QString& value) { return QString("%1%2\n").arg(name, -22).arg(value); }
 
 }  // namespace
-
-const char* const kTamperLegend = "red: pixel changed beyond the hidden bits, orange: carrier's hidden bits changed";
 
 QString WholenessText(const TWholeness& w) {
   if (!w.SameSize || !w.TamperedPixels) return Line("Same size", "no");
@@ -43,10 +35,6 @@ QString WholenessText(const TWholeness& w) {
                                    .arg(w.CarrierHeight)
                                    .arg(w.HeaderFits ? "" : " (more than the source holds)"));
   return text;
-}
-
-TTamperForm::TTamperForm(QWidget* parent) : TImageForm(kTamperFormKind, parent) {
-  setToolTip(QString("The marked picture against the source: ") + kTamperLegend);
 }
 
 TMarkedCheck::TMarkedCheck(TLastEncrypt& last, TReportDock& report, QMdiArea* area, QStatusBar* bar, QAction* check)

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "analysis/Wholeness.h"
-#include "app/pictures/ImageForm.h"
+#include "app/report/TamperForm.h"
 #include "app/shell/Workbench.h"
 
 class QAction;
@@ -27,16 +27,8 @@ class TReportDock;
 class TElidedLabel;
 enum class TCommand;
 
-// The source's grey levels halved, changed pixels red, changed carriers orange.
-class TTamperForm : public TImageForm {
-  Q_OBJECT
- public:
-  explicit TTamperForm(QWidget* parent = nullptr);
-};
-
 // The heading of the Report panel's part this check keeps.
 inline constexpr const char* kMarkedPictureHeading = "Marked picture";
-extern const char* const kTamperLegend;
 
 // The counts of a check as the Report panel lists them.
 QString WholenessText(const TWholeness& wholeness);

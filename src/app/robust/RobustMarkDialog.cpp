@@ -11,20 +11,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/robust/RobustKeyDialog.h"
+#include "app/robust/RobustKeyField.h"
 #include "app/session/Session.h"
 
 namespace tessaly {
-
-namespace {
-
-QDialogButtonBox* OkCancel(QDialog& dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  return buttons;
-}
-
-}  // namespace
 
 TRobustPayload RobustPayloadOf(const TRobustMarkAnswer& request) {
   if (request.Number) return TRobustPayload::FromId(request.Payload.trimmed().toStdString());
@@ -40,23 +31,6 @@ QString RobustRefusalText(const std::string& refusal) {
 std::string RobustKeyText(const QString& typed) {
   return typed.isEmpty() ? std::string(kRobustDefaultKey) : typed.toStdString();
 }
-
-TRobustKeyField::TRobustKeyField(QWidget* parent)
-    : QWidget(parent), key_(new QLineEdit(this)), show_(new QCheckBox("Show key", this)) {
-  key_->setObjectName("RobustKey");
-  key_->setEchoMode(QLineEdit::Password);
-  key_->setPlaceholderText("empty: the public key");
-  show_->setObjectName("RobustShowKey");
-  connect(show_, &QCheckBox::toggled, this,
-          [this](bool shown) { key_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(key_, 1);
-  layout->addWidget(show_);
-  setFocusProxy(key_);
-}
-
-QString TRobustKeyField::Text() const { return key_->text(); }
 
 TRobustMarkDialog::TRobustMarkDialog(QWidget* parent)
     : QDialog(parent),
@@ -103,7 +77,7 @@ TRobustMarkDialog::TRobustMarkDialog(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(refusal_);
-  layout->addWidget(OkCancel(*this));
+  layout->addWidget(OkCancelButtons(*this));
   setMinimumWidth(420);
   payload_->setFocus();
 }
@@ -121,17 +95,6 @@ void TRobustMarkDialog::accept() {
     return;
   }
   QDialog::accept();
-}
-
-TRobustKeyDialog::TRobustKeyDialog(QWidget* parent) : QDialog(parent), key_(new TRobustKeyField(this)) {
-  setObjectName("RobustKeyDialog");
-  setWindowTitle("Read Robust Mark");
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel("The key the mark was made with:", this));
-  layout->addWidget(key_);
-  layout->addWidget(OkCancel(*this));
-  setMinimumWidth(380);
-  key_->setFocus();
 }
 
 std::optional<TRobustMarkAnswer> QtDialogs::AskRobustMark(QWidget* parent) {

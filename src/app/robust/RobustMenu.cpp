@@ -20,13 +20,6 @@ namespace tessaly {
 
 namespace {
 
-const TPictureWindowKind kRobustMarkedFormKind{"Robust Marked Image", "ImageRobustMarked", Qt::AlignCenter,
-                                               "robust-marked.png"};
-
-}  // namespace
-
-namespace {
-
 bool Loaded(const TBitmap* bitmap) { return bitmap && !bitmap->Empty(); }
 
 // FixedText without a sign on a value that rounds to zero.
@@ -56,8 +49,6 @@ QString ReadingText(const QString& picture, const TRobustReading& r) {
 }
 
 }  // namespace
-
-TRobustMarkedForm::TRobustMarkedForm(QWidget* parent) : TImageForm(kRobustMarkedFormKind, parent) {}
 
 TRobustMenu::TRobustMenu(QMainWindow& main, QMenu& menu, QMdiArea* area, IDialogs& dialogs, TSession& session,
                          TReportDock& report)

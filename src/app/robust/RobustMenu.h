@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/pictures/ImageForm.h"
+#include "app/robust/RobustMarkedForm.h"
 #include "app/robust/TileGridOverlay.h"
 #include "app/shell/Workbench.h"
 #include "robust/RobustMark.h"
@@ -30,13 +30,6 @@ class TPictureView;
 class TReportDock;
 class TJobControl;
 class TSession;
-
-// "Robust Marked Image": the source with the robust mark added.
-class TRobustMarkedForm : public TImageForm {
-  Q_OBJECT
- public:
-  explicit TRobustMarkedForm(QWidget* parent = nullptr);
-};
 
 // The heading of the Report panel's part the reading is in.
 inline constexpr const char* kRobustHeading = "Robust mark";

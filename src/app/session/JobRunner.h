@@ -34,8 +34,6 @@ namespace tessaly {
 class TJobControl final : public IProgress {
  public:
   bool Cancelled() const override { return cancel_.load(std::memory_order_relaxed); }
-  // For work that looks at a flag itself (the attack bench's options).
-  const std::atomic<bool>* CancelFlag() const { return &cancel_; }
   void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
   // `done` of `total` steps; the indicator shows it at its next look.
   void Progress(std::size_t done, std::size_t total) override;

@@ -83,9 +83,7 @@ std::optional<int> QtDialogs::AskNumber(QWidget* parent, const QString& title, c
   number->setRange(min, max);
   number->setValue(value);
   number->selectAll();
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QDialogButtonBox* buttons = OkCancelButtons(dialog);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(new QLabel(label, &dialog));
   layout->addWidget(number);
@@ -115,6 +113,13 @@ std::optional<int> QtDialogs::ChooseItem(QWidget* parent, const QPoint& at, cons
   const QAction* chosen = menu.exec(at);
   if (!chosen) return std::nullopt;
   return chosen->data().toInt();
+}
+
+QDialogButtonBox* OkCancelButtons(QDialog& dialog) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  return buttons;
 }
 
 }  // namespace tessaly

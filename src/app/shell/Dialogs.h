@@ -9,6 +9,8 @@
 
 #include "robust/RobustMark.h"
 
+class QDialog;
+class QDialogButtonBox;
 class QWidget;
 
 namespace tessaly {
@@ -80,5 +82,8 @@ class QtDialogs : public IDialogs {
 // The desktop's convention for our own save dialogs: true when the file does
 // not exist yet or the user agrees to replace it.
 bool AllowReplace(IDialogs& dialogs, QWidget* parent, const QString& file);
+
+// A dialog's OK and Cancel buttons, wired to accept and reject it.
+QDialogButtonBox* OkCancelButtons(QDialog& dialog);
 
 }  // namespace tessaly

@@ -13,7 +13,7 @@
 #include "app/attacks/AttackBenchCommand.h"
 #include "app/bitplanes/BitPlaneCommand.h"
 #include "app/changes/ChangesCommand.h"
-#include "app/histogram/HistogramWindow.h"
+#include "app/histogram/HistogramCommand.h"
 #include "app/inspect/PictureInspect.h"
 #include "app/pictures/EmbbedForm.h"
 #include "app/pictures/OriginalForm.h"
