@@ -13,6 +13,9 @@
 
 namespace tessaly {
 
+// The file formats read (PictureFile.h holds their table).
+enum class TPictureFormat;
+
 // A colour as 0x00BBGGRR; bits 24 to 31 carry nothing.
 using TColor = std::uint32_t;
 
@@ -122,9 +125,10 @@ class TBitmap {
   // (see PictureFile.h). Errors: "Cannot open file %s", "Bitmap image is not
   // valid", "PNG image is not valid" (and so on for each format read),
   // "Stream read error", "Out of memory", the library's words or the kind
-  // refused as the reason. A file of length 0 gives an empty bitmap.
-  void LoadFromFile(const std::string& fileName);
-  void LoadFromMemory(const std::uint8_t* data, std::size_t size);
+  // refused as the reason. A file of length 0 gives an empty bitmap. Returns
+  // the format decoded, so that no caller opens the file again to learn it.
+  TPictureFormat LoadFromFile(const std::string& fileName);
+  TPictureFormat LoadFromMemory(const std::uint8_t* data, std::size_t size);
   // Writes the format the name's extension calls for in the format table
   // (.png, .tif, .webp, any case), BMP otherwise, through a temporary file
   // beside the target, renamed over it only once complete. A picture the

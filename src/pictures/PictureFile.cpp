@@ -153,10 +153,6 @@ std::string MetadataLeftOutNote(const TBitmap& bitmap, const std::string& fileNa
          " has no place for the colour profile and metadata: they are left out (.png, .tif and .webp keep them)";
 }
 
-TPictureFormat PictureFileFormat(const std::string& fileName) {
-  return WithFile(fileName, [](const ByteSource& src) { return CodecForBytes(src).format; });
-}
-
 std::string LossySourceNote(TPictureFormat format) {
   if (PictureFormatRow(format).lossless) return "";
   return std::string("The source is a ") + PictureFormatName(format) +
@@ -210,14 +206,23 @@ std::vector<std::uint8_t> EncodeLossyPicture(const TBitmap& bitmap, TPictureForm
   }
 }
 
-void TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
-  const MemorySource src(data, size);
-  WithCodec(src, [&](const TPictureCodec& c) { c.Decode(src, *this); });
+namespace {
+
+TPictureFormat Decode(const ByteSource& src, TBitmap& bitmap) {
+  return WithCodec(src, [&](const TPictureCodec& c) {
+    c.Decode(src, bitmap);
+    return c.format;
+  });
 }
 
-void TBitmap::LoadFromFile(const std::string& fileName) {
-  WithFile(fileName,
-           [&](const ByteSource& src) { WithCodec(src, [&](const TPictureCodec& c) { c.Decode(src, *this); }); });
+}  // namespace
+
+TPictureFormat TBitmap::LoadFromMemory(const std::uint8_t* data, std::size_t size) {
+  return Decode(MemorySource(data, size), *this);
+}
+
+TPictureFormat TBitmap::LoadFromFile(const std::string& fileName) {
+  return WithFile(fileName, [&](const ByteSource& src) { return Decode(src, *this); });
 }
 
 std::vector<std::uint8_t> TBitmap::SaveToMemory() const { return EncodePicture(*this, TPictureFormat::Bmp); }

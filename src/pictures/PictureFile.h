@@ -92,12 +92,9 @@ std::optional<EPlatformError> WhyPictureNotWritable(const TBitmap& bitmap, const
 // nothing is left out.
 std::string MetadataLeftOutNote(const TBitmap& bitmap, const std::string& fileName);
 
-// The format a picture file's first bytes announce (BMP for any other);
-// errors as for TBitmap::LoadFromFile's opening.
-TPictureFormat PictureFileFormat(const std::string& fileName);
-
 // The note for a source loaded from a lossy format (its marked picture must
-// still be saved losslessly), "" for a lossless one.
+// still be saved losslessly), "" for a lossless one; the format is the one
+// TBitmap::LoadFromFile returns.
 std::string LossySourceNote(TPictureFormat format);
 
 // Whether the first bytes of a file are those of a picture format we read

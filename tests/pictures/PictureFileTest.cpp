@@ -185,7 +185,7 @@ std::string OpenFailure(const std::string& path) {
   std::string reasons[2];
   for (int i = 0; i < 2; ++i) {
     try {
-      i == 0 ? TBitmap().LoadFromFile(path) : static_cast<void>(DescribePictureFile(path));
+      i == 0 ? static_cast<void>(TBitmap().LoadFromFile(path)) : static_cast<void>(DescribePictureFile(path));
       return "loaded";
     } catch (const EPlatformError& e) {
       if (e.Message() != msg::CannotOpenFile(path)) return e.Message();

@@ -6,7 +6,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/robust/RobustMarkDialog.h"
+#include "app/robust/RobustKeyField.h"
+#include "app/shell/Dialogs.h"
 #include "seal/Seal.h"
 
 namespace tessaly {
@@ -33,10 +34,7 @@ TSealDialog::TSealDialog(bool withBlock, QWidget* parent) : QDialog(parent) {
                                     : "The key the picture was sealed with; empty: the public key.",
                           this);
   layout->addWidget(hint);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  layout->addWidget(buttons);
+  layout->addWidget(OkCancelButtons(*this));
 }
 
 TSealAnswer TSealDialog::Answer() const { return {key_->Text(), block_ ? block_->value() : kSealDefaultBlock}; }

@@ -88,10 +88,11 @@ constexpr const char* kPassRuns = "Encrypt or Decrypt is running; wait until it 
 
 std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName) {
   if (PassRunning()) return QString(kPassRuns);
+  TPictureFormat format = TPictureFormat::Bmp;
   try {
     TBitmap bitmap;
     try {
-      GuardMemory([&] { bitmap.LoadFromFile(LocalPath(fileName)); });
+      GuardMemory([&] { format = bitmap.LoadFromFile(LocalPath(fileName)); });
     } catch (const EPlatformError&) {
       Store(kind, TBitmap());  // a failed load leaves an empty picture of its kind
       throw;
@@ -102,7 +103,7 @@ std::optional<QString> TSession::Load(TPictureKind kind, const QString& fileName
   }
   if (kind == TPictureKind::Source) sourceFile_ = fileName;
   emit pictureLoaded(kind);
-  if (kind == TPictureKind::Source) NoteLossySource(fileName);
+  if (kind == TPictureKind::Source) NoteLossySource(format);
   // Loading a watermark readies Encrypt, loading a marked picture Decrypt.
   if (kind == TPictureKind::Watermark) {
     encryptOn_ = true;
@@ -147,13 +148,9 @@ std::optional<QString> TSession::UseAsSource(const TBitmap& picture) {
   return std::nullopt;
 }
 
-void TSession::NoteLossySource(const QString& fileName) {
-  try {
-    const std::string text = LossySourceNote(PictureFileFormat(LocalPath(fileName)));
-    if (!text.empty()) emit note(QString::fromStdString(text));
-  } catch (const EPlatformError&) {
-    // Loaded a moment ago: a file gone since needs no note.
-  }
+void TSession::NoteLossySource(TPictureFormat format) {
+  const std::string text = LossySourceNote(format);
+  if (!text.empty()) emit note(QString::fromStdString(text));
 }
 
 void TSession::NoteWatermark() {

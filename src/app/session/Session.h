@@ -123,7 +123,7 @@ class TSession : public QObject {
  private:
   // A source from a lossy format: a note that the marked picture must be
   // saved losslessly all the same.
-  void NoteLossySource(const QString& fileName);
+  void NoteLossySource(TPictureFormat format);
   // The engine's picture of that kind replaced, the windows told.
   void Store(TPictureKind kind, TBitmap bitmap);
   // A watermark that is not grey, or that Encrypt will refuse for its size.
